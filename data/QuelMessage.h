@@ -1,0 +1,15 @@
+#pragma once
+// The one way the data library reports a message to the user (file errors
+// such as "Could not open file: %s!"). The program installs a hook that shows
+// a message box; tests install one that records the texts. Without a hook the
+// text goes to standard error.
+
+#include "CString.h"
+
+#include <functional>
+
+using QuelMessageHook = std::function<void(const CString& text)>;
+
+// Installs hook (an empty one restores the default) and returns the previous.
+QuelMessageHook QuelSetMessageHook(QuelMessageHook hook);
+void QuelShowMessage(const CString& text);
