@@ -13,5 +13,5 @@ CORPUS_NAME="${TARGET#fuzz_}"
 WORK="$BUILD/corpus-$CORPUS_NAME"
 mkdir -p "$WORK" "$BUILD/findings"
 cp -n "$ROOT/fuzz/corpus/$CORPUS_NAME/"* "$WORK/" 2>/dev/null || true
-"$BUILD/$TARGET" -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 \
+"$BUILD/fuzz/$TARGET" -max_total_time="$SECONDS_TO_RUN" -print_final_stats=1 \
   -artifact_prefix="$BUILD/findings/" "$WORK"
