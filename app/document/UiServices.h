@@ -1,0 +1,49 @@
+#pragma once
+// IUiServices: every question, message box, file dialog and wait cursor that
+// the program's logic needs goes through this interface. The program installs
+// the Qt implementation; tests install a scripted one that records each text
+// and answers from a queue. Logic that uses it never includes a widget header.
+
+#include "CString.h"
+
+#include <memory>
+
+class IUiServices
+{
+public:
+    // Button sets and answers, with the values of the message-box API the
+    // program was designed around.
+    enum Buttons { OK = 0, OKCancel = 1, YesNoCancel = 3, YesNo = 4 };
+    enum Answer { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+    enum Icon { NoIcon = 0, Stop = 0x10, Question = 0x20, Exclamation = 0x30, Information = 0x40 };
+
+    virtual ~IUiServices() = default;
+
+    // A modal message box; returns the button chosen.
+    virtual int Ask(const CString& text, const CString& caption, int buttons, int icon) = 0;
+    // A modal message box with an OK button.
+    virtual void Show(const CString& text, const CString& caption, int icon) = 0;
+    // File dialogs. filter uses the "Name (*.ext)|*.ext|" form of the pages;
+    // an empty result means the user cancelled.
+    virtual CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) = 0;
+    virtual CString ChooseSaveFile(const CString& title, const CString& filter, const CString& initial) = 0;
+    // The wait cursor: shown from BeginBusy until the matching EndBusy.
+    virtual void BeginBusy() = 0;
+    virtual void EndBusy() = 0;
+};
+
+// The services in force. Never null: without an installed implementation a
+// silent one answers OK / Yes and cancels file dialogs.
+IUiServices& UiServices();
+// Installs services (null restores the silent default) and returns the previous.
+IUiServices* SetUiServices(IUiServices* services);
+
+// Shows the wait cursor for the lifetime of the scope.
+class BusyScope
+{
+public:
+    BusyScope() { UiServices().BeginBusy(); }
+    ~BusyScope() { UiServices().EndBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// Test UI services: records every message and question, answers questions
+// and file dialogs from queues (default: Yes / OK, cancelled dialogs), counts
+// the wait cursor. Installed for the lifetime of the object.
+
+#include "UiServices.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class ScriptedUiServices : public IUiServices
+{
+public:
+    struct Message
+    {
+        CString text;
+        CString caption;
+        int buttons; // -1 for Show
+        int icon;
+    };
+
+    ScriptedUiServices() { m_previous = SetUiServices(this); }
+    ~ScriptedUiServices() override { SetUiServices(m_previous); }
+
+    int Ask(const CString& text, const CString& caption, int buttons, int icon) override
+    {
+        messages.push_back({text, caption, buttons, icon});
+        if (!answers.empty()) {
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == YesNo || buttons == YesNoCancel ? IdYes : IdOk;
+    }
+    void Show(const CString& text, const CString& caption, int icon) override
+    {
+        messages.push_back({text, caption, -1, icon});
+    }
+    CString ChooseOpenFile(const CString& title, const CString&, const CString&) override
+    {
+        return NextFile(title);
+    }
+    CString ChooseSaveFile(const CString& title, const CString&, const CString&) override
+    {
+        return NextFile(title);
+    }
+    void BeginBusy() override
+    {
+        ++busyDepth;
+        ++busyCount;
+    }
+    void EndBusy() override { --busyDepth; }
+
+    std::vector<CString> Texts() const
+    {
+        std::vector<CString> t;
+        for (const Message& m : messages)
+            t.push_back(m.text);
+        return t;
+    }
+
+    std::vector<Message> messages;
+    std::deque<int> answers;
+    std::deque<CString> files;
+    std::vector<CString> dialogTitles;
+    int busyDepth = 0;
+    int busyCount = 0;
+
+private:
+    CString NextFile(const CString& title)
+    {
+        dialogTitles.push_back(title);
+        if (files.empty())
+            return CString();
+        CString f = files.front();
+        files.pop_front();
+        return f;
+    }
+
+    IUiServices* m_previous = nullptr;
+};
