@@ -166,16 +166,14 @@ bool CArchiveText::DecodeEscape(CString& out)
     return true;
 }
 
-bool CArchiveText::ReadToken(CString& token, bool& quoted)
+bool CArchiveText::ReadToken(CString& token)
 {
     SkipBlanks();
     int c = Peek(0);
     token.clear();
-    quoted = false;
     if (c < 0 || c == '\r' || c == '\n' || c == kArchiveRawMarker || c == '[')
         return false;
     if (c == '"') {
-        quoted = true;
         TextAdvance(1);
         for (;;) {
             c = Peek(0);
@@ -235,54 +233,50 @@ void CArchiveText::SkipLineEnd()
 CQuelArchive& CArchiveText::operator>>(const char* literal)
 {
     size_t length = literal ? std::strlen(literal) : 0;
-    if (EndsWithLineEnd(literal, length)) {
+    CString ignored;
+    if (EndsWithLineEnd(literal, length))
         SkipLineEnd();
-    } else {
-        CString ignored;
-        bool quoted;
-        ReadToken(ignored, quoted);
-    }
+    else
+        ReadToken(ignored);
     return *this;
 }
 
 CQuelArchive& CArchiveText::operator>>(CString& value)
 {
     CString token;
-    bool quoted;
-    if (ReadToken(token, quoted))
+    if (ReadToken(token))
         value = std::move(token);
     else
         value.clear();
     return *this;
 }
 
-CQuelArchive& CArchiveText::operator>>(unsigned char& value)
+template<typename T, typename Parse> void CArchiveText::ReadNumber(T& value, Parse parse)
 {
     CString token;
-    bool quoted;
-    int parsed = 0;
-    if (ReadToken(token, quoted) && ParseInt(token, parsed) && parsed >= -128 && parsed <= 255)
-        value = static_cast<unsigned char>(parsed);
+    if (ReadToken(token))
+        parse(token, value);
+}
+
+CQuelArchive& CArchiveText::operator>>(unsigned char& value)
+{
+    ReadNumber(value, [](const CString& token, unsigned char& v) {
+        int parsed = 0;
+        if (ParseInt(token, parsed) && parsed >= -128 && parsed <= 255)
+            v = static_cast<unsigned char>(parsed);
+    });
     return *this;
 }
 
 CQuelArchive& CArchiveText::operator>>(float& value)
 {
-    CString token;
-    bool quoted;
-    float parsed = 0;
-    if (ReadToken(token, quoted) && ParseFloat(token, parsed))
-        value = parsed;
+    ReadNumber(value, [](const CString& token, float& v) { ParseFloat(token, v); });
     return *this;
 }
 
 CQuelArchive& CArchiveText::operator>>(int& value)
 {
-    CString token;
-    bool quoted;
-    int parsed = 0;
-    if (ReadToken(token, quoted) && ParseInt(token, parsed))
-        value = parsed;
+    ReadNumber(value, [](const CString& token, int& v) { ParseInt(token, v); });
     return *this;
 }
 

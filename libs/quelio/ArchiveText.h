@@ -47,7 +47,9 @@ private:
     void SkipBlanks();
     // The next value token: false when the line, a block name, raw data or the
     // data ends here (nothing consumed).
-    bool ReadToken(CString& token, bool& quoted);
+    bool ReadToken(CString& token);
+    // Reads a token and lets parse store it into value when it parses.
+    template<typename T, typename Parse> void ReadNumber(T& value, Parse parse);
     // Decodes the escape after a backslash into out; false at a line end.
     bool DecodeEscape(CString& out);
     void SkipLineEnd();
