@@ -1,0 +1,41 @@
+#pragma once
+// orvtool: command-line access to stored records, one subcommand per task.
+// Adding a command: write its function in its own file, declare it below and
+// add one row to the command table in OrvTool.cpp.
+
+#include "CString.h"
+
+#include <string>
+#include <vector>
+
+// Exit codes of every command.
+enum OrvExit : int {
+    OrvOk = 0, // everything done
+    OrvFailed = 1, // a file or record could not be handled; the rest was done
+    OrvUsage = 2, // wrong command line; nothing done
+};
+
+struct OrvCommand
+{
+    const char* name;
+    const char* arguments; // synopsis after the name, such as "FILE..."
+    const char* summary; // one line for --help
+    // Gets the arguments after the command name; returns an OrvExit code.
+    int (*run)(const std::vector<std::string>& args);
+};
+
+// The table of commands, in the order --help lists them.
+const std::vector<OrvCommand>& OrvCommands();
+// Runs the program on its command line; returns the exit code.
+int OrvToolMain(int argc, char** argv);
+
+// "orvtool: " and the text on standard error.
+void OrvError(const char* format, ...) QUEL_PRINTF(1, 2);
+// Text from a record made safe for a terminal: control bytes and backslashes
+// are written as escapes (\r, \n, \t, \\, \xNN).
+std::string OrvPrintable(const std::string& text);
+// A float in its shortest form that reads back to the same value.
+std::string OrvFloat(float value);
+
+// Commands.
+int OrvReport(const std::vector<std::string>& args);

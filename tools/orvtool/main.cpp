@@ -1,0 +1,6 @@
+#include "OrvTool.h"
+
+int main(int argc, char** argv)
+{
+    return OrvToolMain(argc, argv);
+}
