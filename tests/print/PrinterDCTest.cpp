@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -53,6 +52,26 @@ std::string RunTool(const QString& tool, const QStringList& arguments)
 std::string PdfText(const std::string& file)
 {
     return RunTool("pdftotext", { "-layout", QString::fromStdString(file), "-" });
+}
+
+// True when some occurrence of left is followed by at least minBlanks blanks and then right.
+bool Spaced(const std::string& text, const std::string& left, const std::string& right, size_t minBlanks)
+{
+    for (size_t at = text.find(left); at != std::string::npos; at = text.find(left, at + 1)) {
+        const size_t end = at + left.size();
+        const size_t next = text.find_first_not_of(' ', end);
+        if (next != std::string::npos && next - end >= minBlanks && text.compare(next, right.size(), right) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Blanks before the first occurrence of word on its line.
+size_t LeadingBlanks(const std::string& text, const std::string& word)
+{
+    const size_t at = text.find(word);
+    const size_t lineStart = text.rfind('\n', at);
+    return at == std::string::npos ? 0 : at - (lineStart == std::string::npos ? 0 : lineStart + 1);
 }
 
 // Runs body on a worker thread, as the reports do.
@@ -102,8 +121,7 @@ TEST(PrinterDC, PrintsAMultiPagePdfWhoseTextReadsBackInOrder)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), pages);
     // Title and page number head every page.
     for (int page = 1; page <= pages; ++page)
-        EXPECT_TRUE(std::regex_search(text, std::regex("Orvane Log Report +Page " + std::to_string(page) + "\n")))
-            << page;
+        EXPECT_TRUE(Spaced(text, "Orvane Log Report", "Page " + std::to_string(page) + "\n", 1)) << page;
 
     size_t at = 0;
     for (const char* expected : { "GRAPH AREA", "RESULTS:", "Instrument", "Peregrix-7", "Date and Time    Tag",
@@ -121,12 +139,9 @@ TEST(PrinterDC, PrintsAMultiPagePdfWhoseTextReadsBackInOrder)
     }
 
     // Columns: the tab leaves a wide gap, the indent shifts the line right of the margin.
-    EXPECT_TRUE(std::regex_search(text, std::regex("Name {20,}Value 100%")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("Instrument {5,}Peregrix-7")));
-    std::smatch indented, plain;
-    ASSERT_TRUE(std::regex_search(text, indented, std::regex("\n( *)deeply indented")));
-    ASSERT_TRUE(std::regex_search(text, plain, std::regex("\n( *)RESULTS:")));
-    EXPECT_GE(indented[1].length(), plain[1].length() + 8);
+    EXPECT_TRUE(Spaced(text, "Name", "Value 100%", 20));
+    EXPECT_TRUE(Spaced(text, "Instrument", "Peregrix-7", 5));
+    EXPECT_GE(LeadingBlanks(text, "deeply indented"), LeadingBlanks(text, "RESULTS:") + 8);
 
     const std::string fonts = RunTool("pdffonts", { QString::fromStdString(pdf.File()) });
     EXPECT_NE(fonts.find("DejaVuSansMono-Bold"), std::string::npos) << fonts;
