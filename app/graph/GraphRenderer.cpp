@@ -1,0 +1,311 @@
+#include "GraphRenderer.h"
+
+#include "GraphAxes.h"
+#include "GraphText.h"
+#include "GraphTitle.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QPen SolidPen(const QColor& colour)
+{
+    QPen pen(colour);
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QPen TracePen()
+{
+    return SolidPen(Qt::black);
+}
+QPen AxisPen()
+{
+    return SolidPen(QColor(100, 100, 100));
+}
+QPen GridPen()
+{
+    return SolidPen(QColor(220, 220, 220));
+}
+QPen LinePen()
+{
+    return SolidPen(QColor(255, 0, 0));
+}
+QPen MoveableLinePen()
+{
+    QPen pen = SolidPen(QColor(0, 0, 255));
+    pen.setStyle(Qt::DotLine);
+    return pen;
+}
+const QColor kFlaggedBar(0, 0, 255);
+const QColor kPlainBar(220, 220, 220);
+
+// The screen rectangle of a box given with exclusive right and bottom edges.
+QRect Box(const PixelRect& r)
+{
+    return r.ToQRect();
+}
+
+// Outline of the pixels left..right-1, top..bottom-1 (a 1-pixel pen draws
+// QRect(x, y, w, h) on x..x+w).
+QRect Outline(const PixelRect& r)
+{
+    return QRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
+}
+
+// Upper bound on the samples of one repaint; only a view of absurd width
+// with no stop time could ask for more.
+constexpr long kMaxTraceSamples = 10000000;
+} // namespace
+
+GraphRenderer::GraphRenderer(GraphController& graph, const GraphLayout& layout, const GraphFonts& fonts)
+    : m_graph(graph)
+    , m_layout(layout)
+    , m_fonts(fonts)
+{ }
+
+TextMetrics GraphRenderer::Metrics(const QFontMetrics& fm)
+{
+    TextMetrics m;
+    m.width = [fm](const CString& text) { return fm.horizontalAdvance(GraphQString(text)); };
+    m.height = fm.height();
+    return m;
+}
+
+void GraphRenderer::DrawAll(QPainter& p, const PixelRect& repaint, const QColor& background)
+{
+    const PixelRect& client = m_layout.client;
+    p.fillRect(QRect(client.left, client.top, client.Width() + 1, client.Height() + 1), background);
+    p.setBackground(background);
+
+    p.setPen(SolidPen(Qt::black));
+    p.setBrush(Qt::white);
+    p.drawRect(Outline(m_layout.plot));
+    p.setBrush(Qt::NoBrush);
+
+    p.setFont(m_fonts.axis);
+    DrawTimeAxis(p);
+    DrawSignalAxis(p);
+
+    p.setPen(TracePen());
+    p.setFont(m_fonts.label);
+    DrawData(p, repaint);
+
+    if (!m_graph.GetTitle().IsEmpty())
+        DrawTitle(p, background);
+}
+
+void GraphRenderer::DrawDottedVertical(QPainter& p, int x, int top, int bottom)
+{
+    QPolygon dots;
+    for (int y = top; y < bottom; y += 3)
+        dots << QPoint(x, y);
+    p.drawPoints(dots);
+}
+
+void GraphRenderer::DrawDottedHorizontal(QPainter& p, int y, int left, int right)
+{
+    QPolygon dots;
+    for (int x = left; x < right; x += 3)
+        dots << QPoint(x, y);
+    p.drawPoints(dots);
+}
+
+void GraphRenderer::DrawTimeAxis(QPainter& p)
+{
+    CGraphData* data = m_graph.GetData();
+    if (!data)
+        return;
+    const PixelRect& plot = m_layout.plot;
+    AxisPlan plan = GraphAxes::TimeAxis(*data, m_layout, m_graph.GetView(), Metrics(p.fontMetrics()));
+    int tick = plot.Width() / 100;
+    for (size_t i = 0; i < plan.labels.size(); ++i) {
+        const AxisLabel& label = plan.labels[i];
+        if (!label.drawn)
+            continue;
+        p.setPen(SolidPen(Qt::black));
+        p.drawText(Box(label.box), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, GraphQString(label.text));
+        if (i >= 1 && i <= 4) {
+            p.setPen(AxisPen());
+            p.drawLine(label.position, plot.bottom, label.position, plot.bottom - tick);
+            if (m_graph.IsGridOn()) {
+                p.setPen(GridPen());
+                DrawDottedVertical(p, label.position, plot.top + 1, plot.bottom - 1);
+            }
+        }
+    }
+    p.setPen(SolidPen(Qt::black));
+    p.drawText(Box(plan.unitsBox), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, GraphQString(plan.units));
+    p.setPen(AxisPen());
+}
+
+void GraphRenderer::DrawSignalAxis(QPainter& p)
+{
+    CGraphData* data = m_graph.GetData();
+    if (!data)
+        return;
+    const PixelRect& plot = m_layout.plot;
+    AxisPlan plan = GraphAxes::SignalAxis(*data, m_layout, m_graph.GetView(), Metrics(p.fontMetrics()));
+    int tick = plot.Width() / 100;
+    int n = static_cast<int>(plan.labels.size()) - 1;
+    for (int i = 0; i <= n; ++i) {
+        const AxisLabel& label = plan.labels[static_cast<size_t>(i)];
+        p.setPen(SolidPen(Qt::black));
+        p.drawText(Box(label.box), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, GraphQString(label.text));
+        if (i > 0 && i < n) {
+            p.setPen(AxisPen());
+            p.drawLine(plot.left, label.position, plot.left + tick, label.position);
+            if (m_graph.IsGridOn()) {
+                p.setPen(GridPen());
+                DrawDottedHorizontal(p, label.position, plot.left + 1, plot.right - 1);
+            }
+        }
+    }
+    p.setPen(SolidPen(Qt::black));
+    p.drawText(Box(plan.unitsBox), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, GraphQString(plan.units));
+    p.setPen(AxisPen());
+}
+
+void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
+{
+    CGraphData* data = m_graph.GetData();
+    if (!data)
+        return;
+    const CFRect& view = m_graph.GetView();
+    const PixelRect& plot = m_layout.plot;
+    GraphMapping map(plot, view);
+    double x1 = view.left;
+    double x2 = view.right;
+    double lo = std::min(x1, x2);
+    double hi = std::max(x1, x2);
+
+    // Trace over the time slice of the repaint rectangle, five samples per
+    // pixel column. The slice uses the true seconds per pixel; only the
+    // sampling step is limited.
+    double s = map.SecondsPerPixel();
+    double tStart = std::clamp(x1 + (repaint.left - plot.left - 1) * s, lo, hi);
+    double tEnd = std::clamp(x1 + (repaint.right - plot.left + 1) * s, lo, hi);
+    double step = std::clamp(s, 0.01, 5000.0) * 0.2;
+    float stop = data->GetStopTime();
+    long count = std::isfinite(tEnd - tStart) ? static_cast<long>(std::floor((tEnd - tStart) / step)) + 1 : 0;
+    count = std::clamp(count, 0L, kMaxTraceSamples);
+
+    QPolygon trace;
+    trace.reserve(static_cast<qsizetype>(count) + 1);
+    float first = static_cast<float>(x1);
+    trace << QPoint(map.PixelX(first), map.PixelY(data->GetData(first)));
+    for (long k = 0; k < count; ++k) {
+        float t = static_cast<float>(tStart + static_cast<double>(k) * step);
+        if (t > stop)
+            break;
+        QPoint point(map.PixelX(t), map.PixelY(data->GetData(t)));
+        if (point != trace.constLast())
+            trace << point;
+    }
+    if (trace.size() > 1)
+        p.drawPolyline(trace);
+    QPen lastPen = p.pen();
+
+    // Lines, clipped to x1..x2 by interpolating their signal.
+    for (int i = 0; i < data->GetLineCount(); ++i) {
+        const CLine& line = data->GetLine(i);
+        double ax = line.x1, ay = line.y1, bx = line.x2, by = line.y2;
+        if (std::max(ax, bx) < lo || std::min(ax, bx) > hi)
+            continue;
+        if (ax != bx) {
+            auto at = [&](double x) { return line.y1 + (x - line.x1) * (line.y2 - line.y1) / (line.x2 - line.x1); };
+            if (ax < lo) {
+                ay = at(lo);
+                ax = lo;
+            } else if (ax > hi) {
+                ay = at(hi);
+                ax = hi;
+            }
+            if (bx < lo) {
+                by = at(lo);
+                bx = lo;
+            } else if (bx > hi) {
+                by = at(hi);
+                bx = hi;
+            }
+        }
+        lastPen = line.IsMoveable() ? MoveableLinePen() : LinePen();
+        p.setPen(lastPen);
+        p.drawLine(map.PixelX(static_cast<float>(ax)), map.PixelY(static_cast<float>(ay)),
+            map.PixelX(static_cast<float>(bx)), map.PixelY(static_cast<float>(by)));
+    }
+
+    // Texts, upright (running upward from their point), clipped to the plot.
+    if (data->GetTextCount() > 0) {
+        p.save();
+        p.setClipRect(Box(plot), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setPen(SolidPen(Qt::black));
+        p.setBackgroundMode(Qt::TransparentMode);
+        int ascent = p.fontMetrics().ascent();
+        for (int i = 0; i < data->GetTextCount(); ++i) {
+            const CText& text = data->GetText(i);
+            p.save();
+            p.translate(map.PixelX(text.GetTime()), map.PixelY(text.GetSignal()));
+            p.rotate(-90);
+            p.drawText(0, ascent, GraphQString(text.GetText()));
+            p.restore();
+        }
+        p.restore();
+        p.setPen(lastPen);
+    }
+
+    // Rectangles, filled with the bar brushes and outlined with the last pen.
+    for (int i = 0; i < data->GetRectCount(); ++i) {
+        const CFRect& r = data->GetRect(i);
+        int left = map.PixelX(r.left);
+        int right = map.PixelX(r.right);
+        int top = map.PixelY(r.top);
+        int bottom = map.PixelY(r.bottom);
+        p.setBrush(r.flag ? kFlaggedBar : kPlainBar);
+        p.drawRect(QRect(
+            QPoint(std::min(left, right), std::min(top, bottom)), QPoint(std::max(left, right), std::max(top, bottom)))
+                       .adjusted(0, 0, -1, -1));
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void GraphRenderer::DrawTitle(QPainter& p, const QColor& background)
+{
+    QFontMetrics boldMetrics(m_fonts.bold, p.device());
+    QFontMetrics axisMetrics(m_fonts.axis, p.device());
+    const CString& title = m_graph.GetTitle();
+    GraphTitle box
+        = GraphTitle::Layout(m_layout.plot, m_layout.refHeight, title, Metrics(boldMetrics), Metrics(axisMetrics));
+    p.setFont(box.axisFont ? m_fonts.axis : m_fonts.bold);
+    p.setPen(SolidPen(Qt::black));
+    p.setBrush(background);
+    p.drawRect(Outline(box.box));
+    p.setBrush(Qt::NoBrush);
+    p.drawText(Box(box.box), Qt::AlignCenter | Qt::TextDontClip, GraphQString(title));
+}
+
+void GraphRenderer::PrintGraph(QPainter* p, const QRect& rect, GraphController& graph)
+{
+    if (!p || rect.isEmpty())
+        return;
+    GraphFonts fonts = GraphFonts::Printer(graph.GetLabelSizeFactor(), rect.height(), graph.GetView());
+    p->save();
+    p->setFont(fonts.axis);
+    QFontMetrics fm = p->fontMetrics();
+    GraphLayout layout
+        = GraphLayout::Compute(PixelRect::FromQRect(rect), fm.horizontalAdvance(kGraphReferenceText), fm.height());
+    GraphRenderer renderer(graph, layout, fonts);
+
+    p->drawRect(Outline(layout.plot));
+    p->setPen(AxisPen());
+    renderer.DrawTimeAxis(*p);
+    renderer.DrawSignalAxis(*p);
+    p->setPen(TracePen());
+    p->setFont(fonts.label);
+    renderer.DrawData(*p, layout.client);
+    p->restore();
+}

@@ -1,0 +1,92 @@
+// Full repaint of a one-hour chromatogram-like source (54840 time positions,
+// 15 per second, 20 labelled peaks, three marker lines) in a 1920 x 1080 graph
+// on the offscreen platform.
+
+#include "GraphRenderer.h"
+#include "GraphWindow.h"
+#include "SyntheticChromatogram.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+SyntheticChromatogram& OneHour()
+{
+    static SyntheticChromatogram source = [] {
+        SyntheticChromatogram s(54840);
+        for (int i = 0; i < 20; ++i) {
+            float rt = 120.0f + static_cast<float>(i) * 170.0f;
+            s.AddPeak(rt, 20.0f + static_cast<float>((i * 37) % 80), 3.0f + static_cast<float>(i % 5),
+                QuelFormat("Compound %02d", i + 1));
+        }
+        s.BuildOverlays(400, 460, 520, 0, 3656);
+        s.SetSmoothWidth(3);
+        return s;
+    }();
+    return source;
+}
+
+// The back-buffer composition and the one-step copy, without a window.
+void BM_RenderOffscreenImage(benchmark::State& state)
+{
+    SyntheticChromatogram& source = OneHour();
+    GraphController graph;
+    graph.SetData(&source);
+    GraphFonts fonts = GraphFonts::Screen(0, 1080, graph.GetView());
+    QImage buffer(1921, 1081, QImage::Format_RGB32);
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    {
+        QPainter p(&buffer);
+        p.setFont(fonts.axis);
+        QFontMetrics fm = p.fontMetrics();
+        graph.SetLayout(
+            GraphLayout::Compute({ 0, 0, 1920, 1080 }, fm.horizontalAdvance(kGraphReferenceText), fm.height()));
+    }
+    graph.AutoRange();
+    PixelRect all { 0, 0, 1921, 1081 };
+    for (auto _ : state) {
+        {
+            QPainter p(&buffer);
+            GraphRenderer(graph, graph.GetLayout(), fonts).DrawAll(p, all, QColor(239, 239, 239));
+        }
+        QPainter s(&screen);
+        s.drawImage(0, 0, buffer);
+    }
+}
+BENCHMARK(BM_RenderOffscreenImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A full repaint of a shown GraphWindow (paint event, back buffer, copy to
+// the window's backing store).
+void BM_GraphWindowRepaint(benchmark::State& state)
+{
+    SyntheticChromatogram& source = OneHour();
+    GraphWindow window;
+    window.resize(1920, 1080);
+    window.SetData(&source);
+    window.AutoRange();
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    for (auto _ : state)
+        window.repaint();
+}
+BENCHMARK(BM_GraphWindowRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
