@@ -4,7 +4,7 @@
 #include "GraphMessageEvent.h"
 #include "GraphRenderer.h"
 #include "GraphText.h"
-#include "QtUiMessages.h"
+#include "UiServices.h"
 #include "StatusBlock.h"
 
 #include <QCoreApplication>
@@ -379,8 +379,7 @@ void GraphWindow::mouseReleaseEvent(QMouseEvent* event)
         QRect band = BandRect();
         GraphController::ZoomResult result = m_graph.ZoomTo(band.left(), band.top(), band.right(), band.bottom());
         if (result == GraphController::ZoomTooSmall) {
-            IUiMessages* messages = m_messages ? m_messages : &QtUiMessages::Default();
-            messages->ShowMessage("Zoom region too small!", "ERROR", IUiMessages::IconWarning);
+            UiServices().Show("Zoom region too small!", "ERROR", IUiServices::Exclamation);
         }
         m_zooming = false;
         update();

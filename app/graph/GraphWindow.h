@@ -8,7 +8,6 @@
 
 #include "GraphController.h"
 #include "GraphFonts.h"
-#include "UiMessages.h"
 
 #include <QImage>
 #include <QPointer>
@@ -72,8 +71,6 @@ public:
 
     // Receiver of the posted GraphMessageEvents; the parent widget by default.
     void SetOwner(QObject* owner) { m_owner = owner; }
-    // Message boxes ("Zoom region too small!"); QtUiMessages by default.
-    void SetUiMessages(IUiMessages* messages) { m_messages = messages; }
 
     void SetTitle(const CString& title);
     const CString& GetTitle() const { return m_graph.GetTitle(); }
@@ -130,5 +127,4 @@ private:
     QMenu* m_popup = nullptr;
     std::function<int(int)> m_commandTarget;
     QPointer<QObject> m_owner;
-    IUiMessages* m_messages = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "GraphRenderer.h"
 #include "StatusBlock.h"
 #include "SyntheticChromatogram.h"
+#include "ScriptedUiServices.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +59,6 @@ protected:
     }
 };
 
-class RecordingMessages : public IUiMessages
-{
-public:
-    std::vector<std::tuple<CString, CString, Icon>> shown;
-    void ShowMessage(const CString& text, const CString& caption, Icon icon) override
-    {
-        shown.emplace_back(text, caption, icon);
-    }
-};
-
 QAction* FindAction(QMenu* menu, const char* text)
 {
     for (QAction* a : menu->actions()) {
@@ -92,7 +85,6 @@ protected:
         m_owner.resize(800, 600);
         m_graph = new GraphWindow;
         m_graph->Create("AnalysisGraph", &m_owner, QRect(0, 0, 800, 600), 7);
-        m_graph->SetUiMessages(&m_messages);
         m_graph->SetData(&m_source);
         m_graph->SetView(0, 100, 600, 0);
         m_owner.show();
@@ -108,7 +100,7 @@ protected:
     SyntheticChromatogram m_source { 15 * 600 };
     Owner m_owner;
     GraphWindow* m_graph = nullptr; // owned by m_owner
-    RecordingMessages m_messages;
+    ScriptedUiServices m_ui;
 };
 
 TEST_F(GraphWindowTest, DoubleClickSendsTheTimeInWholeSeconds)
@@ -173,7 +165,7 @@ TEST_F(GraphWindowTest, RubberBandZoom)
     // The moving corner is held inside the plot: dragging past its bottom
     // right ends the band at the plot's last pixel.
     band(QPoint(PixelOf(300), Plot().top + 50), QPoint(2000, 2000));
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(m_ui.messages.empty());
     ASSERT_EQ(m_graph->Controller().GetZoomDepth(), 1);
     CFRect zoomed = m_graph->GetView();
     EXPECT_NEAR(zoomed.left, 300, 1);
@@ -182,15 +174,15 @@ TEST_F(GraphWindowTest, RubberBandZoom)
 
     band(QPoint(300, 300), QPoint(310, 400));
     EXPECT_EQ(m_graph->Controller().GetZoomDepth(), 1) << "10 pixels wide: ignored";
-    EXPECT_TRUE(m_messages.shown.empty()) << "silently";
+    EXPECT_TRUE(m_ui.messages.empty()) << "silently";
 
     m_graph->SetView(0, 100, 0.01f, 0);
     CFRect tiny = m_graph->GetView();
     band(QPoint(300, 300), QPoint(360, 360));
-    ASSERT_EQ(m_messages.shown.size(), 1u);
-    EXPECT_EQ(std::get<0>(m_messages.shown[0]), "Zoom region too small!");
-    EXPECT_EQ(std::get<1>(m_messages.shown[0]), "ERROR");
-    EXPECT_EQ(std::get<2>(m_messages.shown[0]), IUiMessages::IconWarning);
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0].text, "Zoom region too small!");
+    EXPECT_EQ(m_ui.messages[0].caption, "ERROR");
+    EXPECT_EQ(m_ui.messages[0].icon, IUiServices::Exclamation);
     EXPECT_TRUE(m_graph->GetView() == tiny);
     EXPECT_EQ(m_graph->Controller().GetZoomDepth(), 1);
 
