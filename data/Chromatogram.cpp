@@ -1,6 +1,7 @@
 #include "Chromatogram.h"
 
 #include "ArchiveFile.h"
+#include "Printer.h"
 #include "QuelArchive.h"
 #include "QuelMessage.h"
 #include "TimeAxis.h"
@@ -936,4 +937,58 @@ void CChromatogram::ArchiveIn(CQuelArchive& ar, int withRawData)
     if (withRawData && name == "RawData")
         ReadRawData(ar);
     UpdateAllPeaks();
+}
+
+// --- report pieces ---------------------------------------------------------
+
+void CChromatogram::PrintNotes(CPrinter* printer) const
+{
+    printer->PrintBoldLine(0, "NOTES:\n");
+    size_t start = 0;
+    while (start < m_notes.size()) {
+        size_t end = m_notes.find('\n', start);
+        size_t next = end == CString::npos ? m_notes.size() : end + 1;
+        if (end == CString::npos)
+            end = m_notes.size();
+        if (end > start && m_notes[end - 1] == '\r')
+            --end;
+        printer->PrintLine(5, CString(m_notes.substr(start, end - start)) + "\n");
+        start = next;
+    }
+}
+
+void CChromatogram::Print(CPrinter* printer, int sections)
+{
+    if (!printer)
+        return;
+    printer->SetLeftMargin(5);
+    if (sections & kPrintResults) {
+        printer->PrintBoldLine(0, "RESULTS:\n");
+        printer->PrintLine(5, "Date     \t%-20s\n", m_time.Format("%b %d, %Y").c_str());
+        printer->PrintLine(5, "Time     \t%-20s\n", m_time.Format("%H:%M:%S").c_str());
+        printer->PrintLine(5, "Instrument\t%-20s\n", m_instrument.c_str());
+        printer->PrintLine(5, "Detector \t%-20s\n", IsPID() ? "PID" : "ECD");
+        printer->PrintLine(5, "Column   \t%c\n", m_column <= 2 ? 'A' + m_column : '?');
+        printer->PrintLine(5, "Analysis#\t%-10i\n", m_resultNumber);
+        printer->PrintLine(5, "Tag      \t%-10s\n", m_tag.c_str());
+        printer->PrintLine(5, "Column Temp\t%-6.1f C\n", static_cast<double>(m_columnTemp));
+        printer->PrintLine(5, "Det Temp   \t%-6.1f C\n", static_cast<double>(m_detectorTemp));
+        printer->PrintLine(5, "Ambient Temp\t%-6.1f C\n", static_cast<double>(m_ambientTemp));
+        printer->BlankLines(0.5f);
+    }
+    if (sections & kPrintMethod)
+        CMethod::Print(*printer, IsPID() ? 1 : 0);
+    if (sections & kPrintIntMethod)
+        CIntMethod::Print(*printer);
+    if ((sections & kPrintNotes) && !m_notes.empty())
+        PrintNotes(printer);
+    if ((sections & kPrintPeaks) && !m_peaks.empty()) {
+        printer->PrintBoldLine(0, "PEAK REPORT:\n");
+        CPeak::PrintHeader(printer);
+        for (int i = 0; i < GetPeakCount(); ++i) {
+            const CPeak& peak = m_peaks[static_cast<size_t>(i)];
+            if (!(peak.m_area < m_minArea))
+                peak.Print(printer, i + 1);
+        }
+    }
 }

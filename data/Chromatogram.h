@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+class CPrinter;
 class CQuelArchive;
 
 // How peaks are labelled on the graph.
@@ -35,6 +36,9 @@ public:
     static constexpr int kKFactorCount = 25;
     static constexpr char kSignature[15] = "Gravik  V 1.0 "; // 14 bytes on file
     static constexpr int kMarkerLines = 3; // moveable lines that begin every line overlay list
+
+    // Report sections of Print.
+    enum : int { kPrintResults = 1, kPrintMethod = 2, kPrintIntMethod = 4, kPrintPeaks = 8, kPrintNotes = 16 };
 
     CChromatogram();
     // A complete copy, assay name and ID included.
@@ -187,11 +191,15 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 
+    // Analysis report pieces, selected by the kPrint... bits.
+    void Print(CPrinter* printer, int sections);
+
 private:
     void AddMarkerLines();
     void AddPeakOverlays(const CPeak& peak, int i);
     void ReadPeakListing(CQuelArchive& ar);
     void ReadRawData(CQuelArchive& ar);
+    void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples
     std::vector<CPeak> m_peaks; // in insertion order

@@ -4,6 +4,8 @@
 
 #include "CString.h"
 
+class CPrinter;
+
 class CPeak
 {
 public:
@@ -48,6 +50,12 @@ public:
 
     // "ALARM", "ALARM2", "Cal" or empty, by the status bits in that priority.
     CString GetStatusText() const;
+
+    // The two heading lines of a printed peak table.
+    static void PrintHeader(CPrinter* printer);
+    // One row of the peak table, numbered number; a concentration below 0.001
+    // leaves its column blank.
+    void Print(CPrinter* printer, int number) const;
 
     // The analysis record reader fills the fields in place.
     friend class CChromatogram;
