@@ -570,6 +570,12 @@ void CChromatogram::AddPeakOverlays(const CPeak& peak, int i)
 
 void CChromatogram::AddPeak(const CPeak& in)
 {
+    AppendPeak(in);
+    AddPeakOverlays(m_peaks.back(), GetPeakCount() - 1);
+}
+
+void CChromatogram::AppendPeak(const CPeak& in)
+{
     CPeak peak = in;
     if (peak.m_name.empty())
         peak.m_name = "Unknown";
@@ -582,8 +588,7 @@ void CChromatogram::AddPeak(const CPeak& in)
             baseline += (peak.m_refEnd - peak.m_refStart) / width * (peak.m_retentionTime - peak.m_startTime);
         peak.m_height = SignalAtTime(peak.m_retentionTime) - baseline;
     }
-    m_peaks.push_back(peak);
-    AddPeakOverlays(m_peaks.back(), GetPeakCount() - 1);
+    m_peaks.push_back(std::move(peak));
     m_modified = 1;
 }
 
@@ -841,7 +846,8 @@ void CChromatogram::ReadPeakListing(CQuelArchive& ar)
             break;
         if (peak.m_name.empty())
             peak.m_name = "Unknown";
-        AddPeak(peak);
+        // As AddPeak; the overlays are built once the whole record is read.
+        AppendPeak(peak);
     }
 }
 

@@ -197,6 +197,8 @@ public:
 private:
     void AddMarkerLines();
     void AddPeakOverlays(const CPeak& peak, int i);
+    // AddPeak without the overlays.
+    void AppendPeak(const CPeak& peak);
     void ReadPeakListing(CQuelArchive& ar);
     void ReadRawData(CQuelArchive& ar);
     void PrintNotes(CPrinter* printer) const;
