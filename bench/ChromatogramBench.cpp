@@ -85,7 +85,8 @@ void BM_LoadListing(benchmark::State& state)
         int ok = c.Load(path, 0);
         benchmark::DoNotOptimize(ok);
     }
-    state.counters["loads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["loads/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadListing);
 
@@ -98,7 +99,8 @@ void BM_LoadWithSamples(benchmark::State& state)
         benchmark::DoNotOptimize(ok);
     }
     state.counters["samples"] = static_cast<double>(c.GetRawStop());
-    state.counters["loads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["loads/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadWithSamples);
 

@@ -700,10 +700,14 @@ void CChromatogram::SetPeakLabelMode(LABELMODE mode)
 CString CChromatogram::GetPeakLabel(const CPeak& peak, int i) const
 {
     switch (m_labelMode) {
-    case kLabelNumber: return QuelFormat("%i", i + 1);
-    case kLabelName: return peak.m_name;
-    case kLabelNumberAndName: return QuelFormat("(%i)  %s", i + 1, peak.m_name.c_str());
-    default: return CString();
+    case kLabelNumber:
+        return QuelFormat("%i", i + 1);
+    case kLabelName:
+        return peak.m_name;
+    case kLabelNumberAndName:
+        return QuelFormat("(%i)  %s", i + 1, peak.m_name.c_str());
+    default:
+        return CString();
     }
 }
 
@@ -796,8 +800,8 @@ void CChromatogram::ArchiveOut(CQuelArchive& ar) const
     const CString unknown("Unknown");
     for (const CPeak& p : m_peaks) {
         ar << (p.m_name.empty() ? unknown : p.m_name) << p.m_retentionTime << p.m_startTime << p.m_endTime
-           << p.m_baselineStart << p.m_baselineEnd << p.m_refStart << p.m_refEnd << p.m_area << p.m_status
-           << p.m_mark << p.m_height << p.m_concentration << "\r\n";
+           << p.m_baselineStart << p.m_baselineEnd << p.m_refStart << p.m_refEnd << p.m_area << p.m_status << p.m_mark
+           << p.m_height << p.m_concentration << "\r\n";
     }
 
     if (!m_notes.empty()) {
@@ -837,8 +841,8 @@ void CChromatogram::ReadPeakListing(CQuelArchive& ar)
         float previousRetentionTime = peak.m_retentionTime;
         peak.m_retentionTime = AbsentValue();
         ar >> peak.m_name >> peak.m_retentionTime >> peak.m_startTime >> peak.m_endTime >> peak.m_baselineStart
-            >> peak.m_baselineEnd >> peak.m_refStart >> peak.m_refEnd >> peak.m_area >> peak.m_status
-            >> peak.m_mark >> peak.m_height >> peak.m_concentration >> "\r\n";
+            >> peak.m_baselineEnd >> peak.m_refStart >> peak.m_refEnd >> peak.m_area >> peak.m_status >> peak.m_mark
+            >> peak.m_height >> peak.m_concentration >> "\r\n";
         bool lineMissing = IsAbsent(peak.m_retentionTime);
         if (lineMissing)
             peak.m_retentionTime = previousRetentionTime;

@@ -52,12 +52,12 @@ float ReadNumber(const char*& p)
 
 bool CMethod::operator==(const CMethod& o) const
 {
-    return m_analysisTime == o.m_analysisTime && m_injectTime == o.m_injectTime
-        && m_backFlushTime == o.m_backFlushTime && m_pumpTime == o.m_pumpTime && m_pressure == o.m_pressure
-        && m_ovenSetTemp == o.m_ovenSetTemp && m_ecdOvenSetTemp == o.m_ecdOvenSetTemp
-        && m_sampleRate == o.m_sampleRate && m_sampleGrpRate == o.m_sampleGrpRate
-        && m_backFlushStr == o.m_backFlushStr && m_dilutionFactor == o.m_dilutionFactor
-        && m_ecdState == o.m_ecdState && m_pidState == o.m_pidState && m_injectMethod == o.m_injectMethod;
+    return m_analysisTime == o.m_analysisTime && m_injectTime == o.m_injectTime && m_backFlushTime == o.m_backFlushTime
+        && m_pumpTime == o.m_pumpTime && m_pressure == o.m_pressure && m_ovenSetTemp == o.m_ovenSetTemp
+        && m_ecdOvenSetTemp == o.m_ecdOvenSetTemp && m_sampleRate == o.m_sampleRate
+        && m_sampleGrpRate == o.m_sampleGrpRate && m_backFlushStr == o.m_backFlushStr
+        && m_dilutionFactor == o.m_dilutionFactor && m_ecdState == o.m_ecdState && m_pidState == o.m_pidState
+        && m_injectMethod == o.m_injectMethod;
 }
 
 void CMethod::SetMethod(float analysisTime, float injectTime, float backFlushTime, float pumpTime, float pressure,
@@ -91,10 +91,10 @@ template<typename T> void Put(T* target, const T& value)
 }
 } // namespace
 
-void CMethod::GetMethod(float* analysisTime, float* injectTime, float* backFlushTime, float* pumpTime,
-    float* pressure, float* ovenSetTemp, float* ecdOvenSetTemp, unsigned char* gain, INJMTH* injectMethod,
-    float* injectVolume, float* sampleGrpRate, float* sampleRate, float* dilutionFactor, CString* backFlushStr,
-    unsigned char* ecdState, unsigned char* pidState) const
+void CMethod::GetMethod(float* analysisTime, float* injectTime, float* backFlushTime, float* pumpTime, float* pressure,
+    float* ovenSetTemp, float* ecdOvenSetTemp, unsigned char* gain, INJMTH* injectMethod, float* injectVolume,
+    float* sampleGrpRate, float* sampleRate, float* dilutionFactor, CString* backFlushStr, unsigned char* ecdState,
+    unsigned char* pidState) const
 {
     Put(analysisTime, m_analysisTime);
     Put(injectTime, m_injectTime);
@@ -132,16 +132,24 @@ float CMethod::EvaluateFormula(const char* text)
 
     auto apply = [&](float operand) {
         switch (pending) {
-        case '+': result += operand; break;
-        case '-': result -= operand; break;
-        case '*': result *= operand; break;
+        case '+':
+            result += operand;
+            break;
+        case '-':
+            result -= operand;
+            break;
+        case '*':
+            result *= operand;
+            break;
         case '/':
             if (operand == 0.0f)
                 m_formulaError = kFormulaDivideByZero;
             else
                 result /= operand;
             break;
-        default: result = operand; break;
+        default:
+            result = operand;
+            break;
         }
         pending = none;
     };
@@ -173,7 +181,7 @@ float CMethod::EvaluateFormula(const char* text)
             ++p;
             if (pending == none)
                 pending = '*';
-            outer.push_back({result, pending});
+            outer.push_back({ result, pending });
             m_formulaError = kFormulaOk;
             result = 0.0f;
             pending = '+';
@@ -197,10 +205,14 @@ float CMethod::EvaluateBackFlushFormula()
 const char* CMethod::StateName(unsigned char state)
 {
     switch (state) {
-    case 0: return "Disabled";
-    case 1: return "Low Sense";
-    case 2: return "High Sense";
-    default: return "UNKNOWN";
+    case 0:
+        return "Disabled";
+    case 1:
+        return "Low Sense";
+    case 2:
+        return "High Sense";
+    default:
+        return "UNKNOWN";
     }
 }
 

@@ -43,8 +43,8 @@ public:
     // The same values, in the same order; null pointers are skipped.
     void GetMethod(float* analysisTime, float* injectTime, float* backFlushTime, float* pumpTime, float* pressure,
         float* ovenSetTemp, float* ecdOvenSetTemp, unsigned char* gain, INJMTH* injectMethod, float* injectVolume,
-        float* sampleGrpRate, float* sampleRate, float* dilutionFactor, CString* backFlushStr,
-        unsigned char* ecdState, unsigned char* pidState) const;
+        float* sampleGrpRate, float* sampleRate, float* dilutionFactor, CString* backFlushStr, unsigned char* ecdState,
+        unsigned char* pidState) const;
 
     float GetAnalysisTime() const { return m_analysisTime; }
     float GetInjectTime() const { return m_injectTime; }

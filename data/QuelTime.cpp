@@ -5,11 +5,11 @@
 namespace {
 
 const char* const kMonthShort[12]
-    = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kMonthLong[12] = {"January", "February", "March", "April", "May", "June", "July", "August",
-    "September", "October", "November", "December"};
-const char* const kDayShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kDayLong[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char* const kMonthLong[12] = { "January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December" };
+const char* const kDayShort[7] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+const char* const kDayLong[7] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
 
 // Days from 1 Jan 1970 to the given civil date; months outside 1..12 carry
 // into the year, so that every input has a well-defined result.
@@ -33,7 +33,7 @@ bool IsLeap(int y)
 
 int DaysInMonth(int y, int m)
 {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
@@ -46,8 +46,7 @@ CQuelTime::CQuelTime(int year, int month, int day, int hour, int minute, int sec
     , m_hour(hour)
     , m_minute(minute)
     , m_second(second)
-{
-}
+{ }
 
 CQuelTime CQuelTime::GetCurrentTime()
 {
@@ -58,8 +57,7 @@ CQuelTime CQuelTime::GetCurrentTime()
 #else
     localtime_r(&now, &local);
 #endif
-    return CQuelTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-        local.tm_sec);
+    return CQuelTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 int CQuelTime::GetDayOfWeek() const
@@ -94,26 +92,56 @@ CString CQuelTime::Format(const char* format) const
         }
         ++p;
         switch (*p) {
-        case 'a': out += kDayShort[GetDayOfWeek() - 1]; break;
-        case 'A': out += kDayLong[GetDayOfWeek() - 1]; break;
-        case 'b': out += monthKnown ? kMonthShort[m_month - 1] : "???"; break;
-        case 'B': out += monthKnown ? kMonthLong[m_month - 1] : "???"; break;
-        case 'd': out += QuelFormat("%02d", m_day); break;
-        case 'e': out += QuelFormat("%2d", m_day); break;
-        case 'm': out += QuelFormat("%02d", m_month); break;
-        case 'y': out += QuelFormat("%02d", ((m_year % 100) + 100) % 100); break;
-        case 'Y': out += QuelFormat("%d", m_year); break;
-        case 'H': out += QuelFormat("%02d", m_hour); break;
-        case 'I': out += QuelFormat("%02d", (m_hour % 12 + 12) % 12 == 0 ? 12 : (m_hour % 12 + 12) % 12); break;
-        case 'M': out += QuelFormat("%02d", m_minute); break;
-        case 'S': out += QuelFormat("%02d", m_second); break;
-        case 'p': out += m_hour < 12 ? "AM" : "PM"; break;
+        case 'a':
+            out += kDayShort[GetDayOfWeek() - 1];
+            break;
+        case 'A':
+            out += kDayLong[GetDayOfWeek() - 1];
+            break;
+        case 'b':
+            out += monthKnown ? kMonthShort[m_month - 1] : "???";
+            break;
+        case 'B':
+            out += monthKnown ? kMonthLong[m_month - 1] : "???";
+            break;
+        case 'd':
+            out += QuelFormat("%02d", m_day);
+            break;
+        case 'e':
+            out += QuelFormat("%2d", m_day);
+            break;
+        case 'm':
+            out += QuelFormat("%02d", m_month);
+            break;
+        case 'y':
+            out += QuelFormat("%02d", ((m_year % 100) + 100) % 100);
+            break;
+        case 'Y':
+            out += QuelFormat("%d", m_year);
+            break;
+        case 'H':
+            out += QuelFormat("%02d", m_hour);
+            break;
+        case 'I':
+            out += QuelFormat("%02d", (m_hour % 12 + 12) % 12 == 0 ? 12 : (m_hour % 12 + 12) % 12);
+            break;
+        case 'M':
+            out += QuelFormat("%02d", m_minute);
+            break;
+        case 'S':
+            out += QuelFormat("%02d", m_second);
+            break;
+        case 'p':
+            out += m_hour < 12 ? "AM" : "PM";
+            break;
         case 'j': {
             long long day = DaysFromCivil(m_year, m_month, m_day) - DaysFromCivil(m_year, 1, 1) + 1;
             out += QuelFormat("%03lld", day);
             break;
         }
-        case '%': out += '%'; break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += *p;

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)quiet;
 
     CString bytes(reinterpret_cast<const char*>(data), size);
-    for (int withRawData : {0, 1}) {
+    for (int withRawData : { 0, 1 }) {
         CArchiveString text(bytes);
         CChromatogram c;
         c.ArchiveIn(text, withRawData);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size)
             std::fwrite(data, 1, size, f);
         std::fclose(f);
-        for (int withRawData : {0, 1}) {
+        for (int withRawData : { 0, 1 }) {
             CChromatogram c;
             if (c.Load(CString(path), withRawData))
                 Use(c);

@@ -54,7 +54,7 @@ CChromatogram MakeAnalysis(const CString& notes = "")
     c.SetInjectMethod(kInjectSyringe);
     c.SetWindow(1.0f, 900.0f, 200.0f, -5.0f);
     c.SetNotes(notes);
-    const char* names[] = {"Benzene", "Unknown", "Toluene"};
+    const char* names[] = { "Benzene", "Unknown", "Toluene" };
     for (int i = 0; i < 3; ++i) {
         CPeak p;
         p.SetName(names[i]);
@@ -163,11 +163,12 @@ TEST(ChromatogramFile, ListingLoadReadsPeaksAndOverlaysButNoSamples)
     EXPECT_GE(read.GetLineCount(), 3 + 3) << "markers and a baseline per peak";
 }
 
-class ChromatogramRecord : public ::testing::TestWithParam<ArchiveKind> {};
+class ChromatogramRecord : public ::testing::TestWithParam<ArchiveKind>
+{ };
 
 TEST_P(ChromatogramRecord, NotesRoundTripWithLineBreaksAndAreLeftOutWhenEmpty)
 {
-    for (const char* notes : {"", "one", "a\r\nb\nc\r\n", "\"quoted\" \\ back\tslash"}) {
+    for (const char* notes : { "", "one", "a\r\nb\nc\r\n", "\"quoted\" \\ back\tslash" }) {
         ArchiveRoundTrip trip(GetParam());
         CChromatogram written = MakeAnalysis(notes);
         CQuelArchive& in = trip.WriteThenRead([&](CQuelArchive& out) { written.ArchiveOut(out); });
@@ -307,10 +308,10 @@ TEST(ChromatogramFile, SampleCountsAreClippedToTheDataPresentAndTheTimeAxis)
         int expected;
     };
     const Case cases[] = {
-        {2000000000, 0, 1500}, // more than the file holds
-        {1500, 6, 1498}, // truncated file: the partial sample is dropped
-        {-3, 0, 0},
-        {1000, 0, 1000},
+        { 2000000000, 0, 1500 }, // more than the file holds
+        { 1500, 6, 1498 }, // truncated file: the partial sample is dropped
+        { -3, 0, 0 },
+        { 1000, 0, 1000 },
     };
     for (const Case& k : cases) {
         WriteBytes(path, WithSampleCount(bytes, k.count).substr(0, WithSampleCount(bytes, k.count).size() - k.cut));

@@ -49,8 +49,8 @@ TEST(PeakPrint, HeaderLines)
     EXPECT_EQ(p.Entries()[0].kind, Kind::Plain);
     EXPECT_EQ(p.Entries()[0].text, " # Name                \t\tConc \tArea  \tHeight\tR.T.\tStatus \n");
     EXPECT_EQ(p.Entries()[1].kind, Kind::Underline);
-    EXPECT_EQ(p.Entries()[1].text,
-        "                       \t\t(PPM)\t(mVS) \t (mV) \t (S)                              ");
+    EXPECT_EQ(
+        p.Entries()[1].text, "                       \t\t(PPM)\t(mVS) \t (mV) \t (S)                              ");
     EXPECT_EQ(p.Entries()[1].indent, 5);
 }
 
@@ -63,14 +63,14 @@ TEST(PeakPrint, RowsByConcentrationDecimalsAndStatus)
         const char* line;
     };
     const Case cases[] = {
-        {MakePeak("Benzene", 12.34f, 5.5f, 2.25f, 10.0f, CPeak::kAlarm | CPeak::kAlarm2), 1,
-            " 1 Benzene                  \t   12.3\t  5.500\t   2.250\t   10.0\t ALARM\n"},
-        {MakePeak("Unknown", 0.0005f, 50.0f, 150.0f, 31.5f, 0), 3,
-            " 3 Unknown                  \t       \t   50.0\t     150\t   31.5\t      \n"},
-        {MakePeak("Toluene", 0.001f, 1234.0f, 99.9f, 40.0f, CPeak::kCalibration), 4,
-            " 4 Toluene                  \t  0.001\t   1234\t    99.9\t   40.0\t   Cal\n"},
-        {MakePeak("Xylene", 150.0f, 1.0f, 1.0f, 1.0f, CPeak::kAlarm2 | CPeak::kCalibration), 12,
-            "12 Xylene                   \t    150\t  1.000\t   1.000\t    1.0\tALARM2\n"},
+        { MakePeak("Benzene", 12.34f, 5.5f, 2.25f, 10.0f, CPeak::kAlarm | CPeak::kAlarm2), 1,
+            " 1 Benzene                  \t   12.3\t  5.500\t   2.250\t   10.0\t ALARM\n" },
+        { MakePeak("Unknown", 0.0005f, 50.0f, 150.0f, 31.5f, 0), 3,
+            " 3 Unknown                  \t       \t   50.0\t     150\t   31.5\t      \n" },
+        { MakePeak("Toluene", 0.001f, 1234.0f, 99.9f, 40.0f, CPeak::kCalibration), 4,
+            " 4 Toluene                  \t  0.001\t   1234\t    99.9\t   40.0\t   Cal\n" },
+        { MakePeak("Xylene", 150.0f, 1.0f, 1.0f, 1.0f, CPeak::kAlarm2 | CPeak::kCalibration), 12,
+            "12 Xylene                   \t    150\t  1.000\t   1.000\t    1.0\tALARM2\n" },
     };
     for (const Case& c : cases) {
         RecordingPrinter p;
@@ -141,8 +141,9 @@ TEST(ChromatogramPrint, FullReportOrderAndMethodStateLine)
     c.AddPeak(MakePeak("Benzene", 1, 2, 3, 4, 0));
     RecordingPrinter p;
     c.Print(&p, 31);
-    EXPECT_EQ(BoldTexts(p), (std::vector<std::string> {"RESULTS:\n", "METHOD:\n", "INTEGRATION METHOD:\n",
-                                "NOTES:\n", "PEAK REPORT:\n"}));
+    EXPECT_EQ(BoldTexts(p),
+        (std::vector<std::string> {
+            "RESULTS:\n", "METHOD:\n", "INTEGRATION METHOD:\n", "NOTES:\n", "PEAK REPORT:\n" }));
     auto texts = p.Texts();
     auto notes = std::find(texts.begin(), texts.end(), "NOTES:\n");
     ASSERT_NE(notes, texts.end());
@@ -158,11 +159,10 @@ TEST(ChromatogramPrint, FullReportOrderAndMethodStateLine)
     p.Clear();
     c.Print(&p, 31);
     texts = p.Texts();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find("State") == 4; }),
-        0)
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.find("State") == 4; }), 0)
         << "an ECD analysis prints no state line";
-    EXPECT_EQ(BoldTexts(p), (std::vector<std::string> {"RESULTS:\n", "METHOD:\n", "INTEGRATION METHOD:\n",
-                                "PEAK REPORT:\n"}));
+    EXPECT_EQ(BoldTexts(p),
+        (std::vector<std::string> { "RESULTS:\n", "METHOD:\n", "INTEGRATION METHOD:\n", "PEAK REPORT:\n" }));
 
     p.Clear();
     CChromatogram noPeaks = MakeReport();

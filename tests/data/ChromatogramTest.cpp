@@ -73,7 +73,7 @@ TEST(Chromatogram, PackedSampleForm)
     EXPECT_EQ(CChromatogram::UnpackSample(0x1FFF), -4095);
     EXPECT_EQ(CChromatogram::UnpackSample(0x2001), 4);
     EXPECT_EQ(CChromatogram::UnpackSample(0xEFFF), 4095 << 14);
-    for (int v : {0, 1, -1, 4095, -4095, 4096, 100000, -100000, 4095 << 14}) {
+    for (int v : { 0, 1, -1, 4095, -4095, 4096, 100000, -100000, 4095 << 14 }) {
         int back = CChromatogram::UnpackSample(CChromatogram::PackSample(v));
         EXPECT_LE(std::abs(back - v), std::abs(v) / 1024) << v;
         EXPECT_EQ(back < 0, v < 0) << v;
@@ -83,8 +83,8 @@ TEST(Chromatogram, PackedSampleForm)
 
 TEST(Chromatogram, PackedSetDataChoosesTheSignalScaleByFactor)
 {
-    const int16_t packed[] = {0x0100, 0x1FFF, 0x2001};
-    const int values[] = {256, -4095, 4};
+    const int16_t packed[] = { 0x0100, 0x1FFF, 0x2001 };
+    const int values[] = { 256, -4095, 4 };
     CChromatogram c;
     c.SetData(3, packed, 2, 0.01f);
     EXPECT_EQ(c.GetSignalScale(), 1.0f);
@@ -131,7 +131,7 @@ TEST(Chromatogram, GetDataEdgesAndInterpolation)
     EXPECT_EQ(empty.GetData(5), 0.0f);
     EXPECT_EQ(empty.GetData(1.0f), 0.0f);
 
-    std::vector<int32_t> samples = {10000, 20000, 30000, 40000};
+    std::vector<int32_t> samples = { 10000, 20000, 30000, 40000 };
     CChromatogram c;
     c.SetData(4, samples.data(), -1);
     c.SetSmoothWidth(1);
@@ -172,7 +172,7 @@ TEST(Chromatogram, GetDataMatchesThePlainWindowedMeanAcrossTheWholeAxis)
         raw[i] = static_cast<int32_t>((i * 7919) % 20011) - 10000;
     CChromatogram c;
     c.SetData(static_cast<int>(raw.size()), raw.data(), -1);
-    for (int width : {1, 3, 4, 9, 61}) {
+    for (int width : { 1, 3, 4, 9, 61 }) {
         c.SetSmoothWidth(width);
         int mismatches = 0;
         for (int t = 0; t < TimeAxis::kTimeCount + 5; ++t)
@@ -184,7 +184,7 @@ TEST(Chromatogram, GetDataMatchesThePlainWindowedMeanAcrossTheWholeAxis)
 
 TEST(Chromatogram, GetRawDataSmoothsOverStoredIndexes)
 {
-    std::vector<int32_t> samples = {10000, 20000, 60000};
+    std::vector<int32_t> samples = { 10000, 20000, 60000 };
     CChromatogram c;
     c.SetData(3, samples.data(), -1);
     EXPECT_FLOAT_EQ(c.GetRawData(0), 1.5f);
@@ -236,7 +236,7 @@ TEST(Chromatogram, AddRawDataFillsGapsAndStaysInsideTheTable)
     CChromatogram c;
     c.AddRawData(5);
     c.AddRawData(9, 3);
-    EXPECT_EQ(c.GetRawSamples(), (std::vector<int32_t> {5, -1, -1, 9}));
+    EXPECT_EQ(c.GetRawSamples(), (std::vector<int32_t> { 5, -1, -1, 9 }));
     c.AddRawData(7, 1);
     EXPECT_EQ(c.GetRawSamples()[1], 7);
     c.AddRawData(1, TimeAxis::kStoredCount);
@@ -244,7 +244,7 @@ TEST(Chromatogram, AddRawDataFillsGapsAndStaysInsideTheTable)
     EXPECT_EQ(c.GetRawStop(), 4);
     c.SetData(10, 1); // out of range: ignored
     c.SetData(0, 1);
-    EXPECT_EQ(c.GetRawSamples(), (std::vector<int32_t> {1, 7, -1, 9}));
+    EXPECT_EQ(c.GetRawSamples(), (std::vector<int32_t> { 1, 7, -1, 9 }));
 }
 
 TEST(Chromatogram, TextForms)
@@ -256,8 +256,8 @@ TEST(Chromatogram, TextForms)
         int scale;
         const char* text;
     };
-    for (Case k : {Case{16, 1000, "     2"}, Case{15, 1000, "     1"}, Case{16, 10, "  1.1"}, Case{3, 10, "  0.2"},
-             Case{16, 1, " 1.07"}, Case{0, 1, " 0.00"}})
+    for (Case k : { Case { 16, 1000, "     2" }, Case { 15, 1000, "     1" }, Case { 16, 10, "  1.1" },
+             Case { 3, 10, "  0.2" }, Case { 16, 1, " 1.07" }, Case { 0, 1, " 0.00" } })
         EXPECT_EQ(c.CvtToTime(k.t, k.scale), k.text) << k.t << " " << k.scale;
     EXPECT_EQ(c.CvtToTime(1.01f, 1000), "     2");
     EXPECT_EQ(c.CvtToTime(0.2f, 10), "  0.2");
@@ -375,9 +375,8 @@ TEST(Chromatogram, LabelModesAndTips)
     CChromatogram c;
     c.AddPeak(MakePeak("Benzene", 10.0f, 123.375f, 9.0f, 11.0f));
     c.AddPeak(MakePeak("Toluene", 20.0f, 1.0f, 19.0f, 21.0f));
-    const std::pair<LABELMODE, const char*> modes[] = {
-        {kLabelNone, ""}, {kLabelNumber, "2"}, {kLabelName, "Toluene"}, {kLabelNumberAndName, "(2)  Toluene"},
-        {7, ""}};
+    const std::pair<LABELMODE, const char*> modes[] = { { kLabelNone, "" }, { kLabelNumber, "2" },
+        { kLabelName, "Toluene" }, { kLabelNumberAndName, "(2)  Toluene" }, { 7, "" } };
     for (auto [mode, text] : modes) {
         c.SetPeakLabelMode(mode);
         EXPECT_EQ(c.GetText(1).GetText(), text) << mode;

@@ -24,7 +24,13 @@ TEST(IntMethod, SetModeRules)
         unsigned char start, argument, returned, after;
     };
     const Case cases[] = {
-        {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 2, 1, 0}, {0, 2, 0, 1}, {1, 7, 1, 1}, {0, 7, 0, 0}, {0, 255, 0, 0},
+        { 1, 0, 1, 0 },
+        { 0, 1, 0, 1 },
+        { 1, 2, 1, 0 },
+        { 0, 2, 0, 1 },
+        { 1, 7, 1, 1 },
+        { 0, 7, 0, 0 },
+        { 0, 255, 0, 0 },
     };
     for (const Case& c : cases) {
         CIntMethod m;
@@ -76,11 +82,12 @@ CIntMethod Distinct()
     return m;
 }
 
-class IntMethodArchive : public ::testing::TestWithParam<ArchiveKind> {};
+class IntMethodArchive : public ::testing::TestWithParam<ArchiveKind>
+{ };
 
 TEST_P(IntMethodArchive, RoundTripsEveryField)
 {
-    for (unsigned char mode : {0, 1}) {
+    for (unsigned char mode : { 0, 1 }) {
         CIntMethod written = Distinct();
         written.SetMode(mode);
         ArchiveRoundTrip trip(GetParam());

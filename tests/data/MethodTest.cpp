@@ -16,7 +16,8 @@ struct FormulaCase
     FORMULAERROR error;
 };
 
-class BackFlushFormula : public ::testing::TestWithParam<FormulaCase> {};
+class BackFlushFormula : public ::testing::TestWithParam<FormulaCase>
+{ };
 
 TEST_P(BackFlushFormula, EvaluatesLeftToRight)
 {
@@ -27,12 +28,12 @@ TEST_P(BackFlushFormula, EvaluatesLeftToRight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, BackFlushFormula,
-    ::testing::Values(FormulaCase{"P", 10.0f, 0}, FormulaCase{"(A+I)/2", 30.5f, 0}, FormulaCase{"A*-1", -60.0f, 0},
-        FormulaCase{"A-P*2", 100.0f, 0}, FormulaCase{"2+3*4", 20.0f, 0}, FormulaCase{"A/0", 60.0f, 2},
-        FormulaCase{"-A", 60.0f, 0}, FormulaCase{"A+X", 60.0f, 1}, FormulaCase{"A+X+(1)", 60.0f, 0},
-        FormulaCase{"2(A+I)", 122.0f, 0}, FormulaCase{"A-2.5", 57.5f, 0}, FormulaCase{"+.5*4", 2.0f, 0},
-        FormulaCase{"A P", 10.0f, 1}, FormulaCase{"A)+P", 60.0f, 0}, FormulaCase{"(A+I", 61.0f, 0},
-        FormulaCase{"*A", 60.0f, 1}, FormulaCase{"", 0.0f, 0}));
+    ::testing::Values(FormulaCase { "P", 10.0f, 0 }, FormulaCase { "(A+I)/2", 30.5f, 0 },
+        FormulaCase { "A*-1", -60.0f, 0 }, FormulaCase { "A-P*2", 100.0f, 0 }, FormulaCase { "2+3*4", 20.0f, 0 },
+        FormulaCase { "A/0", 60.0f, 2 }, FormulaCase { "-A", 60.0f, 0 }, FormulaCase { "A+X", 60.0f, 1 },
+        FormulaCase { "A+X+(1)", 60.0f, 0 }, FormulaCase { "2(A+I)", 122.0f, 0 }, FormulaCase { "A-2.5", 57.5f, 0 },
+        FormulaCase { "+.5*4", 2.0f, 0 }, FormulaCase { "A P", 10.0f, 1 }, FormulaCase { "A)+P", 60.0f, 0 },
+        FormulaCase { "(A+I", 61.0f, 0 }, FormulaCase { "*A", 60.0f, 1 }, FormulaCase { "", 0.0f, 0 }));
 
 TEST(Method, DefaultFormulaGivesThePumpTimeAsBackFlushTime)
 {
@@ -53,8 +54,8 @@ TEST(Method, DeeplyNestedFormulaNeitherCrashesNorLosesTheValue)
 CMethod Distinct()
 {
     CMethod m;
-    m.SetMethod(123.5f, 2.25f, 33.0f, 14.0f, 11.5f, 71.0f, 88.0f, 7, kInjectSyringe, 0.5f, 3.0f, 30.0f, 2.5f,
-        "A-P*2", 1, 3);
+    m.SetMethod(
+        123.5f, 2.25f, 33.0f, 14.0f, 11.5f, 71.0f, 88.0f, 7, kInjectSyringe, 0.5f, 3.0f, 30.0f, 2.5f, "A-P*2", 1, 3);
     return m;
 }
 
@@ -65,9 +66,9 @@ TEST(Method, SetMethodAndGetMethodCarryEveryValueInOrder)
     unsigned char gain = 0, ecd = 0, pid = 0;
     INJMTH inject = 0;
     CString formula;
-    m.GetMethod(&f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &gain, &inject, &f[7], &f[8], &f[9], &f[10],
-        &formula, &ecd, &pid);
-    const float expected[11] = {123.5f, 2.25f, 33.0f, 14.0f, 11.5f, 71.0f, 88.0f, 0.5f, 3.0f, 30.0f, 2.5f};
+    m.GetMethod(&f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &gain, &inject, &f[7], &f[8], &f[9], &f[10], &formula,
+        &ecd, &pid);
+    const float expected[11] = { 123.5f, 2.25f, 33.0f, 14.0f, 11.5f, 71.0f, 88.0f, 0.5f, 3.0f, 30.0f, 2.5f };
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(f[i], expected[i]) << i;
     EXPECT_EQ(gain, 7);
@@ -91,11 +92,12 @@ TEST(Method, ComparisonIgnoresGainAndInjectVolumeOnly)
     EXPECT_TRUE(a != b);
 }
 
-class MethodArchive : public ::testing::TestWithParam<ArchiveKind> {};
+class MethodArchive : public ::testing::TestWithParam<ArchiveKind>
+{ };
 
 TEST_P(MethodArchive, RoundTripsIncludingGainAndInjectVolume)
 {
-    for (INJMTH inject : {kInjectLoop, kInjectSyringe}) {
+    for (INJMTH inject : { kInjectLoop, kInjectSyringe }) {
         CMethod written = Distinct();
         written.SetInjectMethod(inject);
         ArchiveRoundTrip trip(GetParam());
@@ -131,7 +133,7 @@ CString OlderLayout(const CMethod& m, std::initializer_list<const char*> removed
 
 TEST(Method, ReadsLayoutWithoutTheEcdOvenTemperature)
 {
-    CArchiveString in(OlderLayout(Distinct(), {"ECDOvenSetTemp"}));
+    CArchiveString in(OlderLayout(Distinct(), { "ECDOvenSetTemp" }));
     CString name;
     in.ReadBlockName(&name);
     CMethod read;
@@ -145,7 +147,7 @@ TEST(Method, ReadsLayoutWithoutTheEcdOvenTemperature)
 
 TEST(Method, ReadsLayoutWithoutTheStatesAndFindsTheNextBlock)
 {
-    CArchiveString in(OlderLayout(Distinct(), {"ECDState", "PIDState"}));
+    CArchiveString in(OlderLayout(Distinct(), { "ECDState", "PIDState" }));
     CString name;
     in.ReadBlockName(&name);
     CMethod read;
@@ -201,7 +203,8 @@ TEST(Method, PrintLinesByInjectMethodAndStateSelection)
         unsigned char which;
         bool ecd, pid;
     };
-    for (Case c : {Case{0, false, false}, Case{1, false, true}, Case{2, true, false}, Case{4, false, false}}) {
+    for (Case c :
+        { Case { 0, false, false }, Case { 1, false, true }, Case { 2, true, false }, Case { 4, false, false } }) {
         p.Clear();
         m.Print(p, c.which);
         auto texts = p.Texts();

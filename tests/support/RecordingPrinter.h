@@ -76,7 +76,7 @@ public:
     int PrintUnderLine(int indent, const CString& text) override { return Add(Kind::Underline, indent, text); }
     int BlankLines(float lines) override
     {
-        m_entries.push_back({Kind::Blank, 0, std::string(), lines});
+        m_entries.push_back({ Kind::Blank, 0, std::string(), lines });
         return 1;
     }
     void SetLeftMargin(int characters) override
@@ -108,7 +108,7 @@ private:
     }
     int Add(Kind kind, int indent, const CString& text)
     {
-        m_entries.push_back({kind, indent, text, 0.0f});
+        m_entries.push_back({ kind, indent, text, 0.0f });
         return 1;
     }
 
