@@ -43,7 +43,7 @@ TEST_P(ArchiveValues, StringsRoundTripByteForByte)
         "line\r\nbreaks\rand\nsingle ends\r\n",
         "tab\there",
         "non-ASCII: \xC3\xA9\xC3\xBC \xFF\x80",
-        CString("nul\0byte and \x1A marker", 23),
+        CString("nul\0byte and \x1A marker", 21),
         "[looks like a block]",
         "123",
         "\"",
