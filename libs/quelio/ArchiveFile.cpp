@@ -123,7 +123,8 @@ size_t CArchiveFile::TextAvailable(size_t count)
 {
     if (!m_reader)
         return 0;
-    Load(m_position + count);
+    if (m_position + count > m_data.size())
+        Load(m_position + count);
     return m_position < m_data.size() ? m_data.size() - m_position : 0;
 }
 

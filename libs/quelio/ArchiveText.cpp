@@ -173,9 +173,20 @@ bool CArchiveText::ReadToken(CString& token)
     token.clear();
     if (c < 0 || c == '\r' || c == '\n' || c == kArchiveRawMarker || c == '[')
         return false;
+    const char marker = static_cast<char>(kArchiveRawMarker);
     if (c == '"') {
         TextAdvance(1);
         for (;;) {
+            // Copy the run of plain characters that is already available.
+            size_t n = TextAvailable(1);
+            const char* p = TextPointer();
+            size_t i = 0;
+            while (i < n && p[i] != '"' && p[i] != '\\' && p[i] != '\r' && p[i] != '\n' && p[i] != marker)
+                ++i;
+            token.append(p, i);
+            TextAdvance(i);
+            if (i == n && n > 0)
+                continue;
             c = Peek(0);
             // A missing closing quote (damaged data) ends the string at the
             // line end, without consuming it.
@@ -184,20 +195,20 @@ bool CArchiveText::ReadToken(CString& token)
             TextAdvance(1);
             if (c == '"')
                 return true;
-            if (c != '\\') {
-                token += static_cast<char>(c);
-                continue;
-            }
             if (!DecodeEscape(token))
                 return true;
         }
     }
     for (;;) {
-        c = Peek(0);
-        if (c < 0 || c == ' ' || c == '\r' || c == '\n' || c == kArchiveRawMarker || c == '"')
+        size_t n = TextAvailable(1);
+        const char* p = TextPointer();
+        size_t i = 0;
+        while (i < n && p[i] != ' ' && p[i] != '\r' && p[i] != '\n' && p[i] != marker && p[i] != '"')
+            ++i;
+        token.append(p, i);
+        TextAdvance(i);
+        if (i < n || n == 0)
             return true;
-        token += static_cast<char>(c);
-        TextAdvance(1);
     }
 }
 

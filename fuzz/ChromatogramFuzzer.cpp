@@ -1,0 +1,120 @@
+// Loads arbitrary bytes as an analysis file, with and without the samples,
+// and as an analysis record in a string archive; then uses what was read the
+// way the program does (drawing, tips, report, writing it back).
+
+#include "ArchiveString.h"
+#include "Chromatogram.h"
+#include "Printer.h"
+#include "QuelMessage.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+// Formats every line as a real printer would, and throws the text away.
+class FormattingPrinter : public CPrinter
+{
+public:
+    int PrintLine(int, const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        Format(format, args);
+        va_end(args);
+        return 1;
+    }
+    int PrintLine(int, const CString& text) override { return static_cast<int>(text.size() > 0); }
+    int PrintBoldLine(int, const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        Format(format, args);
+        va_end(args);
+        return 1;
+    }
+    int PrintUnderLine(int, const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        Format(format, args);
+        va_end(args);
+        return 1;
+    }
+
+private:
+    void Format(const char* format, va_list args)
+    {
+        CString text;
+        text.FormatV(format, args);
+    }
+};
+
+void Use(CChromatogram& c)
+{
+    float stop = c.GetStopTime();
+    for (int i = 0; i <= 64; ++i) {
+        float t = stop * static_cast<float>(i) / 64.0f;
+        c.GetData(t);
+        c.TipHitTest(t, 0);
+        c.GetTip(t, 0);
+    }
+    c.GetMaxTime();
+    c.GetRawData(c.GetRawStop() / 2);
+    if (c.GetPeakCount() > 0) {
+        CPeak peak;
+        c.GetPeak(0, &peak);
+        c.FindPeak(peak.GetName());
+        c.FindPeak(peak.GetRetentionTime(), 5.0f, 1, 0);
+        c.SetPeak(0, peak);
+    }
+    c.SetPeakLabelMode(kLabelNumber);
+    FormattingPrinter printer;
+    c.Print(&printer, 31);
+    CChromatogram copy;
+    copy = c;
+    CArchiveString out;
+    copy.ArchiveOut(out);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool quiet = [] {
+        QuelSetMessageHook([](const CString&) {});
+        return true;
+    }();
+    (void)quiet;
+
+    CString bytes(reinterpret_cast<const char*>(data), size);
+    for (int withRawData : { 0, 1 }) {
+        CArchiveString text(bytes);
+        CChromatogram c;
+        c.ArchiveIn(text, withRawData);
+        Use(c);
+    }
+
+    static std::string path = [] {
+        char pattern[] = "/tmp/orvane-fuzz-analysis-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd >= 0)
+            close(fd);
+        return std::string(pattern);
+    }();
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        for (int withRawData : { 0, 1 }) {
+            CChromatogram c;
+            if (c.Load(CString(path), withRawData))
+                Use(c);
+        }
+    }
+    return 0;
+}
