@@ -4,7 +4,7 @@
 
 #include "GraphRenderer.h"
 #include "GraphWindow.h"
-#include "SyntheticChromatogram.h"
+#include "SyntheticGraphSource.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,10 +14,10 @@
 
 namespace {
 
-SyntheticChromatogram& OneHour()
+SyntheticGraphSource& OneHour()
 {
-    static SyntheticChromatogram source = [] {
-        SyntheticChromatogram s(54840);
+    static SyntheticGraphSource source = [] {
+        SyntheticGraphSource s(54840);
         for (int i = 0; i < 20; ++i) {
             float rt = 120.0f + static_cast<float>(i) * 170.0f;
             s.AddPeak(rt, 20.0f + static_cast<float>((i * 37) % 80), 3.0f + static_cast<float>(i % 5),
@@ -33,7 +33,7 @@ SyntheticChromatogram& OneHour()
 // The back-buffer composition and the one-step copy, without a window.
 void BM_RenderOffscreenImage(benchmark::State& state)
 {
-    SyntheticChromatogram& source = OneHour();
+    SyntheticGraphSource& source = OneHour();
     GraphController graph;
     graph.SetData(&source);
     GraphFonts fonts = GraphFonts::Screen(0, 1080, graph.GetView());
@@ -63,7 +63,7 @@ BENCHMARK(BM_RenderOffscreenImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // the window's backing store).
 void BM_GraphWindowRepaint(benchmark::State& state)
 {
-    SyntheticChromatogram& source = OneHour();
+    SyntheticGraphSource& source = OneHour();
     GraphWindow window;
     window.resize(1920, 1080);
     window.SetData(&source);

@@ -1,6 +1,6 @@
 #include "GraphController.h"
 #include "GraphCommands.h"
-#include "SyntheticChromatogram.h"
+#include "SyntheticGraphSource.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
     }
     int PixelOf(float t) const { return m_graph.Mapping().PixelX(t); }
 
-    SyntheticChromatogram m_source { 15 * 600 };
+    SyntheticGraphSource m_source { 15 * 600 };
     GraphController m_graph;
 };
 

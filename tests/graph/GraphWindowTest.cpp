@@ -4,7 +4,7 @@
 #include "GraphRange.h"
 #include "GraphRenderer.h"
 #include "StatusBlock.h"
-#include "SyntheticChromatogram.h"
+#include "SyntheticGraphSource.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 
@@ -97,7 +97,7 @@ protected:
     int MidY() const { return (Plot().top + Plot().bottom) / 2; }
     QImage Picture() { return m_graph->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    SyntheticChromatogram m_source { 15 * 600 };
+    SyntheticGraphSource m_source { 15 * 600 };
     Owner m_owner;
     GraphWindow* m_graph = nullptr; // owned by m_owner
     ScriptedUiServices m_ui;
@@ -376,7 +376,7 @@ TEST_F(GraphWindowTest, PrintGraphIntoAnImageAndAPdf)
 
 TEST(GraphPrinting, WorksOnAWorkerThreadWithoutAWindow)
 {
-    SyntheticChromatogram copy(15 * 120);
+    SyntheticGraphSource copy(15 * 120);
     copy.AddPeak(60, 20, 2, "Benzene");
     copy.BuildOverlays(50, 60, 70, 0, 120);
     copy.SetWindow(0, 30, 120, 0);

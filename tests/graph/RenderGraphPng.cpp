@@ -8,7 +8,7 @@
 #include "GraphCommands.h"
 #include "GraphWindow.h"
 #include "StatusBlock.h"
-#include "SyntheticChromatogram.h"
+#include "SyntheticGraphSource.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
-    SyntheticChromatogram chrom(15 * 600);
+    SyntheticGraphSource chrom(15 * 600);
     const char* names[] = { "Benzene", "Toluene", "Ethylbenzene", "m-Xylene", "o-Xylene", "Styrene", "Unknown" };
     float rts[] = { 62, 118, 181, 204, 260, 330, 455 };
     float heights[] = { 40, 85, 22, 60, 35, 12, 70 };

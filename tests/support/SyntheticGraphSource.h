@@ -1,5 +1,5 @@
 #pragma once
-// SyntheticChromatogram: a chromatogram-like graph data source for graph
+// SyntheticGraphSource: a chromatogram-like graph data source for graph
 // tests, benchmarks and pictures. Signal in mV at 15 time positions per
 // second, Gaussian peaks on a slowly drifting baseline, peak labels, baseline
 // lines and three moveable marker lines, with the text forms, tips and
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-class SyntheticChromatogram : public CGraphData
+class SyntheticGraphSource : public CGraphData
 {
 public:
     struct Peak
@@ -23,7 +23,7 @@ public:
     };
 
     // positions time positions (15 per second) of baseline; baseline in mV.
-    explicit SyntheticChromatogram(int positions = 54840, float baseline = 0.5f)
+    explicit SyntheticGraphSource(int positions = 54840, float baseline = 0.5f)
         : m_signal(static_cast<size_t>(positions), baseline)
     {
         for (size_t i = 0; i < m_signal.size(); ++i)
