@@ -82,6 +82,7 @@ CString CHayesModem::WaitResult(int timeoutMs)
                 line.clear();
                 if (!result.empty()) {
                     m_status = result;
+                    m_commandMode = !StartsWith(result, "CONNECT");
                     return result;
                 }
             } else if (line.size() < 128) {
@@ -198,6 +199,7 @@ void CHayesModem::WatchData(const uint8_t* bytes, size_t count)
         if (m_watch == length) {
             m_watch = 0;
             m_connected = m_dataMode = false;
+            m_commandMode = true;
             m_status = kNoCarrier;
         }
     }

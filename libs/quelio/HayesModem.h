@@ -38,6 +38,9 @@ public:
     const CString& GetStatus() const { return m_status; }
     bool IsConnected() const { return m_connected; }
     bool IsDataMode() const { return m_dataMode; }
+    // The modem is known to be taking commands (it answered and no call is in
+    // data mode); bytes of the protocol must not reach it then.
+    bool IsCommandMode() const { return m_commandMode; }
     // Bytes received in data mode: notices "NO CARRIER" from the modem.
     void WatchData(const uint8_t* bytes, size_t count);
 
@@ -56,5 +59,6 @@ private:
     CString m_status;
     bool m_connected = false; // a call is up
     bool m_dataMode = false; // bytes go to the far end
+    bool m_commandMode = false; // the modem answered commands and has not connected since
     size_t m_watch = 0; // characters of "NO CARRIER" matched so far
 };

@@ -26,7 +26,6 @@ public:
     }
     ~ModemScope()
     {
-        m_link.m_modemStatus = m_link.m_modem->GetStatus();
         m_link.m_modemBusy = false;
         // Whatever came after the dialogue belongs to the protocol again.
         QByteArray rest = m_link.m_modemLine->TakeUnread() + m_link.m_transport->ReadAll();
@@ -70,6 +69,8 @@ void CLink::End()
 {
     m_timer.stop();
     m_engine.Abort(Now());
+    if (m_modem)
+        m_modemStatus = m_modem->GetStatus();
     m_modem.reset();
     m_modemLine.reset();
     if (m_transport) {
@@ -209,7 +210,11 @@ void CLink::Service()
         return;
     if (!m_modemBusy && m_engine.HasOutput()) {
         std::vector<uint8_t> out = m_engine.TakeOutput();
-        m_transport->Write(QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
+        // A modem taking commands would read frames as commands: they are
+        // dropped, and the protocol recovers once a call is up again.
+        if (!m_modem->IsCommandMode())
+            m_transport->Write(
+                QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size())));
     }
     int64_t deadline = m_engine.NextDeadline();
     if (deadline < 0)

@@ -53,7 +53,7 @@ public:
     int InitializeModem();
     int Dial(const char* number);
     int HangUp();
-    CString GetModemStatus() const { return m_modemStatus; }
+    CString GetModemStatus() const { return m_modem ? m_modem->GetStatus() : m_modemStatus; }
 
     // Protocol and modem timing (the byte time always comes from the transport).
     void SetTiming(const CLinkTiming& timing);

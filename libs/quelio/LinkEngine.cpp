@@ -8,22 +8,30 @@ constexpr uint8_t kLastBit = 0x80;
 
 CLinkTiming Normalised(CLinkTiming timing)
 {
-    timing.window = std::clamp(timing.window, 1, 127);
+    timing.window = std::clamp(timing.window, 1, kLinkHoldSpan);
+    timing.windowBytes = std::max<size_t>(timing.windowBytes, 1);
     timing.maxData = std::clamp<size_t>(timing.maxData, 1, kLinkMaxData);
     timing.minData = std::clamp<size_t>(timing.minData, 1, timing.maxData);
     timing.ackTimeoutMs = std::max(timing.ackTimeoutMs, 1);
     timing.probeIntervalMs = std::max(timing.probeIntervalMs, timing.ackTimeoutMs);
     timing.gapTimeoutMs = std::max(timing.gapTimeoutMs, 1);
     timing.byteTimeUs = std::max(timing.byteTimeUs, 0);
-    timing.growAfter = std::max(timing.growAfter, 1);
+    timing.maxResends = std::max(timing.maxResends, 0);
     return timing;
 }
+
+// The spacing of losses starts as if one in every 4 full frames were lost, so
+// a single loss on a good line does not shrink the frames.
+double InitialLossSpacing(const CLinkTiming& timing) { return 4.0 * double(timing.maxData + kLinkHeaderSize); }
 
 } // namespace
 
 CLinkEngine::CLinkEngine(const CLinkTiming& timing)
     : m_timing(Normalised(timing))
     , m_maxData(m_timing.maxData)
+    , m_lossSpacing(InitialLossSpacing(m_timing))
+    , m_held(256)
+    , m_isHeld(256, false)
 {
 }
 
@@ -31,6 +39,8 @@ void CLinkEngine::SetTiming(const CLinkTiming& timing)
 {
     m_timing = Normalised(timing);
     m_maxData = m_timing.maxData;
+    m_lossSpacing = InitialLossSpacing(m_timing);
+    m_sinceLoss = 0;
 }
 
 // Sending ----------------------------------------------------------------
@@ -58,7 +68,8 @@ int CLinkEngine::QueueDataCopy(uint8_t type, uint8_t control, uint16_t offset, c
     chunk.type = type;
     chunk.control = control;
     chunk.offset = offset;
-    chunk.owned.assign(data, data + length);
+    if (length)
+        chunk.owned.assign(data, data + length);
     chunk.length = length;
     return Queue(std::move(chunk), length, nowMs);
 }
@@ -95,33 +106,54 @@ void CLinkEngine::Pump()
         StartSync();
     if (m_state != SendState::Running)
         return;
-    while (static_cast<int>(m_inFlight.size()) < m_timing.window && HasChunk(m_frameCursor.chunk))
+    while (static_cast<int>(m_inFlight.size()) < m_timing.window && m_inFlightBytes < m_timing.windowBytes
+        && HasChunk(m_frameCursor.chunk))
         EmitNextFrame();
+}
+
+// With losses spaced s bytes apart at random, a frame of n data bytes gets
+// through with probability about exp(-n / s): the data per line byte sent is
+// best near n = s. A long run without a loss counts as a larger spacing.
+void CLinkEngine::UpdateDataSize()
+{
+    double spacing = std::max(m_lossSpacing, double(m_sinceLoss));
+    m_maxData = std::clamp(static_cast<size_t>(spacing), m_timing.minData, m_timing.maxData);
+}
+
+// A frame of lineBytes was lost: the loss fell somewhere in it, after the bytes
+// delivered since the previous loss.
+void CLinkEngine::NoteLoss(size_t lineBytes)
+{
+    m_lossSpacing = 0.75 * m_lossSpacing + 0.25 * (double(m_sinceLoss) + 0.25 * double(lineBytes));
+    m_sinceLoss = 0;
+    UpdateDataSize();
 }
 
 void CLinkEngine::EmitNextFrame()
 {
+    UpdateDataSize();
     InFlight frame;
     frame.seq = m_nextSeq++;
     frame.start = m_frameCursor;
     const Chunk* chunk = &ChunkAt(m_frameCursor.chunk);
+    frame.type = chunk->type;
     if (chunk->command) {
+        frame.control = chunk->control;
+        frame.offset = chunk->offset;
         frame.bytes = 2;
-        frame.lineEndMs = Emit(LinkFrameKind::Data, frame.seq, chunk->type, chunk->control, chunk->offset, nullptr, 0);
+        frame.lineBytes = kLinkHeaderSize;
         m_frameCursor = { m_frameCursor.chunk + 1, 0 };
     } else {
         // Take bytes from this chunk and from following chunks that continue it
         // (same type and control, next offset), up to the current data size.
-        m_scratch.clear();
-        uint8_t type = chunk->type;
-        uint8_t control = chunk->control & ~kLastBit;
-        auto offset = static_cast<uint16_t>(chunk->offset + m_frameCursor.pos);
+        frame.control = chunk->control & ~kLastBit;
+        frame.offset = static_cast<uint16_t>(chunk->offset + m_frameCursor.pos);
         Cursor at = m_frameCursor;
+        size_t taken = 0;
         bool last = false;
         for (;;) {
-            size_t take = std::min(chunk->length - at.pos, m_maxData - m_scratch.size());
-            const uint8_t* bytes = chunk->Bytes() + at.pos;
-            m_scratch.insert(m_scratch.end(), bytes, bytes + take);
+            size_t take = std::min(chunk->length - at.pos, m_maxData - taken);
+            taken += take;
             at.pos += take;
             if (at.pos < chunk->length)
                 break;
@@ -130,21 +162,47 @@ void CLinkEngine::EmitNextFrame()
                 last = true;
                 break;
             }
-            if (m_scratch.size() >= m_maxData)
+            if (taken >= m_maxData)
                 break;
             chunk = &ChunkAt(at.chunk);
         }
         if (last)
-            control |= kLastBit;
-        frame.bytes = m_scratch.size();
-        frame.lineEndMs = Emit(LinkFrameKind::Data, frame.seq, type, control, offset, m_scratch.data(), m_scratch.size());
+            frame.control |= kLastBit;
+        frame.bytes = taken;
+        frame.lineBytes = kLinkHeaderSize + taken;
         m_frameCursor = at;
     }
     frame.end = m_frameCursor;
-    if (m_inFlight.empty())
-        m_deadline = frame.lineEndMs + m_timing.ackTimeoutMs;
+    m_inFlightBytes += frame.lineBytes;
     m_inFlight.push_back(frame);
     ++m_stats.dataFramesOut;
+    Transmit(m_inFlight.back());
+}
+
+// Sends the frame as it was framed: same number, header and bytes.
+void CLinkEngine::Transmit(InFlight& frame)
+{
+    m_scratch.clear();
+    for (uint64_t id = frame.start.chunk; id <= frame.end.chunk && HasChunk(id); ++id) {
+        const Chunk& chunk = ChunkAt(id);
+        size_t from = id == frame.start.chunk ? frame.start.pos : 0;
+        size_t to = id == frame.end.chunk ? frame.end.pos : chunk.length;
+        if (!chunk.command && to > from)
+            m_scratch.insert(m_scratch.end(), chunk.Bytes() + from, chunk.Bytes() + to);
+    }
+    Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size());
+    frame.transmission = ++m_transmissions;
+    frame.held = false;
+    Rearm();
+}
+
+// In flight, the sender waits until the line has been quiet for the ack timeout.
+void CLinkEngine::Rearm()
+{
+    if (m_state != SendState::Running)
+        return;
+    m_deadline
+        = m_inFlight.empty() ? -1 : std::max((m_lineFreeAtUs + 999) / 1000, m_now) + m_timing.ackTimeoutMs;
 }
 
 int64_t CLinkEngine::Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
@@ -185,8 +243,6 @@ void CLinkEngine::StartPoll()
     NewToken();
     ++m_retries;
     ++m_stats.pollsOut;
-    m_cleanFrames = 0;
-    m_maxData = std::max(m_maxData / 2, m_timing.minData);
     m_deadline = Emit(LinkFrameKind::Poll, Base(), 0, 0, m_token, nullptr, 0) + RetryInterval();
 }
 
@@ -207,7 +263,7 @@ void CLinkEngine::OnTimeout()
         if (m_inFlight.empty())
             m_deadline = -1;
         else
-            StartPoll();
+            OnAckOverdue();
         break;
     case SendState::Unsynced:
         m_deadline = -1;
@@ -215,11 +271,43 @@ void CLinkEngine::OnTimeout()
     }
 }
 
+// Nothing came back for a while. The first time, the frames not held are sent
+// again as they are, unless they are too large for the line; after that, or to
+// split them, the sender polls.
+void CLinkEngine::OnAckOverdue()
+{
+    bool tooLarge = false;
+    for (const InFlight& frame : m_inFlight)
+        tooLarge = tooLarge || (!frame.held && TooLarge(frame));
+    if (m_retries > 0 || tooLarge) {
+        StartPoll();
+        return;
+    }
+    ++m_retries;
+    NoteLoss(m_inFlight.front().lineBytes);
+    for (InFlight& frame : m_inFlight)
+        if (!frame.held) {
+            ++frame.resends;
+            ++m_stats.resentFrames;
+            Transmit(frame);
+        }
+}
+
+// A frame that keeps being lost and is larger than the line now allows.
+bool CLinkEngine::TooLarge(const InFlight& frame) const
+{
+    return frame.resends >= m_timing.maxResends && frame.bytes > 2 * m_maxData;
+}
+
 void CLinkEngine::Release(size_t frames)
 {
     for (size_t i = 0; i < frames && !m_inFlight.empty(); ++i) {
-        m_pendingBytes -= std::min(m_pendingBytes, m_inFlight.front().bytes);
-        m_ackCursor = m_inFlight.front().end;
+        const InFlight& frame = m_inFlight.front();
+        m_pendingBytes -= std::min(m_pendingBytes, frame.bytes);
+        m_inFlightBytes -= std::min(m_inFlightBytes, frame.lineBytes);
+        m_sinceLoss += frame.lineBytes;
+        m_confirmed = std::max(m_confirmed, frame.transmission);
+        m_ackCursor = frame.end;
         m_inFlight.pop_front();
     }
     while (!m_chunks.empty() && m_frontId < m_ackCursor.chunk) {
@@ -228,19 +316,24 @@ void CLinkEngine::Release(size_t frames)
     }
 }
 
-void CLinkEngine::Unframe()
+// Forgets the frames from index on, which the receiver does not have: their
+// data will be framed again, with the same numbers.
+void CLinkEngine::UnframeFrom(size_t index)
 {
-    if (m_inFlight.empty())
+    if (index >= m_inFlight.size())
         return;
-    m_frameCursor = m_inFlight.front().start;
-    m_nextSeq = m_inFlight.front().seq;
-    m_inFlight.clear();
+    m_frameCursor = m_inFlight[index].start;
+    m_nextSeq = m_inFlight[index].seq;
+    for (size_t i = index; i < m_inFlight.size(); ++i)
+        m_inFlightBytes -= std::min(m_inFlightBytes, m_inFlight[i].lineBytes);
+    m_inFlight.erase(m_inFlight.begin() + static_cast<std::ptrdiff_t>(index), m_inFlight.end());
 }
 
 void CLinkEngine::OnAck(const CLinkFrame& ack)
 {
     const uint8_t expected = ack.seq;
     const uint16_t token = ack.offset;
+    const unsigned holdMap = ack.type | (ack.control << 8);
     if (m_state == SendState::Unsynced)
         return;
     if (m_state == SendState::Syncing) {
@@ -252,38 +345,94 @@ void CLinkEngine::OnAck(const CLinkFrame& ack)
         return;
     }
 
+    const bool answer = m_state == SendState::Polling && token == m_token;
     const size_t distance = static_cast<uint8_t>(expected - Base());
-    const bool inWindow = distance <= m_inFlight.size();
-    if (inWindow && distance > 0) {
-        Release(distance);
-        m_retries = 0;
-        m_cleanFrames += static_cast<int>(distance);
-        if (m_cleanFrames >= m_timing.growAfter && m_maxData < m_timing.maxData) {
-            m_maxData = std::min(m_maxData * 2, m_timing.maxData);
-            m_cleanFrames = 0;
-        }
-        if (m_state == SendState::Running)
-            m_deadline = m_inFlight.empty() ? -1
-                                            : std::max(m_inFlight.front().lineEndMs, m_now) + m_timing.ackTimeoutMs;
-    }
-
-    if (m_state == SendState::Polling && token == m_token) {
-        // The answer to our poll: nothing from `expected` on was delivered, so it
-        // is framed again from there.
-        m_retries = 0;
-        Unframe();
-        if (inWindow) {
-            m_state = SendState::Running;
-            m_deadline = -1;
-        } else {
-            StartSync(); // the peer counts differently: renumber from our base
+    if (distance > m_inFlight.size()) {
+        if (answer) {
+            // The peer counts differently: renumber everything from our base.
+            m_retries = 0;
+            UnframeFrom(0);
+            StartSync();
         }
         return;
     }
 
-    // The receiver repeats its expected number when a frame is missing.
-    if (m_state == SendState::Running && token == 0 && distance == 0 && !m_inFlight.empty())
-        StartPoll();
+    bool progress = distance > 0;
+    Release(distance);
+    for (InFlight& frame : m_inFlight) {
+        const int after = static_cast<uint8_t>(frame.seq - expected);
+        const bool held = after >= 1 && after <= kLinkHoldSpan && (holdMap >> (after - 1)) & 1;
+        if (held && !frame.held) {
+            progress = true;
+            m_confirmed = std::max(m_confirmed, frame.transmission);
+        }
+        frame.held = held;
+    }
+    if (progress)
+        m_retries = 0;
+
+    if (answer)
+        OnPollAnswer();
+    else if (m_state == SendState::Running) {
+        if (progress)
+            Rearm();
+        ResendLost();
+    }
+}
+
+// Bytes arrive in order: a frame neither held nor delivered whose latest
+// transmission went out before one that arrived was lost.
+void CLinkEngine::ResendLost()
+{
+    for (InFlight& frame : m_inFlight) {
+        if (frame.held || frame.transmission >= m_confirmed)
+            continue;
+        NoteLoss(frame.lineBytes);
+        if (TooLarge(frame)) {
+            // Too large for this line: ask where the receiver stands, then split.
+            m_splitAll = true;
+            StartPoll();
+            return;
+        }
+        ++frame.resends;
+        ++m_stats.resentFrames;
+        Transmit(frame);
+    }
+}
+
+// The answer to a poll is exact, since nothing was sent after the poll: frames
+// in flight and not held are lost.
+void CLinkEngine::OnPollAnswer()
+{
+    m_retries = 0;
+    m_state = SendState::Running;
+    size_t lastHeld = 0; // one past the last frame held
+    for (size_t i = 0; i < m_inFlight.size(); ++i)
+        if (m_inFlight[i].held)
+            lastHeld = i + 1;
+    if (!m_inFlight.empty() && !m_inFlight.front().held)
+        NoteLoss(m_inFlight.front().lineBytes);
+    bool split = m_splitAll;
+    m_splitAll = false;
+    for (size_t i = 0; i < lastHeld && !split; ++i)
+        split = !m_inFlight[i].held && TooLarge(m_inFlight[i]);
+    if (split && lastHeld > 0) {
+        // A sync makes the receiver drop what it holds, so all can be split.
+        UnframeFrom(0);
+        StartSync();
+        return;
+    }
+    // Frames after the last one held can be framed again, smaller; the holes
+    // before it are sent again as they were.
+    UnframeFrom(lastHeld);
+    for (InFlight& frame : m_inFlight)
+        if (!frame.held) {
+            ++frame.resends;
+            ++m_stats.resentFrames;
+            Transmit(frame);
+        }
+    m_deadline = -1;
+    Rearm();
 }
 
 void CLinkEngine::Abort(int64_t nowMs)
@@ -293,11 +442,12 @@ void CLinkEngine::Abort(int64_t nowMs)
     m_chunks.clear();
     m_ackCursor = m_frameCursor = { m_frontId, 0 };
     m_inFlight.clear();
+    m_inFlightBytes = 0;
     m_pendingBytes = 0;
     m_state = SendState::Unsynced;
     m_deadline = -1;
     m_retries = 0;
-    m_cleanFrames = 0;
+    m_splitAll = false;
     m_output.clear();
     m_deframer.Clear();
     m_ackDue = m_replyDue = false;
@@ -380,16 +530,24 @@ void CLinkEngine::ProcessFrames()
             }
             m_replyToken = m_frame.offset;
             m_replyDue = true;
-            m_gapSignalled = false;
             break;
         case LinkFrameKind::Sync:
             m_rxSynced = true;
             m_expected = m_frame.seq;
+            std::fill(m_isHeld.begin(), m_isHeld.end(), false);
             m_replyToken = m_frame.offset;
             m_replyDue = true;
-            m_gapSignalled = false;
             break;
         }
+    }
+}
+
+void CLinkEngine::Deliver(const CLinkFrame& frame)
+{
+    ++m_stats.packetsIn;
+    if (m_sink) {
+        CLinkPacket packet { frame.type, frame.control, frame.offset, frame.data.data(), frame.data.size() };
+        m_sink(packet);
     }
 }
 
@@ -400,33 +558,41 @@ void CLinkEngine::OnData(const CLinkFrame& frame)
         m_rxSynced = true;
         m_expected = frame.seq;
     }
+    m_ackDue = true;
     const uint8_t distance = static_cast<uint8_t>(frame.seq - m_expected);
     if (distance == 0) {
         ++m_expected;
-        m_ackDue = true;
-        m_gapSignalled = false;
-        ++m_stats.packetsIn;
-        if (m_sink) {
-            CLinkPacket packet { frame.type, frame.control, frame.offset, frame.data.data(), frame.data.size() };
-            m_sink(packet);
+        Deliver(frame);
+        // Then whatever was held waiting for it.
+        while (m_isHeld[m_expected]) {
+            const uint8_t seq = m_expected++;
+            m_isHeld[seq] = false;
+            Deliver(m_held[seq]);
+        }
+    } else if (distance <= kLinkHoldSpan) {
+        ++m_stats.outOfOrderIn;
+        if (m_isHeld[frame.seq]) {
+            ++m_stats.duplicatesIn;
+        } else {
+            m_held[frame.seq] = frame;
+            m_isHeld[frame.seq] = true;
         }
     } else if (distance < 128) {
-        // A frame before this one is missing; say so once.
-        ++m_stats.outOfOrderIn;
-        if (!m_gapSignalled) {
-            m_gapSignalled = true;
-            m_ackDue = true;
-        }
+        ++m_stats.outOfOrderIn; // beyond what is held: the sender will resend it
     } else {
         ++m_stats.duplicatesIn;
-        m_ackDue = true;
     }
 }
 
 void CLinkEngine::FlushAcks()
 {
     if (m_replyDue || m_ackDue) {
-        Emit(LinkFrameKind::Ack, m_expected, 0, 0, m_replyDue ? m_replyToken : 0, nullptr, 0);
+        unsigned holdMap = 0;
+        for (int i = 0; i < kLinkHoldSpan; ++i)
+            if (m_isHeld[static_cast<uint8_t>(m_expected + 1 + i)])
+                holdMap |= 1u << i;
+        Emit(LinkFrameKind::Ack, m_expected, static_cast<uint8_t>(holdMap), static_cast<uint8_t>(holdMap >> 8),
+            m_replyDue ? m_replyToken : 0, nullptr, 0);
         ++m_stats.acksOut;
     }
     m_replyDue = m_ackDue = false;

@@ -4,15 +4,16 @@
 // send and the packets received. Both ends run the same engine.
 //
 // Sending: queued data and commands become numbered data frames, at most
-// `window` of them unacknowledged at a time. The receiver acknowledges with the
-// number of the next frame it expects (cumulative). When an acknowledgement is
-// overdue, or the receiver signals a gap, the sender polls; the receiver answers
-// the poll with the number it expects, the sender releases what was delivered
-// and frames the rest again, smaller, from that number. Frames are delivered
-// once, in order; nothing is lost while the peer keeps answering.
+// `window` of them (and about `windowBytes` line bytes) unacknowledged at a
+// time. The receiver acknowledges with the number of the next frame it expects
+// and a map of the frames after it that it holds. A frame that the map shows
+// missing while a later one arrived is sent again at once; when the line stays
+// quiet, the sender polls, and the receiver's answer says exactly what it has.
+// Frames not yet held are then framed again, smaller on a noisy line. Packets
+// are delivered once and in order.
 //
 // Queued data is not copied: the engine reads the caller's bytes whenever it
-// frames them, until the peer has acknowledged them.
+// (re)sends them, until the peer has acknowledged them.
 
 #include "LinkDeframer.h"
 #include "LinkFrame.h"
@@ -42,8 +43,9 @@ struct CLinkTiming
     int byteTimeUs = 0; // time of one byte on the line (10 bits / baud), 0 for an unpaced line
     size_t maxData = 512; // largest data field sent
     size_t minData = 16; // smallest data field the sender shrinks to on a noisy line
-    int window = 8; // unacknowledged data frames at most (1 to 127)
-    int growAfter = 16; // frames acknowledged without a poll before the data field doubles again
+    int window = 8; // unacknowledged data frames at most (1 to kLinkHoldSpan)
+    size_t windowBytes = 1536; // no new frame while this many line bytes are unacknowledged
+    int maxResends = 1; // resends of a frame larger than the line allows before it is split
 };
 
 struct CLinkStats
@@ -56,8 +58,9 @@ struct CLinkStats
     uint64_t syncsOut = 0;
     uint64_t framesIn = 0; // valid frames received
     uint64_t packetsIn = 0; // data packets delivered
+    uint64_t resentFrames = 0; // data frames sent again as they were
     uint64_t duplicatesIn = 0; // data frames received again and not delivered
-    uint64_t outOfOrderIn = 0; // data frames received after a gap and dropped
+    uint64_t outOfOrderIn = 0; // data frames received after a gap (held or dropped)
 };
 
 class CLinkEngine
@@ -135,10 +138,16 @@ private:
     struct InFlight
     {
         uint8_t seq = 0;
-        Cursor start;
+        uint8_t type = 0;
+        uint8_t control = 0;
+        uint16_t offset = 0;
+        Cursor start; // the data: queue bytes from start to end
         Cursor end;
         size_t bytes = 0; // as counted by PendingBytes
-        int64_t lineEndMs = 0; // when its last byte has left the line
+        size_t lineBytes = 0; // the frame's length on the line
+        uint64_t transmission = 0; // number of its latest transmission
+        int resends = 0;
+        bool held = false; // the receiver holds it (after a missing frame)
     };
 
     int Queue(Chunk&& chunk, size_t pendingBytes, int64_t nowMs);
@@ -149,19 +158,28 @@ private:
 
     void Pump();
     void EmitNextFrame();
+    void Transmit(InFlight& frame);
+    void Rearm();
     int64_t Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
         const uint8_t* data, size_t length);
     void StartSync();
     void StartPoll();
+    void UpdateDataSize();
+    void NoteLoss(size_t lineBytes);
     void Release(size_t frames);
-    void Unframe();
+    void UnframeFrom(size_t index);
     void OnAck(const CLinkFrame& frame);
+    void ResendLost();
+    void OnAckOverdue();
+    bool TooLarge(const InFlight& frame) const;
+    void OnPollAnswer();
     void OnTimeout();
     int RetryInterval() const;
     uint16_t NewToken();
 
     void ProcessFrames();
     void OnData(const CLinkFrame& frame);
+    void Deliver(const CLinkFrame& frame);
     void FlushAcks();
 
     CLinkTiming m_timing;
@@ -182,8 +200,13 @@ private:
     uint8_t m_nextSeq = 0;
     uint16_t m_token = 0;
     int m_retries = 0; // consecutive polls or syncs without an answer
-    int m_cleanFrames = 0;
+    uint64_t m_transmissions = 0; // data frame transmissions so far
+    uint64_t m_confirmed = 0; // latest transmission known to have arrived
+    bool m_splitAll = false; // the poll under way is to renumber and split everything in flight
     size_t m_maxData;
+    size_t m_inFlightBytes = 0; // line bytes of the frames in flight
+    double m_lossSpacing; // estimated line bytes of data delivered between two losses
+    uint64_t m_sinceLoss = 0; // line bytes of data delivered since the last loss
     size_t m_pendingBytes = 0;
     int64_t m_deadline = -1;
     std::vector<uint8_t> m_scratch;
@@ -193,8 +216,9 @@ private:
     CLinkFrame m_frame;
     bool m_rxSynced = false;
     uint8_t m_expected = 0;
+    std::vector<CLinkFrame> m_held; // by sequence number: frames after a missing one
+    std::vector<bool> m_isHeld;
     bool m_ackDue = false;
-    bool m_gapSignalled = false;
     uint16_t m_replyToken = 0;
     bool m_replyDue = false;
     int64_t m_lastRxMs = 0;

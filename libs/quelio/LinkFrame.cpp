@@ -57,8 +57,11 @@ LinkParse ParseLinkFrame(const uint8_t* bytes, size_t size, CLinkFrame* frame, s
     size_t length = Get16(bytes + 8);
     if (length > kLinkMaxData)
         return LinkParse::Invalid;
-    // Only data frames carry a type, a control byte and data.
-    if (kind != static_cast<uint8_t>(LinkFrameKind::Data) && (length != 0 || bytes[4] != 0 || bytes[5] != 0))
+    // Only data frames carry data; polls and syncs carry no type or control byte.
+    if (kind != static_cast<uint8_t>(LinkFrameKind::Data) && length != 0)
+        return LinkParse::Invalid;
+    if ((kind == static_cast<uint8_t>(LinkFrameKind::Poll) || kind == static_cast<uint8_t>(LinkFrameKind::Sync))
+        && (bytes[4] != 0 || bytes[5] != 0))
         return LinkParse::Invalid;
     if (size < kLinkHeaderSize + length)
         return LinkParse::NeedMore;

@@ -7,8 +7,8 @@
 //   2      1    kind: 1 data, 2 acknowledgement, 3 poll, 4 sync
 //   3      1    sequence number (data: the frame's own; ack: the next one expected;
 //               poll: the sender's oldest unacknowledged; sync: the next one to expect)
-//   4      1    packet type (data frames; 0 otherwise)
-//   5      1    control byte (data frames; 0 otherwise)
+//   4      1    data: packet type; ack: bits 0-7 of the held-frames map; others 0
+//   5      1    data: control byte; ack: bits 8-15 of the held-frames map; others 0
 //   6      2    data: byte offset of the data, or a command's value; others: token
 //   8      2    number of data bytes, 0 to kLinkMaxData (data frames only)
 //   10     2    CRC-16/CCITT-FALSE of the whole frame with this field zero
@@ -27,6 +27,7 @@ constexpr uint8_t kLinkSync1 = 0xA5;
 constexpr uint8_t kLinkSync2 = 0xC3;
 constexpr size_t kLinkHeaderSize = 12;
 constexpr size_t kLinkMaxData = 1024; // largest data field a receiver accepts
+constexpr int kLinkHoldSpan = 16; // frames after the expected one that a receiver holds
 
 struct CLinkFrame
 {

@@ -22,7 +22,8 @@ public:
     // everything queued has been written.
     virtual bool WaitForReadyRead(int msecs) = 0;
     virtual bool WaitForWritten(int msecs) = 0;
-    // Time of one byte on the line, 0 when the transport is not paced.
+    // Time of one byte on the line, 0 when the transport is not paced (a
+    // pseudo-terminal, memory); the protocol's timeouts wait for it.
     virtual int ByteTimeUs() const = 0; // microseconds
 
 signals:

@@ -1,6 +1,7 @@
 #include "SerialTransport.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 CSerialTransport::CSerialTransport(const QString& path, int baud, QObject* parent)
     : CLinkTransport(parent)
@@ -60,4 +61,11 @@ bool CSerialTransport::WaitForWritten(int msecs)
     return m_port.isOpen();
 }
 
-int CSerialTransport::ByteTimeUs() const { return 10'000'000 / m_baud; }
+// A pseudo-terminal passes bytes on at once, whatever its speed setting.
+int CSerialTransport::ByteTimeUs() const
+{
+    QString device = QFileInfo(m_path).canonicalFilePath();
+    if (device.startsWith(QLatin1String("/dev/pts/")))
+        return 0;
+    return 10'000'000 / m_baud;
+}
