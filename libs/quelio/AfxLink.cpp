@@ -9,6 +9,7 @@
 #include "SerialTransport.h"
 #include "TransportModemLine.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -16,6 +17,24 @@
 namespace {
 
 QPointer<CLink> g_link;
+
+int AlarmDialHere(const std::string& path, const char* number, const char* message, int baud)
+{
+    // Everything here is local to the call: its own port object on this
+    // thread, its own modem dialogue.
+    CSerialTransport transport(QString::fromStdString(path), baud);
+    if (!transport.Open())
+        return 0;
+    CTransportModemLine line(transport);
+    CHayesModem modem(line);
+    int done = 0;
+    if (modem.Initialize() && modem.Dial(number)) {
+        done = modem.SendText((CString(message) + "\r\n").c_str());
+        modem.HangUp();
+    }
+    transport.Close();
+    return done;
+}
 
 } // namespace
 
@@ -83,21 +102,16 @@ int AfxGetModemStatus(CString& status)
 
 int AfxAlarmDial(const char* port, const char* number, const char* message, int baud)
 {
-    // Everything here is local to the call: its own port object on the calling
-    // thread, its own modem dialogue.
     std::string path = MapSerialPortName(port ? port : "");
     if (path.empty() || !CHayesModem::IsDialable(number) || !message)
         return 0;
-    CSerialTransport transport(QString::fromStdString(path), baud);
-    if (!transport.Open())
-        return 0;
-    CTransportModemLine line(transport);
-    CHayesModem modem(line);
+    if (QAbstractEventDispatcher::instance())
+        return AlarmDialHere(path, number, message, baud);
+    // A thread that Qt did not start (std::thread) cannot host a serial port:
+    // the dialogue runs on a thread of its own while this one waits.
     int done = 0;
-    if (modem.Initialize() && modem.Dial(number)) {
-        done = modem.SendText((CString(message) + "\r\n").c_str());
-        modem.HangUp();
-    }
-    transport.Close();
+    std::unique_ptr<QThread> thread(QThread::create([&] { done = AlarmDialHere(path, number, message, baud); }));
+    thread->start();
+    thread->wait();
     return done;
 }
