@@ -43,8 +43,7 @@ public:
         : m_byteTimeUs(byteTimeUs)
         , m_line(line)
         , m_rng(seed)
-    {
-    }
+    { }
 
     void Put(const std::vector<uint8_t>& bytes, double readyUs)
     {
@@ -106,7 +105,8 @@ void QueueAssay(CLinkEngine& engine)
         engine.QueueData(QUEL_TYPE_METHOD, 0, static_cast<uint16_t>(c * 34), methods + c * 34, 34, 0);
         for (int d = 0; d < 2; ++d) {
             int place = d * 3 + c;
-            engine.QueueData(QUEL_TYPE_INT_METHOD, 0, static_cast<uint16_t>(place * 34), intMethods + place * 34, 34, 0);
+            engine.QueueData(
+                QUEL_TYPE_INT_METHOD, 0, static_cast<uint16_t>(place * 34), intMethods + place * 34, 34, 0);
             for (int j = 0; j < 25; ++j) {
                 int offset = place * 2250 + j * 90;
                 engine.QueueData(QUEL_TYPE_LIBRARY, 0, static_cast<uint16_t>(offset), libraries + offset, 90, 0);
@@ -174,8 +174,8 @@ int main()
     for (auto& b : g_tables)
         b = static_cast<uint8_t>(rng());
 
-    std::printf("Assay transfer of %zu payload bytes, 9600 baud, 10 bits per byte, 20 ms turnaround\n",
-        g_tables.size());
+    std::printf(
+        "Assay transfer of %zu payload bytes, 9600 baud, 10 bits per byte, 20 ms turnaround\n", g_tables.size());
     std::printf("Payload alone on the line: %.2f s\n\n", double(g_tables.size()) * 10 / 9600);
 
     CLinkTiming defaults;

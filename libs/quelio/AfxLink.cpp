@@ -75,24 +75,45 @@ int AfxRegisterPacket(int message, int type, QObject* receiver, void* buffer1, v
     return AfxGetLink().Register(message, type, receiver, buffer1, buffer2, size);
 }
 
-int AfxUnregisterPacket(int type) { return AfxGetLink().Unregister(type); }
+int AfxUnregisterPacket(int type)
+{
+    return AfxGetLink().Unregister(type);
+}
 
-int AfxSendPacket(int type, int control, int value) { return AfxGetLink().SendPacket(type, control, value); }
+int AfxSendPacket(int type, int control, int value)
+{
+    return AfxGetLink().SendPacket(type, control, value);
+}
 
 int AfxSendData(int type, int control, const void* data, int offset, int length)
 {
     return AfxGetLink().SendData(type, control, data, offset, length);
 }
 
-int AfxGetSendStatus() { return AfxGetLink().GetSendStatus(); }
+int AfxGetSendStatus()
+{
+    return AfxGetLink().GetSendStatus();
+}
 
-int AfxGetPacketActivity() { return AfxGetLink().GetPacketActivity(); }
+int AfxGetPacketActivity()
+{
+    return AfxGetLink().GetPacketActivity();
+}
 
-int AfxInitializeModem() { return AfxGetLink().InitializeModem(); }
+int AfxInitializeModem()
+{
+    return AfxGetLink().InitializeModem();
+}
 
-int AfxDial(const char* number) { return AfxGetLink().Dial(number); }
+int AfxDial(const char* number)
+{
+    return AfxGetLink().Dial(number);
+}
 
-int AfxHangUp() { return AfxGetLink().HangUp(); }
+int AfxHangUp()
+{
+    return AfxGetLink().HangUp();
+}
 
 int AfxGetModemStatus(CString& status)
 {

@@ -8,13 +8,16 @@ namespace {
 const char kNoResponse[] = "No response from the modem.";
 const char kNoCarrier[] = "NO CARRIER";
 
-bool StartsWith(const CString& text, const char* prefix) { return text.compare(0, std::strlen(prefix), prefix) == 0; }
+bool StartsWith(const CString& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // Final result codes end a command; numeric ones (ATV0) are given their words.
 CString FinalResult(const CString& line)
 {
-    static const char* const verbose[] = { "OK", "CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "NO DIAL TONE",
-        "BUSY", "NO ANSWER" };
+    static const char* const verbose[]
+        = { "OK", "CONNECT", "NO CARRIER", "ERROR", "NO DIALTONE", "NO DIAL TONE", "BUSY", "NO ANSWER" };
     for (const char* code : verbose)
         if (line == code || (std::strcmp(code, "CONNECT") == 0 && StartsWith(line, "CONNECT ")))
             return line;
@@ -47,8 +50,7 @@ CString FinalResult(const CString& line)
 CHayesModem::CHayesModem(IModemLine& line, const CHayesTiming& timing)
     : m_line(line)
     , m_timing(timing)
-{
-}
+{ }
 
 bool CHayesModem::IsDialable(const char* number)
 {
@@ -64,8 +66,7 @@ void CHayesModem::Drain(int timeoutMs)
     char buffer[256];
     for (int64_t left = timeoutMs; left > 0; left = end - m_line.NowMs())
         m_line.Read(buffer, sizeof buffer, static_cast<int>(left));
-    for (int reads = 0; reads < 64 && m_line.Read(buffer, sizeof buffer, 0) > 0; ++reads) {
-    }
+    for (int reads = 0; reads < 64 && m_line.Read(buffer, sizeof buffer, 0) > 0; ++reads) { }
 }
 
 CString CHayesModem::WaitResult(int timeoutMs)

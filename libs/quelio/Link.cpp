@@ -47,7 +47,10 @@ CLink::CLink(QObject* parent)
     m_engine.SetPacketSink([this](const CLinkPacket& packet) { Deliver(packet); });
 }
 
-CLink::~CLink() { End(); }
+CLink::~CLink()
+{
+    End();
+}
 
 int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
 {
@@ -55,13 +58,13 @@ int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
     if (!transport || !transport->Open())
         return 0;
     m_transport = std::move(transport);
-    connect(m_transport.get(), &CLinkTransport::ReadyRead, this, &CLink::OnReadyRead);
     CLinkTiming timing = m_timing;
     timing.byteTimeUs = m_transport->ByteTimeUs();
     m_engine.SetTiming(timing);
     m_engine.Abort(Now());
     m_modemLine = std::make_unique<CTransportModemLine>(*m_transport);
     m_modem = std::make_unique<CHayesModem>(*m_modemLine, m_modemTiming);
+    connect(m_transport.get(), &CLinkTransport::ReadyRead, this, &CLink::OnReadyRead);
     return 1;
 }
 
@@ -80,7 +83,10 @@ void CLink::End()
     }
 }
 
-bool CLink::IsOpen() const { return m_transport && m_transport->IsOpen(); }
+bool CLink::IsOpen() const
+{
+    return m_transport && m_transport->IsOpen();
+}
 
 void CLink::Abort()
 {
@@ -101,14 +107,17 @@ int CLink::Register(int message, int type, QObject* receiver, void* buffer1, voi
     return 1;
 }
 
-int CLink::Unregister(int type) { return m_registrations.erase(type) ? 1 : 0; }
+int CLink::Unregister(int type)
+{
+    return m_registrations.erase(type) ? 1 : 0;
+}
 
 int CLink::SendPacket(int type, int control, int value)
 {
     if (!IsOpen())
         return 0;
-    int result = m_engine.QueueCommand(static_cast<uint8_t>(type), static_cast<uint8_t>(control),
-        static_cast<uint16_t>(value), Now());
+    int result = m_engine.QueueCommand(
+        static_cast<uint8_t>(type), static_cast<uint8_t>(control), static_cast<uint16_t>(value), Now());
     Service();
     return result;
 }
@@ -232,8 +241,8 @@ void CLink::Deliver(const CLinkPacket& packet)
     QObject* receiver = registration.receiver.data();
     if (!receiver)
         return; // its buffers went with it
-    CPacketTarget target = ChoosePacketTarget(registration.buffer1, registration.buffer2, registration.size,
-        packet.control, packet.offset, packet.length);
+    CPacketTarget target = ChoosePacketTarget(
+        registration.buffer1, registration.buffer2, registration.size, packet.control, packet.offset, packet.length);
     if (target.buffer && target.count)
         std::memcpy(target.buffer + target.at, packet.data, target.count);
     QCoreApplication::postEvent(receiver, new CPacketEvent(registration.message, packet.control, target.length));

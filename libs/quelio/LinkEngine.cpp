@@ -22,7 +22,10 @@ CLinkTiming Normalised(CLinkTiming timing)
 
 // The spacing of losses starts as if one in every 4 full frames were lost, so
 // a single loss on a good line does not shrink the frames.
-double InitialLossSpacing(const CLinkTiming& timing) { return 4.0 * double(timing.maxData + kLinkHeaderSize); }
+double InitialLossSpacing(const CLinkTiming& timing)
+{
+    return 4.0 * double(timing.maxData + kLinkHeaderSize);
+}
 
 } // namespace
 
@@ -32,8 +35,7 @@ CLinkEngine::CLinkEngine(const CLinkTiming& timing)
     , m_lossSpacing(InitialLossSpacing(m_timing))
     , m_held(256)
     , m_isHeld(256, false)
-{
-}
+{ }
 
 void CLinkEngine::SetTiming(const CLinkTiming& timing)
 {
@@ -45,8 +47,8 @@ void CLinkEngine::SetTiming(const CLinkTiming& timing)
 
 // Sending ----------------------------------------------------------------
 
-int CLinkEngine::QueueData(uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length,
-    int64_t nowMs)
+int CLinkEngine::QueueData(
+    uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length, int64_t nowMs)
 {
     if (size_t(offset) + length > 0x10000 || (length && !data))
         return 0;
@@ -59,8 +61,8 @@ int CLinkEngine::QueueData(uint8_t type, uint8_t control, uint16_t offset, const
     return Queue(std::move(chunk), length, nowMs);
 }
 
-int CLinkEngine::QueueDataCopy(uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length,
-    int64_t nowMs)
+int CLinkEngine::QueueDataCopy(
+    uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length, int64_t nowMs)
 {
     if (size_t(offset) + length > 0x10000 || (length && !data))
         return 0;
@@ -201,12 +203,11 @@ void CLinkEngine::Rearm()
 {
     if (m_state != SendState::Running)
         return;
-    m_deadline
-        = m_inFlight.empty() ? -1 : std::max((m_lineFreeAtUs + 999) / 1000, m_now) + m_timing.ackTimeoutMs;
+    m_deadline = m_inFlight.empty() ? -1 : std::max((m_lineFreeAtUs + 999) / 1000, m_now) + m_timing.ackTimeoutMs;
 }
 
-int64_t CLinkEngine::Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
-    const uint8_t* data, size_t length)
+int64_t CLinkEngine::Emit(
+    LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length)
 {
     AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length);
     size_t size = kLinkHeaderSize + length;
@@ -453,7 +454,10 @@ void CLinkEngine::Abort(int64_t nowMs)
     m_ackDue = m_replyDue = false;
 }
 
-bool CLinkEngine::IsStalled() const { return m_retries > m_timing.fastRetries; }
+bool CLinkEngine::IsStalled() const
+{
+    return m_retries > m_timing.fastRetries;
+}
 
 std::vector<uint8_t> CLinkEngine::TakeOutput()
 {

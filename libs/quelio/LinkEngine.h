@@ -82,8 +82,8 @@ public:
     // 0 when offset + length exceeds 65536.
     int QueueData(uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length, int64_t nowMs);
     // As QueueData, keeping its own copy of the bytes.
-    int QueueDataCopy(uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length,
-        int64_t nowMs);
+    int QueueDataCopy(
+        uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length, int64_t nowMs);
     // Queues a command packet: no data, the value in the offset field, the
     // control byte as given.
     int QueueCommand(uint8_t type, uint8_t control, uint16_t value, int64_t nowMs);
@@ -160,8 +160,8 @@ private:
     void EmitNextFrame();
     void Transmit(InFlight& frame);
     void Rearm();
-    int64_t Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
-        const uint8_t* data, size_t length);
+    int64_t Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data,
+        size_t length);
     void StartSync();
     void StartPoll();
     void UpdateDataSize();

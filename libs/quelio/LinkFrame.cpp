@@ -10,7 +10,10 @@ void Put16(uint8_t* at, uint16_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint16_t Get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+uint16_t Get16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
 
 } // namespace
 
@@ -33,8 +36,8 @@ void AppendLinkFrame(std::vector<uint8_t>& out, LinkFrameKind kind, uint8_t seq,
 
 void AppendLinkFrame(std::vector<uint8_t>& out, const CLinkFrame& frame)
 {
-    AppendLinkFrame(out, frame.kind, frame.seq, frame.type, frame.control, frame.offset, frame.data.data(),
-        frame.data.size());
+    AppendLinkFrame(
+        out, frame.kind, frame.seq, frame.type, frame.control, frame.offset, frame.data.data(), frame.data.size());
 }
 
 LinkParse ParseLinkFrame(const uint8_t* bytes, size_t size, CLinkFrame* frame, size_t* frameSize)

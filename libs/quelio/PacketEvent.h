@@ -15,10 +15,12 @@ public:
         , m_message(message)
         , m_wParam(wParam)
         , m_lParam(lParam)
-    {
-    }
+    { }
 
-    static QEvent::Type TypeOf(int message) { return static_cast<QEvent::Type>(QEvent::User + (message - QUEL_MSG_BASE)); }
+    static QEvent::Type TypeOf(int message)
+    {
+        return static_cast<QEvent::Type>(QEvent::User + (message - QUEL_MSG_BASE));
+    }
 
     int Message() const { return m_message; }
     int WParam() const { return m_wParam; } // the packet's control byte

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-CPacketTarget ChoosePacketTarget(uint8_t* buffer1, uint8_t* buffer2, int size, uint8_t control, uint16_t offset,
-    size_t length)
+CPacketTarget ChoosePacketTarget(
+    uint8_t* buffer1, uint8_t* buffer2, int size, uint8_t control, uint16_t offset, size_t length)
 {
     CPacketTarget target;
     uint8_t* buffer = ((control & QUEL_CONTROL_ECD_BIT) || !buffer2) ? buffer1 : buffer2;

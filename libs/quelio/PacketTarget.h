@@ -15,5 +15,5 @@ struct CPacketTarget
 // A packet with control bit 0x20, and any packet of a type registered without
 // buffer 2, goes to buffer 1; the others to buffer 2. The data lands at the
 // packet's offset; nothing is written at or beyond size.
-CPacketTarget ChoosePacketTarget(uint8_t* buffer1, uint8_t* buffer2, int size, uint8_t control, uint16_t offset,
-    size_t length);
+CPacketTarget ChoosePacketTarget(
+    uint8_t* buffer1, uint8_t* buffer2, int size, uint8_t control, uint16_t offset, size_t length);

@@ -11,7 +11,10 @@ CSerialTransport::CSerialTransport(const QString& path, int baud, QObject* paren
     connect(&m_port, &QSerialPort::readyRead, this, &CLinkTransport::ReadyRead);
 }
 
-CSerialTransport::~CSerialTransport() { Close(); }
+CSerialTransport::~CSerialTransport()
+{
+    Close();
+}
 
 bool CSerialTransport::Open()
 {
@@ -35,14 +38,20 @@ void CSerialTransport::Close()
         m_port.close();
 }
 
-bool CSerialTransport::IsOpen() const { return m_port.isOpen(); }
+bool CSerialTransport::IsOpen() const
+{
+    return m_port.isOpen();
+}
 
 bool CSerialTransport::Write(const QByteArray& bytes)
 {
     return m_port.isOpen() && m_port.write(bytes) == bytes.size();
 }
 
-QByteArray CSerialTransport::ReadAll() { return m_port.readAll(); }
+QByteArray CSerialTransport::ReadAll()
+{
+    return m_port.readAll();
+}
 
 bool CSerialTransport::WaitForReadyRead(int msecs)
 {

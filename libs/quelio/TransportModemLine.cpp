@@ -30,7 +30,10 @@ size_t CTransportModemLine::Read(char* buffer, size_t size, int timeoutMs)
     return count;
 }
 
-int64_t CTransportModemLine::NowMs() { return m_clock.elapsed(); }
+int64_t CTransportModemLine::NowMs()
+{
+    return m_clock.elapsed();
+}
 
 QByteArray CTransportModemLine::TakeUnread()
 {

@@ -58,7 +58,8 @@ public:
             FromLink(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
         };
         m_toLink = [transport](const std::vector<uint8_t>& bytes) {
-            transport->Inject(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+            transport->Inject(
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
         };
     }
 

@@ -84,8 +84,7 @@ struct FrameCase
 };
 
 class LinkFrameCodec : public ::testing::TestWithParam<FrameCase>
-{
-};
+{ };
 
 TEST_P(LinkFrameCodec, RoundTripPrefixesAndEveryBitFlip)
 {
@@ -128,6 +127,35 @@ INSTANTIATE_TEST_SUITE_P(Frames, LinkFrameCodec,
         FrameCase { LinkFrameKind::Ack, 42, 0, 0, 7, 0 }, FrameCase { LinkFrameKind::Poll, 1, 0, 0, 65535, 0 },
         FrameCase { LinkFrameKind::Sync, 128, 0, 0, 1, 0 }));
 
+// The example frames of the protocol document, byte for byte.
+TEST(LinkFrameCodec, DocumentedExampleFrames)
+{
+    const uint8_t data[] = { 1, 2, 3, 4 };
+    struct Case
+    {
+        LinkFrameKind kind;
+        uint8_t seq, type, control;
+        uint16_t offset;
+        size_t length;
+        std::vector<uint8_t> line;
+    };
+    const Case cases[] = {
+        { LinkFrameKind::Sync, 0, 0, 0, 1, 0, { 0xA5, 0xC3, 0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x49, 0x13 } },
+        { LinkFrameKind::Ack, 0, 0, 0, 1, 0, { 0xA5, 0xC3, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0xF6, 0x60 } },
+        { LinkFrameKind::Data, 0, 0x8A, 0x40, 0, 0, { 0xA5, 0xC3, 0x01, 0, 0x8A, 0x40, 0, 0, 0, 0, 0x88, 0x25 } },
+        { LinkFrameKind::Ack, 1, 0, 0, 0, 0, { 0xA5, 0xC3, 0x02, 0x01, 0, 0, 0, 0, 0, 0, 0x75, 0xCE } },
+        { LinkFrameKind::Data, 7, 1, 0x80, 2250, 4,
+            { 0xA5, 0xC3, 0x01, 0x07, 0x01, 0x80, 0xCA, 0x08, 0x04, 0, 0x6F, 0x83, 1, 2, 3, 4 } },
+        { LinkFrameKind::Ack, 5, 0x05, 0, 0, 0, { 0xA5, 0xC3, 0x02, 0x05, 0x05, 0, 0, 0, 0, 0, 0x24, 0x1A } },
+        { LinkFrameKind::Poll, 5, 0, 0, 0x1234, 0, { 0xA5, 0xC3, 0x03, 0x05, 0, 0, 0x34, 0x12, 0, 0, 0x2B, 0x54 } },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line;
+        AppendLinkFrame(line, c.kind, c.seq, c.type, c.control, c.offset, data, c.length);
+        EXPECT_EQ(line, c.line) << int(c.kind) << " " << int(c.seq);
+    }
+}
+
 TEST(LinkFrameCodec, StructuralErrorsAreInvalidEvenWithAGoodCrc)
 {
     struct Case
@@ -141,9 +169,20 @@ TEST(LinkFrameCodec, StructuralErrorsAreInvalidEvenWithAGoodCrc)
         { "second sync byte", [](auto& b) { b[1] = 0xA5; }, true },
         { "kind 0", [](auto& b) { b[2] = 0; }, true },
         { "kind 5", [](auto& b) { b[2] = 5; }, true },
-        { "length over the limit", [](auto& b) { b[8] = 0x01; b[9] = 0x04; }, true },
+        { "length over the limit",
+            [](auto& b) {
+                b[8] = 0x01;
+                b[9] = 0x04;
+            },
+            true },
         { "ack with data", [](auto& b) { b[2] = 2; }, true },
-        { "poll with a type", [](auto& b) { b[2] = 3; b[8] = 0; b.resize(12); }, true },
+        { "poll with a type",
+            [](auto& b) {
+                b[2] = 3;
+                b[8] = 0;
+                b.resize(12);
+            },
+            true },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = Encode(DataFrame(1, 7, 0, 0, 4));
@@ -171,8 +210,8 @@ TEST(LinkDeframer, FindsEveryFrameAmongGarbageInAnyPieces)
             std::vector<uint8_t> cut = Encode(DataFrame(99, 1, 0, 0, 100));
             line.insert(line.end(), cut.begin(), cut.begin() + static_cast<long>(rng() % cut.size()));
         }
-        sent.push_back(DataFrame(static_cast<uint8_t>(i), static_cast<uint8_t>(i % 16), 0x40, static_cast<uint16_t>(i),
-            rng() % 300));
+        sent.push_back(DataFrame(
+            static_cast<uint8_t>(i), static_cast<uint8_t>(i % 16), 0x40, static_cast<uint16_t>(i), rng() % 300));
         std::vector<uint8_t> bytes = Encode(sent.back());
         line.insert(line.end(), bytes.begin(), bytes.end());
     }
@@ -321,8 +360,7 @@ struct AssayTables
     {
         auto table = [&](uint8_t type, const std::vector<uint8_t>& expected) {
             auto found = log.tables.find(type);
-            return found != log.tables.end()
-                && std::equal(expected.begin(), expected.end(), found->second.begin());
+            return found != log.tables.end() && std::equal(expected.begin(), expected.end(), found->second.begin());
         };
         return table(QUEL_TYPE_ASSAY_HEADER, header) && table(QUEL_TYPE_METHOD, methods)
             && table(QUEL_TYPE_INT_METHOD, intMethods) && table(QUEL_TYPE_LIBRARY, libraries);
@@ -411,8 +449,7 @@ struct NoiseCase
 };
 
 class LinkEngineNoise : public ::testing::TestWithParam<NoiseCase>
-{
-};
+{ };
 
 // Both directions at once, through noise: every byte arrives once, in order,
 // and every command exactly once.

@@ -95,8 +95,8 @@ TEST_P(LinkOverWire, PacketsReachTheirBuffersWithTheirControlBytes)
     std::vector<uint8_t> status(88, 0xEE), pidSamples(10038, 0xEE), ecdSamples(10038, 0xEE), identify(18, 0xEE);
     ASSERT_EQ(AfxRegisterPacket(QUEL_MSG_STATUS, QUEL_TYPE_STATUS, &window, status.data(), nullptr, 88), 1);
     // Buffer 1 takes the ECD channel (bit 0x20), buffer 2 the PID channel.
-    ASSERT_EQ(AfxRegisterPacket(QUEL_MSG_LIVE_SAMPLES, QUEL_TYPE_LIVE_SAMPLES, &window, ecdSamples.data(),
-                  pidSamples.data(), 10038),
+    ASSERT_EQ(AfxRegisterPacket(
+                  QUEL_MSG_LIVE_SAMPLES, QUEL_TYPE_LIVE_SAMPLES, &window, ecdSamples.data(), pidSamples.data(), 10038),
         1);
     ASSERT_EQ(AfxRegisterPacket(QUEL_MSG_IDENTIFY, QUEL_TYPE_IDENTIFY_REPLY, &window, identify.data(), nullptr, 18), 1);
     ASSERT_EQ(AfxRegisterPacket(QUEL_MSG_LOG_END, QUEL_TYPE_LOG_END, &window, nullptr, nullptr, 0), 1);

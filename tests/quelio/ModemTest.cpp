@@ -103,8 +103,8 @@ TEST(AlarmDial, FromAWorkerThreadTheModemGetsTheMessage)
     ASSERT_EQ(AfxBeginCommunications(linkPty.SlavePath().c_str(), 9600), 1);
 
     std::string path = pty.SlavePath();
-    auto dial = std::async(std::launch::async,
-        [path] { return AfxAlarmDial(path.c_str(), "5550000", "Orvane Alarm Benzene", 9600); });
+    auto dial = std::async(
+        std::launch::async, [path] { return AfxAlarmDial(path.c_str(), "5550000", "Orvane Alarm Benzene", 9600); });
     ASSERT_EQ(dial.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(dial.get(), 1);
     EXPECT_EQ(modem.FarEndData(), "Orvane Alarm Benzene\r\n");
