@@ -49,6 +49,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_escapes;
     }
+    // Bytes received while taking commands.
+    size_t CommandBytes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_commandBytes;
+    }
     bool CallUp()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -104,6 +110,7 @@ private:
             m_farEnd += c;
             return;
         }
+        ++m_commandBytes;
         if (m_echo)
             Send(std::string(1, c));
         if (c == '\r') {
@@ -155,5 +162,6 @@ private:
     bool m_callUp = false;
     int m_plus = 0;
     int m_escapes = 0;
+    size_t m_commandBytes = 0;
     Clock::time_point m_lastByte, m_plusTime;
 };

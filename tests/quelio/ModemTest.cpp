@@ -59,9 +59,9 @@ TEST_F(ModemOnLink, DialCarriesThePacketsAndHangUpEscapesInBand)
     EXPECT_EQ(Status(), "OK");
 
     // In command mode the modem gets no frames, though the protocol retries.
-    size_t commands = modem.Commands().size();
+    size_t bytes = modem.CommandBytes();
     RunFor(1000);
-    EXPECT_EQ(modem.Commands().size(), commands);
+    EXPECT_EQ(modem.CommandBytes(), bytes);
 }
 
 TEST_F(ModemOnLink, BusyLineAndFarEndHangUp)
