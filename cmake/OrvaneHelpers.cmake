@@ -7,11 +7,14 @@ function(orvane_add_test)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${T_NAME} PRIVATE
     ORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  set(props LABELS "${T_LABELS}")
+  # A list inside the discovered tests' properties must keep its separators.
+  string(REPLACE ";" "\\;" labels "${T_LABELS}")
   if(T_QT)
-    list(APPEND props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # orvane_add_fuzzer(NAME name SOURCES ... LIBS ... CORPUS dir)

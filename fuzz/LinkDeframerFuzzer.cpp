@@ -1,0 +1,79 @@
+// Feeds arbitrary line bytes, in pieces whose sizes come from the input, to
+// the deframer and to a protocol engine that has data of its own queued (so
+// that forged acknowledgements, polls and syncs reach the sender too). Every
+// frame found must encode back to itself; delivered packets are copied into
+// small buffers exactly as the link copies them.
+
+#include "LinkDeframer.h"
+#include "LinkEngine.h"
+#include "LinkFrame.h"
+#include "PacketTarget.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t pieceSeed = data[0];
+    ++data;
+    --size;
+
+    CLinkDeframer deframer;
+    CLinkTiming timing;
+    timing.window = 1 + pieceSeed % 16;
+    timing.maxData = 16 + pieceSeed;
+    CLinkEngine engine(timing);
+    static uint8_t buffer1[88], buffer2[88];
+    engine.SetPacketSink([](const CLinkPacket& packet) {
+        CPacketTarget target
+            = ChoosePacketTarget(buffer1, buffer2, sizeof buffer1, packet.control, packet.offset, packet.length);
+        if (target.buffer && target.count)
+            std::memcpy(target.buffer + target.at, packet.data, target.count);
+    });
+    static const std::vector<uint8_t> outgoing(3000, 0x5A);
+    engine.QueueData(1, 0, 100, outgoing.data(), outgoing.size(), 0);
+    engine.QueueCommand(0x8A, 0x40, 0, 0);
+    engine.QueueData(7, 0x20, 0, outgoing.data(), 218, 0);
+    const size_t queued = engine.PendingBytes();
+
+    int64_t now = 0;
+    size_t at = 0;
+    unsigned step = pieceSeed;
+    CLinkFrame frame;
+    std::vector<uint8_t> encoded;
+    while (at < size) {
+        step = step * 1103515245u + 12345u;
+        size_t piece = std::min<size_t>(1 + (step >> 16) % 64, size - at);
+        deframer.Feed(data + at, piece);
+        engine.Receive(data + at, piece, now);
+        at += piece;
+        now += (step >> 8) % 400;
+        engine.Tick(now);
+        if ((step >> 24) % 5 == 0)
+            deframer.Resync();
+        while (deframer.Next(frame)) {
+            encoded.clear();
+            AppendLinkFrame(encoded, frame);
+            CLinkFrame again;
+            size_t frameSize = 0;
+            if (encoded.size() != kLinkHeaderSize + frame.data.size()
+                || ParseLinkFrame(encoded.data(), encoded.size(), &again, &frameSize) != LinkParse::Valid
+                || frameSize != encoded.size() || again.data != frame.data || again.seq != frame.seq
+                || again.offset != frame.offset)
+                std::abort();
+        }
+        if (engine.PendingBytes() > queued)
+            std::abort();
+        engine.TakeOutput();
+    }
+    while (deframer.HasPartial()) {
+        deframer.Resync();
+        while (deframer.Next(frame)) { }
+    }
+    engine.Tick(now + 100000);
+    return 0;
+}

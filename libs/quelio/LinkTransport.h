@@ -1,0 +1,32 @@
+#pragma once
+// CLinkTransport: the byte pipe under the link (a serial port, a pseudo-
+// terminal, or a test's in-memory fake). Used on the thread that created it.
+
+#include <QByteArray>
+#include <QObject>
+
+class CLinkTransport : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Queues bytes for writing; returns at once.
+    virtual bool Write(const QByteArray& bytes) = 0;
+    // Everything received and not read yet.
+    virtual QByteArray ReadAll() = 0;
+    // Blocking waits, for modem dialogues only: until bytes arrive, and until
+    // everything queued has been written.
+    virtual bool WaitForReadyRead(int msecs) = 0;
+    virtual bool WaitForWritten(int msecs) = 0;
+    // Time of one byte on the line, 0 when the transport is not paced (a
+    // pseudo-terminal, memory); the protocol's timeouts wait for it.
+    virtual int ByteTimeUs() const = 0; // microseconds
+
+signals:
+    // Bytes arrived.
+    void ReadyRead();
+};

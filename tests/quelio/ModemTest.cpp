@@ -1,0 +1,118 @@
+// Modem operations of the link against an emulated Hayes modem on a
+// pseudo-terminal, and an alarm dial from a worker thread.
+
+#include "HayesEmulator.h"
+#include "PtyPair.h"
+#include "QtTestSupport.h"
+
+#include "LinkFrame.h"
+#include "QuelIOSerial.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+namespace {
+
+class ModemOnLink : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureQtApp();
+        ASSERT_TRUE(pty.IsOpen());
+        ASSERT_EQ(AfxBeginCommunications(pty.SlavePath().c_str(), 9600), 1);
+    }
+    void TearDown() override { AfxEndCommunications(); }
+
+    static CString Status()
+    {
+        CString status;
+        AfxGetModemStatus(status);
+        return status;
+    }
+
+    PtyPair pty;
+    HayesEmulator modem { pty.Master() };
+};
+
+} // namespace
+
+TEST_F(ModemOnLink, DialCarriesThePacketsAndHangUpEscapesInBand)
+{
+    ASSERT_EQ(AfxInitializeModem(), 1);
+    ASSERT_EQ(AfxDial("555-1234"), 1);
+    EXPECT_EQ(Status(), "CONNECT 9600");
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string> { "AT", "ATE0V1Q0", "ATDT555-1234" }));
+
+    // Connected: the protocol's frames go through to the far end.
+    ASSERT_EQ(AfxSendPacket(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return modem.FarEndData().size() >= 2 * kLinkHeaderSize; }, 3000));
+    std::string far = modem.FarEndData();
+    EXPECT_EQ(static_cast<uint8_t>(far[0]), kLinkSync1); // the sync that starts the link
+
+    ASSERT_EQ(AfxHangUp(), 1);
+    EXPECT_EQ(modem.Escapes(), 1);
+    EXPECT_EQ(modem.Commands().back(), "ATH0");
+    EXPECT_FALSE(modem.CallUp());
+    EXPECT_EQ(Status(), "OK");
+
+    // In command mode the modem gets no frames, though the protocol retries.
+    size_t bytes = modem.CommandBytes();
+    RunFor(1000);
+    EXPECT_EQ(modem.CommandBytes(), bytes);
+}
+
+TEST_F(ModemOnLink, BusyLineAndFarEndHangUp)
+{
+    modem.dialAnswer = HayesEmulator::DialAnswer::Busy;
+    ASSERT_EQ(AfxInitializeModem(), 1);
+    EXPECT_EQ(AfxDial("5551234"), 0);
+    EXPECT_EQ(Status(), "BUSY");
+    EXPECT_EQ(AfxDial("555\rATZ"), 0);
+    EXPECT_EQ(Status(), "Invalid phone number.");
+
+    modem.dialAnswer = HayesEmulator::DialAnswer::Connect;
+    ASSERT_EQ(AfxDial("5551234"), 1);
+    modem.DropCall();
+    ASSERT_TRUE(WaitFor([] { return Status() == "NO CARRIER"; }, 3000));
+    // Already in command mode: hanging up needs no escape.
+    EXPECT_EQ(AfxHangUp(), 1);
+    EXPECT_EQ(modem.Escapes(), 0);
+}
+
+TEST_F(ModemOnLink, SilentModemFailsInBoundedTime)
+{
+    AfxEndCommunications();
+    PtyPair deadLine; // nothing answers on this one
+    ASSERT_EQ(AfxBeginCommunications(deadLine.SlavePath().c_str(), 9600), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AfxInitializeModem(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(Status(), "No response from the modem.");
+}
+
+TEST(AlarmDial, FromAWorkerThreadTheModemGetsTheMessage)
+{
+    EnsureQtApp();
+    PtyPair pty;
+    HayesEmulator modem(pty.Master());
+    // The link of the program stays open on its own port meanwhile.
+    PtyPair linkPty;
+    ASSERT_EQ(AfxBeginCommunications(linkPty.SlavePath().c_str(), 9600), 1);
+
+    std::string path = pty.SlavePath();
+    auto dial = std::async(
+        std::launch::async, [path] { return AfxAlarmDial(path.c_str(), "5550000", "Orvane Alarm Benzene", 9600); });
+    ASSERT_EQ(dial.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(dial.get(), 1);
+    EXPECT_EQ(modem.FarEndData(), "Orvane Alarm Benzene\r\n");
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string> { "AT", "ATE0V1Q0", "ATDT5550000", "ATH0" }));
+    EXPECT_FALSE(modem.CallUp());
+
+    // A port that does not exist, and a number that is not one, fail at once.
+    EXPECT_EQ(AfxAlarmDial("/nonexistent/port", "5550000", "x", 9600), 0);
+    EXPECT_EQ(AfxAlarmDial(path.c_str(), "555;ATZ", "x", 9600), 0);
+    AfxEndCommunications();
+}
