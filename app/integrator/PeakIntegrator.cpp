@@ -1,0 +1,384 @@
+#include "PeakIntegrator.h"
+
+#include "IntegratorSignal.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRing1 = 88;
+constexpr int kLagLow = 92; // levels 1, 2 and 4 work this many samples behind the newest
+constexpr int kLag8 = 40; // the level-8 channel works this many behind
+constexpr int kRunOut = 35; // steps past the last sample, repeating it
+
+} // namespace
+
+int CPeakIntegrator::Integrate(const IntegratorInput& input, std::vector<IntegratedPeak>& peaks)
+{
+    const CIntegratorSignal signal(input.signal, input.fullScale);
+    Reset(signal, input);
+    peaks.clear();
+    const int n = signal.GetCount();
+    if (n == 0)
+        return 0;
+
+    while (m_t < n + kRunOut)
+        Step();
+    if (m_candidateCount > 0)
+        CloseGroup();
+
+    m_statistics.overflow = m_overflow || m_builder.GetOverflow();
+    m_builder.WritePeakList(signal, peaks);
+    m_signal = nullptr;
+    return static_cast<int>(peaks.size());
+}
+
+void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInput& input)
+{
+    m_signal = &signal;
+    m_slopeUp = input.slopeUp;
+    m_slopeDown = input.slopeDown;
+    m_minHeight = input.minHeight;
+    m_filterLevel = input.filterLevel;
+    m_delayIndex = static_cast<long long>(input.integrationDelay) * 15;
+
+    // Every ring starts full of the first sample, at its own resolution.
+    const float v = signal.Signal(0);
+    std::fill(std::begin(m_ring1), std::end(m_ring1), v);
+    std::fill(std::begin(m_ring2), std::end(m_ring2), 2 * v);
+    std::fill(std::begin(m_ring4), std::end(m_ring4), 4 * v);
+    m_level8 = 8 * v;
+    m_pos1 = m_pos2 = m_pos4 = 0;
+    m_t = 0;
+
+    for (int level = 0; level < kLevels; ++level) {
+        Channel& channel = m_channels[level];
+        channel = Channel();
+        channel.level = level;
+        channel.factor = static_cast<float>(1 << level);
+        const float initial = channel.factor * v;
+        std::fill(std::begin(channel.values), std::end(channel.values), initial);
+        // The means start at the summed value, not divided by the factor.
+        std::fill(std::begin(channel.means), std::end(channel.means), initial);
+    }
+    for (PeakCandidate& candidate : m_candidates)
+        candidate = PeakCandidate();
+    m_candidateCount = 0;
+    m_groupState = 0;
+    m_groupCounter = 0;
+    m_overflow = 0;
+    m_builder.Reset();
+    m_statistics = Statistics();
+}
+
+void CPeakIntegrator::Step()
+{
+    const CIntegratorSignal& s = *m_signal;
+    const int n = s.GetCount();
+    m_ring1[m_pos1++] = s.Signal(m_t < n ? m_t : n - 1);
+    ++m_t;
+    if (m_t % 2 == 0)
+        m_ring2[m_pos2++] = m_ring1[m_pos1 - 1] + m_ring1[m_pos1 - 2];
+    if (m_t % 4 == 0)
+        m_ring4[m_pos4++] = m_ring2[m_pos2 - 1] + m_ring2[m_pos2 - 2];
+    if (m_t % 8 == 0)
+        m_level8 = m_ring4[m_pos4 - 1] + m_ring4[m_pos4 - 2];
+    if (m_pos1 == kRing1)
+        m_pos1 = m_pos2 = m_pos4 = 0;
+
+    // The finer channels take the oldest value of their ring, the one written
+    // 88 samples ago; the state machines of all but level 8 run only inside a
+    // group, and none before the integration delay.
+    auto run = [this, &s](Channel& channel, float x, int p) {
+        Feed(channel, x);
+        ++m_statistics.feeds[channel.level];
+        if ((channel.level == 3 || m_groupState != 0) && s.TimeIndex(p) >= m_delayIndex) {
+            ++m_statistics.stateRuns[channel.level];
+            RunStateMachine(channel, p);
+        }
+    };
+    if (m_filterLevel == 3)
+        run(m_channels[0], m_ring1[m_pos1], m_t - kLagLow);
+    if (m_t % 2 == 0 && m_filterLevel > 1)
+        run(m_channels[1], m_ring2[m_pos2], m_t - kLagLow);
+    if (m_t % 4 == 0 && m_filterLevel != 0)
+        run(m_channels[2], m_ring4[m_pos4], m_t - kLagLow);
+    if (m_t % 8 == 0) {
+        run(m_channels[3], m_level8, m_t - kLag8);
+        ControlGroup();
+    }
+}
+
+void CPeakIntegrator::Feed(Channel& channel, float x)
+{
+    channel.values[channel.valuePos] = x;
+    channel.valuePos = (channel.valuePos + 1) % 5;
+    // Summed afresh from the five values: the same running sum, without the
+    // drift of adding and subtracting, and a bad sample leaves it after five.
+    float sum = 0;
+    for (float value : channel.values)
+        sum += value;
+    const float m0 = sum / (5 * channel.factor);
+    for (int k = 4; k > 0; --k)
+        channel.means[k] = channel.means[k - 1];
+    channel.means[0] = m0;
+    const float* m = channel.means;
+    const float slope = (2 * m[0] + m[1] - m[3] - 2 * m[4]) * 15 / (10 * channel.factor);
+    for (int k = 4; k > 0; --k)
+        channel.slopes[k] = channel.slopes[k - 1];
+    channel.slopes[0] = slope;
+}
+
+void CPeakIntegrator::FallBack(Channel& channel)
+{
+    // Back to the baseline, or to following the last open candidate.
+    if (channel.openCount > 0) {
+        channel.state = 10;
+        channel.current = channel.open[channel.openCount - 1];
+    } else {
+        channel.state = 0;
+    }
+}
+
+void CPeakIntegrator::RunStateMachine(Channel& channel, int p)
+{
+    const CIntegratorSignal& s = *m_signal;
+    const float* slope = channel.slopes;
+    const float s0 = slope[0];
+    const float m4 = channel.means[4];
+
+    if (channel.state == 0) {
+        if (s0 > m_slopeUp) {
+            channel.flattening = 0;
+            channel.state = 1;
+            channel.startPos = p;
+            channel.startLevel = m4;
+        }
+        return;
+    }
+    if (channel.state <= 4) {
+        if (s0 > 0.5f * m_slopeUp)
+            ++channel.state;
+        else
+            FallBack(channel);
+        return;
+    }
+    if (channel.state <= 9) {
+        if (s0 < 0)
+            ++channel.state;
+        else
+            channel.state = 5;
+        if (channel.state == 10) {
+            const bool recorded = FindApex(channel, p) && channel.height >= m_minHeight && RecordCandidate(channel);
+            if (!recorded)
+                FallBack(channel);
+        }
+        return;
+    }
+
+    // After the apex: follow the current candidate down to its end.
+    if (channel.current < 0) {
+        channel.state = 0;
+        return;
+    }
+    PeakCandidate& c = m_candidates[channel.current];
+    const int span = s.TimeIndex(p) - s.TimeIndex(c.start);
+    const float average = span == 0 ? 0.0f : (m4 - s.Signal(c.start)) / static_cast<float>(span);
+    bool ended = false;
+    if (c.rider) {
+        if (m_slopeDown <= average) {
+            channel.state = 10;
+        } else if (++channel.state >= 15) {
+            c.end = p;
+            channel.openCount = 0;
+            if (channel.parent >= 0)
+                channel.open[channel.openCount++] = channel.parent;
+            channel.flattening = 0;
+            channel.current = channel.parent;
+            channel.state = channel.parent >= 0 ? 10 : 0;
+            ended = true;
+        }
+    } else {
+        if (-s0 >= m_slopeDown && average - s0 >= m_slopeDown) {
+            channel.state = 10; // still falling steeply
+        } else {
+            const float k = 2 * (s0 - slope[4]) - slope[3] + slope[1];
+            ++channel.state;
+            if (k > 0)
+                channel.flattening = 1;
+            if (channel.state >= 15) {
+                if (channel.flattening) {
+                    c.end = p;
+                    channel.state = 0;
+                    channel.openCount = 0;
+                    channel.current = -1;
+                    ended = true;
+                } else {
+                    channel.state = 14;
+                }
+            }
+        }
+    }
+    // A new rise while the peak is still open: a fused peak starts.
+    if (!ended && s0 > m_slopeUp) {
+        channel.state = 1;
+        channel.startPos = p;
+        channel.startLevel = m4;
+    }
+}
+
+bool CPeakIntegrator::FindApex(Channel& channel, int p)
+{
+    const CIntegratorSignal& s = *m_signal;
+    const float fullScale = s.GetFullScale();
+    float top = s.Signal(channel.startPos);
+    int apex = channel.startPos;
+    int runs = 0;
+    bool inRun = false;
+    int firstClipped = 0;
+    int clipped = 0;
+    for (int i = channel.startPos; i < p; ++i) {
+        const float v = s.Signal(i);
+        if (v >= fullScale) {
+            if (!inRun) {
+                inRun = true;
+                if (++runs == 1)
+                    firstClipped = i;
+            }
+            if (runs == 1)
+                ++clipped;
+        } else {
+            inRun = false;
+        }
+        // Of equal values the earlier wins; a top at full scale stays put.
+        if (top < fullScale && v > top) {
+            top = v;
+            apex = i;
+        }
+    }
+    if (runs > 1)
+        return false; // clipped twice: not one peak's top
+    if (clipped > 0) {
+        top = fullScale + 0.886f * static_cast<float>(clipped);
+        apex = firstClipped + clipped / 2;
+    }
+    channel.apexPos = apex;
+    channel.height = top - channel.startLevel;
+    return true;
+}
+
+void CPeakIntegrator::AppendOpen(Channel& channel, int candidate)
+{
+    // Only the last open candidate and whether any is open are ever read, so
+    // a full list gives up its oldest entry.
+    if (channel.openCount == kOpenRoom) {
+        std::copy(channel.open + 1, channel.open + kOpenRoom, channel.open);
+        --channel.openCount;
+    }
+    channel.open[channel.openCount++] = candidate;
+}
+
+bool CPeakIntegrator::RecordCandidate(Channel& channel)
+{
+    if (m_candidateCount >= CPeakBuilder::kMaxCandidates) {
+        m_overflow = 1;
+        return false;
+    }
+    const CIntegratorSignal& s = *m_signal;
+    const int index = m_candidateCount++;
+    PeakCandidate& c = m_candidates[index];
+    c = PeakCandidate();
+    c.level = channel.level;
+    c.apex = channel.apexPos;
+    c.start = channel.startPos;
+    c.height = channel.height;
+    c.group = channel.group;
+    channel.current = index;
+    ++m_statistics.candidates[channel.level];
+
+    if (channel.openCount > 0) {
+        // A fused peak following the last open one.
+        m_candidates[channel.open[channel.openCount - 1]].end = c.start;
+        AppendOpen(channel, index);
+        if (channel.parent >= 0) {
+            const PeakCandidate& parent = m_candidates[channel.parent];
+            const int rise = s.TimeIndex(c.apex) - s.TimeIndex(c.start);
+            const int gap = (s.TimeIndex(c.start) - s.TimeIndex(parent.apex)) * 10 / (rise == 0 ? 1 : rise);
+            if (c.height * 10 < parent.height && gap > 40)
+                c.rider = 1;
+        }
+        if (c.rider) {
+            ++m_statistics.riderCandidates[channel.level];
+        } else {
+            channel.openCount = 0;
+            channel.open[channel.openCount++] = index;
+            if (channel.parent >= 0)
+                m_candidates[channel.parent].end = c.start;
+            channel.parent = index;
+        }
+    } else {
+        AppendOpen(channel, index);
+        if (channel.parent >= 0) {
+            PeakCandidate& parent = m_candidates[channel.parent];
+            if (s.TimeIndex(parent.apex) - s.TimeIndex(parent.start) < s.TimeIndex(c.start) - s.TimeIndex(parent.end))
+                parent.end = c.start;
+        }
+        channel.parent = index;
+    }
+    return true;
+}
+
+void CPeakIntegrator::ControlGroup()
+{
+    const CIntegratorSignal& s = *m_signal;
+    Channel& coarse = m_channels[3];
+    if (coarse.state == 5 && m_groupState == 0) {
+        ++m_groupCounter;
+        for (Channel& channel : m_channels)
+            channel.group = m_groupCounter;
+        m_groupState = 1;
+        ++m_statistics.groups;
+    }
+    if (m_groupState != 1 || coarse.openCount != 0 || coarse.state >= 5)
+        return;
+    // The group closes once the coarse channel has been back on the baseline
+    // for twice its peak's rise. Without a peak (it was rejected) nothing holds
+    // the group open, so it closes at once.
+    bool close = true;
+    if (coarse.parent >= 0) {
+        const PeakCandidate& parent = m_candidates[coarse.parent];
+        close = 2 * (s.TimeIndex(parent.apex) - s.TimeIndex(parent.start))
+            < s.TimeIndex(m_t - kLag8) - s.TimeIndex(parent.end);
+    }
+    if (close)
+        CloseGroup();
+}
+
+void CPeakIntegrator::CloseGroup()
+{
+    m_groupState = 2;
+    // End every channel's open candidates where the channel stands.
+    for (Channel& channel : m_channels) {
+        const int q = m_t - (channel.level == 3 ? kLag8 : kLagLow);
+        if (channel.openCount > 0) {
+            m_candidates[channel.open[channel.openCount - 1]].end = q;
+            if (channel.parent >= 0)
+                m_candidates[channel.parent].end = q;
+        }
+        if (channel.current >= 0 && channel.state > 9) {
+            m_candidates[channel.current].end = q;
+            if (channel.parent >= 0)
+                m_candidates[channel.parent].end = q;
+        }
+        if (channel.parent >= 0 && channel.state >= 5 && channel.state <= 9)
+            m_candidates[channel.parent].end = channel.startPos;
+        channel.current = -1;
+        channel.parent = -1;
+        channel.openCount = 0;
+        if (!(channel.level == 3 && channel.state <= 5))
+            channel.state = 0;
+    }
+    m_builder.BuildGroup(*m_signal, m_minHeight, m_candidates, m_candidateCount);
+    m_candidateCount = 0;
+    m_groupState = 0;
+}
