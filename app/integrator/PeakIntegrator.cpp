@@ -3,6 +3,7 @@
 #include "IntegratorSignal.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -10,6 +11,27 @@ constexpr int kRing1 = 88;
 constexpr int kLagLow = 92; // levels 1, 2 and 4 work this many samples behind the newest
 constexpr int kLag8 = 40; // the level-8 channel works this many behind
 constexpr int kRunOut = 35; // steps past the last sample, repeating it
+
+// The first stored index whose time index is at least timeIndex: the time
+// axis rises strictly, so T(p) >= timeIndex exactly when p is at or past it.
+int FirstPositionAtOrAfter(const CIntegratorSignal& s, long long timeIndex)
+{
+    if (timeIndex <= 960)
+        return static_cast<int>(std::max<long long>(timeIndex, INT_MIN / 2));
+    constexpr int kLast = CIntegratorSignal::kTableSize - 1;
+    if (timeIndex > s.TimeIndex(kLast))
+        return INT_MAX;
+    int low = 960; // T(low) < timeIndex <= T(kLast)
+    int high = kLast;
+    while (high - low > 1) {
+        const int mid = low + (high - low) / 2;
+        if (s.TimeIndex(mid) >= timeIndex)
+            high = mid;
+        else
+            low = mid;
+    }
+    return high;
+}
 
 } // namespace
 
@@ -22,8 +44,7 @@ int CPeakIntegrator::Integrate(const IntegratorInput& input, std::vector<Integra
     if (n == 0)
         return 0;
 
-    while (m_t < n + kRunOut)
-        Step();
+    Pass(n);
     if (m_candidateCount > 0)
         CloseGroup();
 
@@ -40,7 +61,7 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     m_slopeDown = input.slopeDown;
     m_minHeight = input.minHeight;
     m_filterLevel = input.filterLevel;
-    m_delayIndex = static_cast<long long>(input.integrationDelay) * 15;
+    m_delayPosition = FirstPositionAtOrAfter(signal, static_cast<long long>(input.integrationDelay) * 15);
 
     // Every ring starts full of the first sample, at its own resolution.
     const float v = signal.Signal(0);
@@ -48,7 +69,6 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     std::fill(std::begin(m_ring2), std::end(m_ring2), 2 * v);
     std::fill(std::begin(m_ring4), std::end(m_ring4), 4 * v);
     m_level8 = 8 * v;
-    m_pos1 = m_pos2 = m_pos4 = 0;
     m_t = 0;
 
     for (int level = 0; level < kLevels; ++level) {
@@ -56,6 +76,8 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
         channel = Channel();
         channel.level = level;
         channel.factor = static_cast<float>(1 << level);
+        channel.meanScale = 1.0f / (5 * channel.factor);
+        channel.slopeScale = 15.0f / (10 * channel.factor);
         const float initial = channel.factor * v;
         std::fill(std::begin(channel.values), std::end(channel.values), initial);
         // The means start at the summed value, not divided by the factor.
@@ -71,62 +93,77 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     m_statistics = Statistics();
 }
 
-void CPeakIntegrator::Step()
+void CPeakIntegrator::FeedAndRun(Channel& channel, float x, int p)
 {
-    const CIntegratorSignal& s = *m_signal;
-    const int n = s.GetCount();
-    m_ring1[m_pos1++] = s.Signal(m_t < n ? m_t : n - 1);
-    ++m_t;
-    if (m_t % 2 == 0)
-        m_ring2[m_pos2++] = m_ring1[m_pos1 - 1] + m_ring1[m_pos1 - 2];
-    if (m_t % 4 == 0)
-        m_ring4[m_pos4++] = m_ring2[m_pos2 - 1] + m_ring2[m_pos2 - 2];
-    if (m_t % 8 == 0)
-        m_level8 = m_ring4[m_pos4 - 1] + m_ring4[m_pos4 - 2];
-    if (m_pos1 == kRing1)
-        m_pos1 = m_pos2 = m_pos4 = 0;
-
-    // The finer channels take the oldest value of their ring, the one written
-    // 88 samples ago; the state machines of all but level 8 run only inside a
-    // group, and none before the integration delay.
-    auto run = [this, &s](Channel& channel, float x, int p) {
-        Feed(channel, x);
-        ++m_statistics.feeds[channel.level];
-        if ((channel.level == 3 || m_groupState != 0) && s.TimeIndex(p) >= m_delayIndex) {
-            ++m_statistics.stateRuns[channel.level];
-            RunStateMachine(channel, p);
-        }
-    };
-    if (m_filterLevel == 3)
-        run(m_channels[0], m_ring1[m_pos1], m_t - kLagLow);
-    if (m_t % 2 == 0 && m_filterLevel > 1)
-        run(m_channels[1], m_ring2[m_pos2], m_t - kLagLow);
-    if (m_t % 4 == 0 && m_filterLevel != 0)
-        run(m_channels[2], m_ring4[m_pos4], m_t - kLagLow);
-    if (m_t % 8 == 0) {
-        run(m_channels[3], m_level8, m_t - kLag8);
-        ControlGroup();
+    Feed(channel, x);
+    ++m_statistics.feeds[channel.level];
+    // All but the coarsest channel work only inside a group; none before the
+    // integration delay.
+    if ((channel.level == 3 || m_groupState != 0) && p >= m_delayPosition) {
+        ++m_statistics.stateRuns[channel.level];
+        RunStateMachine(channel, p);
     }
 }
 
 void CPeakIntegrator::Feed(Channel& channel, float x)
 {
-    channel.values[channel.valuePos] = x;
-    channel.valuePos = (channel.valuePos + 1) % 5;
-    // Summed afresh from the five values: the same running sum, without the
-    // drift of adding and subtracting, and a bad sample leaves it after five.
-    float sum = 0;
-    for (float value : channel.values)
-        sum += value;
-    const float m0 = sum / (5 * channel.factor);
-    for (int k = 4; k > 0; --k)
-        channel.means[k] = channel.means[k - 1];
-    channel.means[0] = m0;
-    const float* m = channel.means;
-    const float slope = (2 * m[0] + m[1] - m[3] - 2 * m[4]) * 15 / (10 * channel.factor);
-    for (int k = 4; k > 0; --k)
-        channel.slopes[k] = channel.slopes[k - 1];
-    channel.slopes[0] = slope;
+    float* v = channel.values;
+    const int pos = channel.valuePos;
+    channel.valuePos = pos == 4 ? 0 : pos + 1;
+    // The running sum is summed afresh from the five values (the four kept
+    // and the new one): no drift from adding and subtracting, and a bad
+    // sample is gone after five feeds.
+    v[pos] = 0;
+    const float kept = (v[0] + v[1]) + (v[2] + v[3] + v[4]);
+    v[pos] = x;
+    float* m = channel.means;
+    m[4] = m[3];
+    m[3] = m[2];
+    m[2] = m[1];
+    m[1] = m[0];
+    m[0] = (kept + x) * channel.meanScale;
+    // Least-squares slope of the five means, in mV per second.
+    float* slope = channel.slopes;
+    slope[4] = slope[3];
+    slope[3] = slope[2];
+    slope[2] = slope[1];
+    slope[1] = slope[0];
+    slope[0] = (2 * m[0] + (m[1] - m[3] - 2 * m[4])) * channel.slopeScale;
+}
+
+void CPeakIntegrator::Pass(int n)
+{
+    // The ring positions and the sample count live in locals for the pass;
+    // m_t is kept current for the group operations.
+    const CIntegratorSignal& s = *m_signal;
+    int pos1 = 0;
+    int pos2 = 0;
+    int pos4 = 0;
+    for (int t = 0; t < n + kRunOut;) {
+        m_ring1[pos1++] = s.Signal(t < n ? t : n - 1);
+        m_t = ++t;
+        if (t % 2 == 0)
+            m_ring2[pos2++] = m_ring1[pos1 - 1] + m_ring1[pos1 - 2];
+        if (t % 4 == 0)
+            m_ring4[pos4++] = m_ring2[pos2 - 1] + m_ring2[pos2 - 2];
+        if (t % 8 == 0)
+            m_level8 = m_ring4[pos4 - 1] + m_ring4[pos4 - 2];
+        if (pos1 == kRing1)
+            pos1 = pos2 = pos4 = 0;
+
+        // The finer channels take the oldest value of their ring, the one
+        // written 88 samples ago.
+        if (m_filterLevel == 3)
+            FeedAndRun(m_channels[0], m_ring1[pos1], t - kLagLow);
+        if (t % 2 == 0 && m_filterLevel > 1)
+            FeedAndRun(m_channels[1], m_ring2[pos2], t - kLagLow);
+        if (t % 4 == 0 && m_filterLevel != 0)
+            FeedAndRun(m_channels[2], m_ring4[pos4], t - kLagLow);
+        if (t % 8 == 0) {
+            FeedAndRun(m_channels[3], m_level8, t - kLag8);
+            ControlGroup();
+        }
+    }
 }
 
 void CPeakIntegrator::FallBack(Channel& channel)
@@ -143,9 +180,8 @@ void CPeakIntegrator::FallBack(Channel& channel)
 void CPeakIntegrator::RunStateMachine(Channel& channel, int p)
 {
     const CIntegratorSignal& s = *m_signal;
-    const float* slope = channel.slopes;
-    const float s0 = slope[0];
-    const float m4 = channel.means[4];
+    const float s0 = channel.Slope(0);
+    const float m4 = channel.Mean(4);
 
     if (channel.state == 0) {
         if (s0 > m_slopeUp) {
@@ -202,7 +238,7 @@ void CPeakIntegrator::RunStateMachine(Channel& channel, int p)
         if (-s0 >= m_slopeDown && average - s0 >= m_slopeDown) {
             channel.state = 10; // still falling steeply
         } else {
-            const float k = 2 * (s0 - slope[4]) - slope[3] + slope[1];
+            const float k = 2 * (s0 - channel.Slope(4)) - channel.Slope(3) + channel.Slope(1);
             ++channel.state;
             if (k > 0)
                 channel.flattening = 1;

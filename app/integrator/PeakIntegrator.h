@@ -49,10 +49,12 @@ private:
     {
         int level = 0; // 0 to 3
         float factor = 1; // 1, 2, 4 or 8 samples per value
+        float meanScale = 0.2f; // 1 / (5 x factor): a mean from the sum of five values
+        float slopeScale = 1.5f; // 15 / (10 x factor): per second from per value
         float values[5] = {}; // last values fed, summed over factor samples (mV)
         int valuePos = 0; // next value to replace
-        float means[5] = {}; // mV, mean 0 newest
-        float slopes[5] = {}; // mV/s, slope 0 newest
+        float means[5] = {}; // mV, the last five means, mean 0 newest
+        float slopes[5] = {}; // mV/s, the last five slopes, slope 0 newest
         int state = 0; // 0 baseline, 1-4 start confirmed, 5-9 rising, 10-15 after the apex
         int startPos = 0; // stored index where the current peak started
         float startLevel = 0; // mV, oldest mean when it started
@@ -64,10 +66,14 @@ private:
         int parent = -1; // main (non-rider) candidate
         int flattening = 0; // 1 once the slope turned upward after the apex
         int group = 0; // group number it works in
+
+        float Mean(int k) const { return means[k]; }
+        float Slope(int k) const { return slopes[k]; }
     };
 
     void Reset(const CIntegratorSignal& signal, const IntegratorInput& input);
-    void Step();
+    void Pass(int n);
+    void FeedAndRun(Channel& channel, float x, int p);
     void Feed(Channel& channel, float x);
     void RunStateMachine(Channel& channel, int p);
     void FallBack(Channel& channel);
@@ -82,15 +88,12 @@ private:
     float m_slopeDown = 0; // mV/s
     float m_minHeight = 0; // mV
     int m_filterLevel = 0;
-    long long m_delayIndex = 0; // time index before which no state machine runs
+    int m_delayPosition = 0; // first stored index at or past the integration delay
 
     float m_ring1[88] = {}; // mV, last samples
     float m_ring2[44] = {}; // sums of two samples
     float m_ring4[22] = {}; // sums of four samples
     float m_level8 = 0; // sum of the last eight samples
-    int m_pos1 = 0;
-    int m_pos2 = 0;
-    int m_pos4 = 0;
     int m_t = 0; // samples read so far
 
     Channel m_channels[kLevels];
