@@ -404,8 +404,8 @@ void CPeakBuilder::Trim(FinalPeak& peak)
 
     // The end moves in toward the apex (or the end of the last rider) in
     // twentieths, the start toward the apex, while little area is lost. A
-    // peak closer to its limit than 20 samples would have a step of 0 and is
-    // left as it is.
+    // side closer to its limit than 20 samples (a step of 0), or already past
+    // it, is left as it is: trimming never moves a side outward.
     const int limit = peak.firstRider >= 0 ? m_peaks[LastOfChain(peak.firstRider)].end : peak.apex;
     const int endStep = (peak.end - limit) / kTrimSteps;
     if (endStep > 0) {
@@ -433,6 +433,8 @@ bool CPeakBuilder::TryEnd(FinalPeak& peak, int x, double& best)
     if (level >= line && loss >= kTrimLoss && net <= best)
         return false;
 
+    // The peak that starts where this one ended (the next main peak of a
+    // fused run, or the next rider of a chain) starts from the signal there.
     if (peak.next >= 0 && m_peaks[peak.next].start == peak.end) {
         FinalPeak& next = m_peaks[peak.next];
         next.startLevel = s.Mean3(next.start);
@@ -460,6 +462,7 @@ bool CPeakBuilder::TryStart(FinalPeak& peak, int x, double& best)
     if (level >= line && loss >= kTrimLoss && net <= best)
         return false;
 
+    // The mirror image: the peak before, if it ended where this one started.
     if (peak.previous >= 0 && m_peaks[peak.previous].end == peak.start) {
         FinalPeak& previous = m_peaks[peak.previous];
         previous.endLevel = s.Mean3(previous.end);

@@ -212,7 +212,9 @@ void CPeakIntegrator::RunStateMachine(Channel& channel, int p)
         return;
     }
 
-    // After the apex: follow the current candidate down to its end.
+    // After the apex: follow the current candidate down to its end. (Every way
+    // into these states sets a current candidate; without one there is
+    // nothing to follow.)
     if (channel.current < 0) {
         channel.state = 0;
         return;
@@ -338,6 +340,8 @@ bool CPeakIntegrator::RecordCandidate(Channel& channel)
         AppendOpen(channel, index);
         if (channel.parent >= 0) {
             const PeakCandidate& parent = m_candidates[channel.parent];
+            // A candidate whose apex is its first sample has no rise time;
+            // it is taken as one time position rather than dividing by zero.
             const int rise = s.TimeIndex(c.apex) - s.TimeIndex(c.start);
             const int gap = (s.TimeIndex(c.start) - s.TimeIndex(parent.apex)) * 10 / (rise == 0 ? 1 : rise);
             if (c.height * 10 < parent.height && gap > 40)
