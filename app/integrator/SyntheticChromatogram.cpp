@@ -1,5 +1,7 @@
 #include "SyntheticChromatogram.h"
 
+#include "Chromatogram.h"
+
 #include "TimeAxis.h"
 
 #include <algorithm>
@@ -121,24 +123,12 @@ double AnalyticArea(const Peak& peak)
 
 std::int16_t PackSample(std::int32_t value)
 {
-    constexpr std::int64_t kLargest = std::int64_t { 4095 } << 14;
-    std::int64_t magnitude = std::min<std::int64_t>(std::llabs(static_cast<std::int64_t>(value)), kLargest);
-    int e = 0;
-    while (magnitude > 4095) {
-        magnitude >>= 2;
-        ++e;
-    }
-    unsigned bits = (static_cast<unsigned>(e) << 13) | static_cast<unsigned>(magnitude);
-    if (value < 0)
-        bits |= 0x1000u;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+    return static_cast<std::int16_t>(CChromatogram::PackSample(value));
 }
 
 std::int32_t UnpackSample(std::int16_t packed)
 {
-    const unsigned bits = static_cast<std::uint16_t>(packed);
-    const std::int32_t value = static_cast<std::int32_t>((bits & 0x0FFFu) << (2 * (bits >> 13)));
-    return (bits & 0x1000u) ? -value : value;
+    return CChromatogram::UnpackSample(static_cast<std::uint16_t>(packed));
 }
 
 } // namespace Synthetic
