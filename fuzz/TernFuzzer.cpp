@@ -23,7 +23,9 @@ class MemoryArchive : public CQuelArchive
 {
 public:
     MemoryArchive() = default;
-    MemoryArchive(const uint8_t* data, size_t size) : m_bytes(data, data + size) {}
+    MemoryArchive(const uint8_t* data, size_t size)
+        : m_bytes(data, data + size)
+    { }
 
     CQuelArchive& operator>>(const char*) override { return *this; }
     CQuelArchive& operator>>(CString&) override { return *this; }
