@@ -191,6 +191,30 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 
+    // Foreign formats (ForeignFormats.cpp): Tern200 analysis files (".GC"),
+    // written and read, and Lindquay raw files (".RAW"), written. Both are
+    // fixed little-endian byte layouts written and read with the archive's raw
+    // Read and Write; docs/file-formats.md gives them field by field. The path
+    // forms show a message naming the file when it cannot be created, opened
+    // or stored, and return 0.
+    static constexpr int kTernMaxSamples = 5000;
+    static constexpr int kTernMaxPeaks = 50;
+    static constexpr int kTernMaxLibrary = 25; // library records a Tern file may carry
+    // Writes the first kTernMaxSamples samples (packed) and kTernMaxPeaks peaks.
+    int SaveTernFormatFile(const char* path);
+    int SaveTernFormatFile(CQuelArchive& ar);
+    // Replaces the peak list and the notes, and with withRawData the samples
+    // (unpacked, signal scale kept) and the view window. Header, methods, date
+    // and temperatures stay. The signature is not checked. A file whose counts
+    // exceed the kTernMax... limits, or that ends early, is refused: 0 and the
+    // chromatogram unchanged (the path form also shows the import message).
+    int LoadTernFormatFile(const char* path, int withRawData);
+    int LoadTernFormatFile(CQuelArchive& ar, int withRawData);
+    // Writes 15 samples per whole second of GetStopTime, in microvolts, lifted
+    // by an offset that makes the smallest of them 0 when any is negative.
+    int SaveLQ41FormatFile(const char* path);
+    int SaveLQ41FormatFile(CQuelArchive& ar);
+
     // Analysis report pieces, selected by the kPrint... bits.
     void Print(CPrinter* printer, int sections);
 

@@ -3,7 +3,7 @@
 #include "Chromatogram.h"
 #include "SyntheticChromatogram.h"
 #include "TempDir.h"
-#include "ToolRunner.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 class OrvIntegrate : public ::testing::Test
 {
 protected:
-    ToolRun Run(const std::vector<std::string>& args) { return RunProgram(ORVTOOL_PATH, args, m_dir.File("err.txt")); }
+    ToolRun Run(const std::vector<std::string>& args) { return RunOrvTool(args, m_dir.File("err.txt")); }
 
     // An analysis with two peaks, stored with an old peak list and a minimum
     // height that finds nothing.

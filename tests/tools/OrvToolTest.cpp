@@ -2,63 +2,20 @@
 // its output and exit code.
 
 #include "TempDir.h"
+#include "ToolRun.h"
 #include "VOCAnalysis.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include <sys/wait.h>
-
 namespace {
-
-struct ToolRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class OrvTool : public ::testing::Test
 {
 protected:
-    ToolRun RunTool(const std::vector<std::string>& args)
-    {
-        std::string command = Quoted(ORVTOOL_PATH);
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        std::string errPath = m_dir.File("stderr.txt");
-        command += " 2>" + Quoted(errPath);
-        ToolRun run;
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return run;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.out.append(buffer, n);
-        int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadAll(errPath);
-        return run;
-    }
+    ToolRun RunTool(const std::vector<std::string>& args) { return RunOrvTool(args, m_dir.File("stderr.txt")); }
 
     std::string WriteReading(const std::string& name)
     {
@@ -107,13 +64,14 @@ TEST_F(OrvTool, ReportNamesEveryFileItCannotRead)
     std::string notVoc = m_dir.File("fake.VOC");
     std::ofstream(notVoc) << "Gravik  V 1.0 [Results]\r\n";
     std::string analysis = m_dir.File("run.PID");
+    std::ofstream(analysis) << "QuelVOC V 1.0 [Results]\r\n";
     ToolRun run = RunTool({ "report", missing, good, notVoc, analysis, "notes.txt" });
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("File: " + good + "\n"), std::string::npos) << "the readable file is still reported";
     EXPECT_EQ(run.err,
         "orvtool: Could not open file: " + missing + "!\n" + "orvtool: " + notVoc + ": not a TVOC record\n"
-            + "orvtool: " + analysis + ": reports of analysis files (.PID) are not supported yet\n"
-            + "orvtool: notes.txt: unknown file type (reports read .VOC files)\n");
+            + "orvtool: " + analysis + ": not an analysis file\n"
+            + "orvtool: notes.txt: unknown file type (reports read .VOC, .PID and .ECD files)\n");
 }
 
 TEST_F(OrvTool, HelpAndUsageErrors)

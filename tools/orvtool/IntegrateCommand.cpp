@@ -4,6 +4,8 @@
 
 #include "OrvTool.h"
 
+#include "AnalysisFile.h"
+
 #include "Chromatogram.h"
 #include "Integrate.h"
 #include "PrinterString.h"
@@ -123,8 +125,9 @@ int OrvIntegrate(const std::vector<std::string>& args)
     }
     CChromatogram c;
     CString path(options.file);
-    if (!c.Load(path, 1))
-        return OrvFailed; // the library has named the file
+    int loaded = OrvLoadAnalysis(path, c);
+    if (loaded != OrvOk)
+        return loaded;
     ApplyIntegrationOptions(c, options);
     Integrate(c);
 

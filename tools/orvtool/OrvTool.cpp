@@ -34,6 +34,8 @@ void PrintUsage(std::FILE* to)
 void PrintCommandUsage(const OrvCommand& command, std::FILE* to)
 {
     std::fprintf(to, "Usage: orvtool %s %s\n%s\n", command.name, command.arguments, command.summary);
+    if (command.details)
+        std::fprintf(to, "\n%s", command.details);
 }
 
 const OrvCommand* FindCommand(const std::string& name)
@@ -49,7 +51,24 @@ const OrvCommand* FindCommand(const std::string& name)
 const std::vector<OrvCommand>& OrvCommands()
 {
     static const std::vector<OrvCommand> commands = {
-        { "report", "FILE...", "Print the fields of stored records (.VOC) as text.", OrvReport },
+        { "report", "FILE...", "Print stored records (.VOC, .PID, .ECD) as text.", OrvReport,
+            "A TVOC file (.VOC) is printed as \"Label: value\" lines; an analysis file\n"
+            "(.PID, .ECD) as its full analysis report (results, method, integration\n"
+            "method, notes, peak report). Each report starts with a \"File:\" line.\n" },
+        { "convert", "SRC DST", "Convert an analysis to or from a foreign format.", OrvConvert,
+            "SRC containing \".GC\" or \".gc\": a Tern200 analysis file; its peaks, notes\n"
+            "and samples are saved as an analysis file under DST exactly as given.\n"
+            "Otherwise SRC is an analysis file (.PID, .ECD), written to DST as a\n"
+            "Tern200 file when DST contains \".GC\" or \".gc\", or as a Lindquay raw file\n"
+            "when it contains \".RAW\" or \".raw\". Lindquay raw files cannot be read\n"
+            "(the program reads them through Linkway).\n" },
+        { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
+            "One line per stored sample, no header line, two columns:\n"
+            "  1. time in seconds of the stored sample's time position (samples are\n"
+            "     stored ever sparser later in a run, so the spacing grows from 1/15 s);\n"
+            "  2. signal in mV (the stored sample, not smoothed).\n"
+            "Both with four decimals and a '.' as decimal point, for example\n"
+            "  64.1333,0.2500\n" },
         { "integrate",
             "FILE [--filter N] [--auto|--manual] [--slope-up U] [--slope-down D] [--min-height H] [--min-area A] "
             "[--delay S] [--write]",
@@ -86,8 +105,9 @@ int OrvToolMain(int argc, char** argv)
         PrintCommandUsage(*command, stdout);
         return OrvOk;
     }
-    // Messages of the data library (file errors) go to standard error.
-    QuelSetMessageHook([](const CString& text) { OrvError("%s", text.c_str()); });
+    // Messages of the data library (file errors) go to standard error, with
+    // control characters of file names escaped.
+    QuelSetMessageHook([](const CString& text) { OrvError("%s", OrvPrintable(text).c_str()); });
     int result = command->run(args);
     std::fflush(stdout);
     return result;

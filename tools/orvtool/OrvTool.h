@@ -22,6 +22,9 @@ struct OrvCommand
     const char* summary; // one line for --help
     // Gets the arguments after the command name; returns an OrvExit code.
     int (*run)(const std::vector<std::string>& args);
+    // More lines for "orvtool COMMAND --help" (what it reads, what it writes);
+    // may be null.
+    const char* details = nullptr;
 };
 
 // The table of commands, in the order --help lists them.
@@ -40,3 +43,5 @@ std::string OrvFloat(float value);
 // Commands.
 int OrvReport(const std::vector<std::string>& args);
 int OrvIntegrate(const std::vector<std::string>& args);
+int OrvConvert(const std::vector<std::string>& args);
+int OrvSamples(const std::vector<std::string>& args);

@@ -17,8 +17,8 @@ struct ReportKind
 
 const ReportKind kKinds[] = {
     { ".VOC", "TVOC record", ReportVoc },
-    { ".PID", "analysis", nullptr },
-    { ".ECD", "analysis", nullptr },
+    { ".PID", "analysis", ReportAnalysis },
+    { ".ECD", "analysis", ReportAnalysis },
 };
 
 const ReportKind* KindOf(const std::string& path)
@@ -48,7 +48,7 @@ int OrvReport(const std::vector<std::string>& args)
     for (const std::string& path : args) {
         const ReportKind* kind = KindOf(path);
         if (!kind) {
-            OrvError("%s: unknown file type (reports read .VOC files)", OrvPrintable(path).c_str());
+            OrvError("%s: unknown file type (reports read .VOC, .PID and .ECD files)", OrvPrintable(path).c_str());
             result = OrvFailed;
             continue;
         }

@@ -11,7 +11,7 @@ int ReportVoc(const CString& path)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not open file: %s!", OrvPrintable(path).c_str()));
+        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()));
         return OrvFailed;
     }
     CVOCAnalysis voc;

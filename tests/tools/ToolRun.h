@@ -1,5 +1,5 @@
 #pragma once
-// Runs a command-line program with arguments and collects its exit code,
+// Runs the orvtool binary through the shell and collects its exit code,
 // standard output and standard error.
 
 #include <cstdio>
@@ -25,10 +25,16 @@ inline std::string ShellQuoted(const std::string& arg)
     return quoted + "'";
 }
 
-// errPath: a scratch file for standard error.
-inline ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errPath)
+inline std::string ReadAll(const std::string& path)
 {
-    std::string command = ShellQuoted(program);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Standard error goes through the file errPath.
+inline ToolRun RunOrvTool(const std::vector<std::string>& args, const std::string& errPath)
+{
+    std::string command = ShellQuoted(ORVTOOL_PATH);
     for (const std::string& arg : args)
         command += " " + ShellQuoted(arg);
     command += " 2>" + ShellQuoted(errPath);
@@ -42,7 +48,6 @@ inline ToolRun RunProgram(const std::string& program, const std::vector<std::str
         run.out.append(buffer, n);
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errPath, std::ios::binary);
-    run.err.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    run.err = ReadAll(errPath);
     return run;
 }

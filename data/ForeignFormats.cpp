@@ -1,0 +1,393 @@
+// The foreign chromatogram formats of CChromatogram: Tern200 analysis files
+// (written and read) and Lindquay raw files (written). Both are fixed
+// little-endian layouts without padding; every byte not named here is zero.
+
+#include "Chromatogram.h"
+
+#include "ArchiveFile.h"
+#include "LittleEndian.h"
+#include "QuelArchive.h"
+#include "QuelMessage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Truncation toward zero into an integer field, saturating where the value
+// does not fit (and 0 for NaN), so that no value can overflow a field.
+template<typename T> T TruncateTo(double value)
+{
+    if (!(value == value))
+        return 0;
+    constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
+    constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+    if (value >= high)
+        return std::numeric_limits<T>::max();
+    if (value <= low)
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(value);
+}
+
+// Tern200 analysis file: sections in file order and their sizes in bytes.
+namespace Tern {
+constexpr char kFileSignature[14] = "GC File V 1.0"; // and one zero byte
+constexpr size_t kSignatureSize = 14;
+constexpr size_t kCountsSize = 6; // n, p, k as s16
+constexpr size_t kSettingsSize = 42;
+constexpr size_t kInstrumentSize = 1312;
+constexpr size_t kIntegrationSize = 60;
+constexpr size_t kLibraryRecordSize = 72;
+constexpr size_t kResultsSize = 54;
+constexpr size_t kPeakSize = 60;
+constexpr size_t kWindowSize = 16;
+constexpr size_t kScanSize = 24;
+constexpr size_t kNotesSize = 386;
+constexpr size_t kNotesRead = 385; // a reader takes at most this much of the notes field
+constexpr size_t kPeakNameSize = 20;
+constexpr int16_t kSignalRange = 1000; // settings block, offset 20
+constexpr float kWindowSignalUnit = 10240.0f;
+
+constexpr size_t kHeadSize = kSignatureSize + kCountsSize;
+
+// Where each section starts, for n samples, p peaks and k library records.
+struct Layout
+{
+    size_t settings, instrument, integration, library, results, peaks, window, scan, samples, notes, end;
+    Layout(size_t n, size_t p, size_t k)
+    {
+        settings = kHeadSize;
+        instrument = settings + kSettingsSize;
+        integration = instrument + kInstrumentSize;
+        library = integration + kIntegrationSize;
+        results = library + k * kLibraryRecordSize;
+        peaks = results + kResultsSize;
+        window = peaks + p * kPeakSize;
+        scan = window + kWindowSize;
+        samples = scan + kScanSize;
+        notes = samples + n * 2;
+        end = notes + kNotesSize;
+    }
+};
+} // namespace Tern
+
+// Lindquay raw file: header, N samples of s32, trailer.
+namespace Lindquay {
+constexpr size_t kHeaderSize = 1524;
+constexpr size_t kTrailerSize = 1824;
+constexpr int kSamplesPerSecond = 15;
+} // namespace Lindquay
+
+} // namespace
+
+// --- Tern200 ---------------------------------------------------------------
+
+int CChromatogram::SaveTernFormatFile(const char* path)
+{
+    const char* shown = path ? path : "";
+    CArchiveFile file;
+    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
+        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown));
+        return 0;
+    }
+    SaveTernFormatFile(file);
+    // The file is stored only now; a failure here leaves any old file.
+    if (!file.Close()) {
+        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown));
+        return 0;
+    }
+    return 1;
+}
+
+int CChromatogram::SaveTernFormatFile(CQuelArchive& ar)
+{
+    using namespace Tern;
+    const int n = std::min(GetRawStop(), kTernMaxSamples);
+    const int p = std::min(GetPeakCount(), kTernMaxPeaks);
+    const Layout at(static_cast<size_t>(n), static_cast<size_t>(p), 0);
+    CByteBlock b(at.end);
+
+    b.Put(0, kFileSignature, kSignatureSize);
+    b.PutS16(14, static_cast<int16_t>(n));
+    b.PutS16(16, static_cast<int16_t>(p));
+    b.PutS16(18, 0); // no library records
+
+    // Settings: fixed values of the Tern200.
+    const int16_t settings[] = { 100, 100, 100, 0, 0, 0, 50, 2, 4, 80, kSignalRange };
+    for (size_t i = 0; i < std::size(settings); ++i)
+        b.PutS16(at.settings + 2 * i, settings[i]);
+    b.PutF32(at.settings + 22, 10.0f);
+
+    b.PutS16(at.instrument + 0, 100);
+    b.PutS16(at.instrument + 2, 20);
+    b.PutS16(at.instrument + 6, 10000);
+    b.PutS16(at.instrument + 8, 1000);
+    b.PutS16(at.instrument + 10, 20);
+
+    const size_t integration = at.integration;
+    b.PutU8(integration + 0, m_filterLevel);
+    b.PutU8(integration + 1, m_mode);
+    b.PutF32(integration + 4, m_manualSlopeUp);
+    b.PutF32(integration + 8, m_manualSlopeDown);
+    b.PutF32(integration + 12, m_manualMinHeight);
+    b.PutS32(integration + 16, TruncateTo<int32_t>(m_autoSlopeUp * 10.0f));
+    b.PutS32(integration + 20, TruncateTo<int32_t>(m_autoSlopeDown * 10.0f));
+    b.PutS32(integration + 24, TruncateTo<int32_t>(m_autoMinHeight * 10.0f));
+    b.PutS32(integration + 28, 0);
+    b.PutF32(integration + 32, 10.0f);
+    b.PutS16(integration + 36, TruncateTo<int16_t>(m_intDelay));
+
+    const size_t results = at.results;
+    b.PutText(results + 2, "6823 results", 20);
+    b.PutU8(results + 23, static_cast<uint8_t>(m_time.GetYear() - 1900));
+    b.PutU8(results + 24, static_cast<uint8_t>(m_time.GetMonth()));
+    b.PutU8(results + 25, static_cast<uint8_t>(m_time.GetDay()));
+    b.PutU8(results + 27, static_cast<uint8_t>(m_time.GetHour()));
+    b.PutU8(results + 28, static_cast<uint8_t>(m_time.GetMinute()));
+    b.PutU8(results + 29, static_cast<uint8_t>(m_time.GetSecond()));
+    b.PutS32(results + 30, 0);
+    b.PutS16(results + 36, static_cast<int16_t>(p));
+    // Whole degrees, low byte.
+    b.PutU8(results + 38, static_cast<uint8_t>(TruncateTo<int32_t>(m_columnTemp) & 0xFF));
+    b.PutU8(results + 39, static_cast<uint8_t>(TruncateTo<int32_t>(m_ambientTemp) & 0xFF));
+    b.PutS32(results + 40, TruncateTo<int32_t>(m_manualSlopeUp * 10.0f));
+    b.PutS32(results + 44, TruncateTo<int32_t>(m_manualSlopeDown * 10.0f));
+    b.PutS32(results + 48, TruncateTo<int32_t>(m_manualMinHeight * 10.0f));
+
+    for (int i = 0; i < p; ++i) {
+        const CPeak& peak = m_peaks[static_cast<size_t>(i)];
+        const size_t r = at.peaks + static_cast<size_t>(i) * kPeakSize;
+        b.PutText(r, peak.m_name, kPeakNameSize - 1); // the last byte stays the terminator
+        b.PutU8(r + 20, peak.m_status & (CPeak::kAlarm | CPeak::kAlarm2));
+        b.PutF32(r + 22, peak.m_concentration);
+        b.PutF32(r + 26, peak.m_area);
+        b.PutS32(r + 30, TruncateTo<int32_t>(peak.m_baselineStart * 10000.0f));
+        b.PutS32(r + 34, TruncateTo<int32_t>(peak.m_baselineEnd * 10000.0f));
+        b.PutS32(r + 38, TruncateTo<int32_t>(peak.m_height * 10000.0f));
+        b.PutS16(r + 42, TruncateTo<int16_t>(peak.m_retentionTime * 10.0f));
+        // Start and end as stored indexes of their time positions.
+        int startIndex = ToCompressedIndex(TruncateTo<int32_t>(peak.m_startTime * 15.0f));
+        int endIndex = ToCompressedIndex(TruncateTo<int32_t>(peak.m_endTime * 15.0f));
+        b.PutS16(r + 44, TruncateTo<int16_t>(startIndex));
+        b.PutS16(r + 46, TruncateTo<int16_t>(endIndex));
+    }
+
+    // The view window, time per sample and signal in the Tern200's units (an
+    // empty chromatogram writes a time range of 0 rather than dividing by 0).
+    const float count = static_cast<float>(n);
+    b.PutF32(at.window + 0, n > 0 ? m_window.left / count : 0.0f);
+    b.PutF32(at.window + 4, n > 0 ? m_window.right / count : 0.0f);
+    b.PutF32(at.window + 8, m_window.bottom / kWindowSignalUnit);
+    b.PutF32(at.window + 12, m_window.top / kWindowSignalUnit);
+
+    b.PutS16(at.scan + 4, static_cast<int16_t>(n));
+    b.PutS16(at.scan + 6, static_cast<int16_t>(n));
+
+    for (int i = 0; i < n; ++i)
+        b.PutU16(at.samples + 2 * static_cast<size_t>(i), PackSample(m_rawData[static_cast<size_t>(i)]));
+
+    CString notes = m_notes.substr(0, kNotesSize);
+    notes.resize(kNotesSize, ' ');
+    b.Put(at.notes, notes.data(), kNotesSize);
+
+    ar.Write(b.Data(), static_cast<unsigned>(b.Size()));
+    return 1;
+}
+
+int CChromatogram::LoadTernFormatFile(const char* path, int withRawData)
+{
+    const char* shown = path ? path : "";
+    CArchiveFile file;
+    if (!file.Open(shown, CArchiveFile::modeRead)) {
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown));
+        return 0;
+    }
+    // A file that is refused (cut short, or more than the reader holds) is
+    // reported the same way, so that a conversion never passes it silently.
+    if (!LoadTernFormatFile(file, withRawData)) {
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown));
+        return 0;
+    }
+    return 1;
+}
+
+int CChromatogram::LoadTernFormatFile(CQuelArchive& ar, int withRawData)
+{
+    using namespace Tern;
+    // Everything is read and checked before anything is changed.
+    CByteBlock head(kHeadSize);
+    if (ar.Read(head.Data(), static_cast<unsigned>(head.Size())) != head.Size())
+        return 0;
+    const int n = head.GetS16(14);
+    const int p = head.GetS16(16);
+    const int k = head.GetS16(18);
+    if (n < 0 || n > kTernMaxSamples || p < 0 || p > kTernMaxPeaks || k < 0 || k > kTernMaxLibrary)
+        return 0;
+    const Layout at(static_cast<size_t>(n), static_cast<size_t>(p), static_cast<size_t>(k));
+    // The rest of the file up to the end of the notes, at positions of the
+    // whole file (the head is copied in front).
+    CByteBlock b(at.end);
+    b.Put(0, head.Data(), kHeadSize);
+    const unsigned rest = static_cast<unsigned>(at.end - kHeadSize);
+    if (ar.Read(b.Data() + kHeadSize, rest) != rest)
+        return 0;
+
+    std::vector<CPeak> peaks(static_cast<size_t>(p));
+    for (int i = 0; i < p; ++i) {
+        const size_t r = at.peaks + static_cast<size_t>(i) * kPeakSize;
+        CPeak& peak = peaks[static_cast<size_t>(i)];
+        peak.m_name = b.GetText(r, kPeakNameSize);
+        peak.m_status = b.GetU8(r + 20) & (CPeak::kAlarm | CPeak::kAlarm2);
+        peak.m_concentration = b.GetF32(r + 22);
+        peak.m_area = b.GetF32(r + 26);
+        peak.m_baselineStart = static_cast<float>(b.GetS32(r + 30) * 0.0001);
+        peak.m_baselineEnd = static_cast<float>(b.GetS32(r + 34) * 0.0001);
+        peak.m_height = static_cast<float>(b.GetS32(r + 38) * 0.0001);
+        peak.m_retentionTime = static_cast<float>(b.GetS16(r + 42)) * 0.1f;
+        peak.m_startTime = static_cast<float>(ToLinearIndex(b.GetS16(r + 44))) / 15.0f;
+        peak.m_endTime = static_cast<float>(ToLinearIndex(b.GetS16(r + 46))) / 15.0f;
+    }
+
+    if (withRawData) {
+        // The window in the chromatogram's units: seconds from the time per
+        // sample, mV from the signal range. A window that does not come out
+        // as finite numbers is not taken.
+        const float range = static_cast<float>(b.GetS16(at.settings + 20)) * kWindowSignalUnit;
+        CFRect window(static_cast<float>(n) * b.GetF32(at.window + 0), range * b.GetF32(at.window + 12),
+            static_cast<float>(n) * b.GetF32(at.window + 4), range * b.GetF32(at.window + 8), 0);
+        if (window.right == window.left)
+            window.right += 1.0f;
+        if (window.top == window.bottom)
+            window.top += 1.0f;
+        if (std::isfinite(window.left) && std::isfinite(window.right) && std::isfinite(window.top)
+            && std::isfinite(window.bottom))
+            SetWindow(window);
+        m_rawData.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_rawData[static_cast<size_t>(i)] = UnpackSample(b.GetU16(at.samples + 2 * static_cast<size_t>(i)));
+    }
+
+    // The peaks after the samples, so that their overlays lie on the new curve.
+    RemoveAllPeaks();
+    for (const CPeak& peak : peaks)
+        AddPeak(peak);
+    m_notes = b.GetText(at.notes, kNotesRead);
+    m_modified = 1;
+    return 1;
+}
+
+// --- Lindquay raw ----------------------------------------------------------
+
+int CChromatogram::SaveLQ41FormatFile(const char* path)
+{
+    const char* shown = path ? path : "";
+    CArchiveFile file;
+    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
+        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown));
+        return 0;
+    }
+    SaveLQ41FormatFile(file);
+    if (!file.Close()) {
+        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown));
+        return 0;
+    }
+    return 1;
+}
+
+int CChromatogram::SaveLQ41FormatFile(CQuelArchive& ar)
+{
+    using namespace Lindquay;
+    const float stopTime = GetStopTime();
+    const int seconds = std::max(0, TruncateTo<int32_t>(stopTime));
+    const size_t count = static_cast<size_t>(seconds) * kSamplesPerSecond; // N
+
+    // Microvolts at each whole second; every second's value repeats 15 times.
+    std::vector<double> microVolts(static_cast<size_t>(seconds));
+    int64_t smallest = 0;
+    for (int s = 0; s < seconds; ++s) {
+        microVolts[static_cast<size_t>(s)] = static_cast<double>(GetData(static_cast<float>(s)) * 1000.0f);
+        int32_t value = TruncateTo<int32_t>(microVolts[static_cast<size_t>(s)]);
+        smallest = s == 0 ? value : std::min<int64_t>(smallest, value);
+    }
+    const int64_t offset = smallest < 0 ? -smallest : 0;
+    std::vector<int32_t> written(static_cast<size_t>(seconds));
+    int32_t largestWritten = 0;
+    int32_t smallestWritten = 0;
+    for (int s = 0; s < seconds; ++s) {
+        int32_t value = TruncateTo<int32_t>(microVolts[static_cast<size_t>(s)] + static_cast<double>(offset));
+        written[static_cast<size_t>(s)] = value;
+        largestWritten = s == 0 ? value : std::max(largestWritten, value);
+        smallestWritten = s == 0 ? value : std::min(smallestWritten, value);
+    }
+
+    const uint32_t dataBytes = static_cast<uint32_t>(count * 4);
+    const size_t trailer = kHeaderSize + count * 4;
+    CByteBlock b(trailer + kTrailerSize);
+
+    b.PutU16(0, 1);
+    b.PutU16(2, 25);
+    b.PutU8(4, static_cast<uint8_t>(m_time.GetDayOfWeek())); // Sunday 1
+    b.PutU8(5, static_cast<uint8_t>(m_time.GetDay()));
+    b.PutU8(6, static_cast<uint8_t>(m_time.GetMonth()));
+    b.PutU16(7, static_cast<uint16_t>(m_time.GetYear()));
+    b.PutU8(10, static_cast<uint8_t>(m_time.GetSecond()));
+    b.PutU8(11, static_cast<uint8_t>(m_time.GetMinute()));
+    b.PutU8(12, static_cast<uint8_t>(m_time.GetHour()));
+    b.PutText(13, "Peregrix", 10);
+    b.Put(24, b.Data() + 4, 5); // date again
+    b.Put(29, b.Data() + 9, 4); // time again
+    b.PutText(33, "Orvane", 17);
+    b.PutText(50, "File converted from Orvane! Some settings are defaults", 256);
+    b.PutU16(306, 0);
+    b.PutU16(308, 3);
+    b.PutU16(310, 1);
+    b.PutText(336, "<NONE>", 68);
+    b.PutText(404, "<NONE>", 44);
+    b.PutF32(448, stopTime / 60.0f);
+    b.PutS32(452, largestWritten);
+    b.PutS32(456, smallestWritten);
+    b.PutU32(460, static_cast<uint32_t>(count));
+    b.PutText(464, "UNKNOWN", 16);
+    b.PutU32(480, dataBytes + 1524); // file offset of the trailer
+    b.PutU32(484, dataBytes + 2716); // of trailer byte 1192
+    b.PutU32(488, dataBytes + 3028); // of trailer byte 1504
+    b.PutF32(492, 1.0f);
+    b.PutU16(500, 4);
+    b.PutText(502, "A", 2);
+    for (size_t at : { 504, 506, 508 })
+        b.PutU16(at, 1);
+    for (size_t at : { 1177, 1185, 1193, 1201, 1209, 1217 })
+        b.PutF64(at, 1.0);
+    b.PutF64(1233, 100.0);
+    b.PutText(1278, "Sample", 16);
+
+    for (size_t i = 0; i < count; ++i)
+        b.PutS32(kHeaderSize + 4 * i, written[i / kSamplesPerSecond]);
+
+    b.PutU16(trailer + 0, 4);
+    b.PutU16(trailer + 2, 25);
+    b.PutU16(trailer + 820, 0);
+    b.PutU16(trailer + 822, 1);
+    b.PutF32(trailer + 828, stopTime / 60.0f);
+    b.PutF32(trailer + 832, GetMaxTime() / 60.0f);
+    b.PutF32(trailer + 836, 15.0f); // samples per second
+    b.PutU16(trailer + 842, 1000);
+    b.PutU16(trailer + 846, 1);
+    b.PutU16(trailer + 848, 100);
+    b.PutText(trailer + 850, "Peregrix", 21);
+    b.PutText(trailer + 871, "Peregrix", 9);
+    b.PutText(trailer + 880, "PID", 16);
+    b.PutS32(trailer + 1150, TruncateTo<int32_t>(-static_cast<double>(offset)));
+    for (size_t at : { 1154, 1162, 1170 })
+        b.PutF64(trailer + at, 1.0);
+    b.PutU16(trailer + 1192, 20);
+    b.PutU16(trailer + 1194, 25);
+    b.PutU16(trailer + 1504, 17);
+    b.PutU16(trailer + 1506, 25);
+
+    ar.Write(b.Data(), static_cast<unsigned>(b.Size()));
+    return 1;
+}

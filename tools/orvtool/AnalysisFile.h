@@ -1,0 +1,11 @@
+#pragma once
+// Opening an own analysis file (".PID", ".ECD") for the orvtool commands.
+
+#include "CString.h"
+
+class CChromatogram;
+
+// Loads the analysis at path with its samples. A file that cannot be opened
+// gets the data library's "Could not open file" message, one without the
+// analysis signature "not an analysis file"; both return OrvFailed.
+int OrvLoadAnalysis(const CString& path, CChromatogram& analysis);

@@ -1,0 +1,67 @@
+// orvtool convert SRC DST: converts one analysis between the own analysis
+// files and the foreign formats, choosing the direction by the names as the
+// program's Convert From and Convert To commands do:
+// - SRC containing ".GC" or ".gc": a Tern200 file, read and saved as an own
+//   analysis file under DST exactly as given;
+// - otherwise SRC is an own analysis file, written as a Tern200 file when DST
+//   contains ".GC" or ".gc", as a Lindquay raw file when it contains ".RAW" or
+//   ".raw". Any other DST is refused (the program's dialog offers only these).
+// Lindquay raw files are read through the Lindquay system's Linkway program,
+// which orvtool does not drive, so they cannot be a source here.
+
+#include "AnalysisFile.h"
+#include "Chromatogram.h"
+#include "OrvTool.h"
+
+namespace {
+
+bool Contains(const std::string& path, const char* upper, const char* lower)
+{
+    return path.find(upper) != std::string::npos || path.find(lower) != std::string::npos;
+}
+
+bool NamesTern(const std::string& path)
+{
+    return Contains(path, ".GC", ".gc");
+}
+
+bool NamesLindquay(const std::string& path)
+{
+    return Contains(path, ".RAW", ".raw");
+}
+
+} // namespace
+
+int OrvConvert(const std::vector<std::string>& args)
+{
+    if (args.size() != 2) {
+        OrvError("convert: give a source and a destination (usage: orvtool convert SRC DST)");
+        return OrvUsage;
+    }
+    const CString source(args[0]);
+    const CString destination(args[1]);
+
+    if (NamesTern(source)) {
+        CChromatogram analysis;
+        if (!analysis.LoadTernFormatFile(source.c_str(), 1))
+            return OrvFailed;
+        return analysis.Save(destination) ? OrvOk : OrvFailed;
+    }
+    if (NamesLindquay(source)) {
+        OrvError("%s: Lindquay raw files are read through Linkway, which orvtool does not use",
+            OrvPrintable(source).c_str());
+        return OrvUsage;
+    }
+    const bool tern = NamesTern(destination);
+    if (!tern && !NamesLindquay(destination)) {
+        OrvError(
+            "%s: the destination must be a Tern200 (.GC) or Lindquay (.RAW) file", OrvPrintable(destination).c_str());
+        return OrvUsage;
+    }
+    CChromatogram analysis;
+    if (OrvLoadAnalysis(source, analysis) != OrvOk)
+        return OrvFailed;
+    int written
+        = tern ? analysis.SaveTernFormatFile(destination.c_str()) : analysis.SaveLQ41FormatFile(destination.c_str());
+    return written ? OrvOk : OrvFailed;
+}
