@@ -4,6 +4,7 @@
 
 #include "ArchiveFile.h"
 #include "ArchiveString.h"
+#include "FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,17 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CArchiveString text(CString(reinterpret_cast<const char*>(data), size));
     ReadLikeARecordReader(text);
 
-    static std::string path = [] {
-        char pattern[] = "/tmp/orvane-fuzz-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    static const std::string path = FuzzTempPath();
+    if (FuzzWriteFile(path, data, size)) {
         CArchiveFile file;
         if (file.Open(path.c_str(), 0))
             ReadLikeARecordReader(file);

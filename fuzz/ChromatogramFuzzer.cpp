@@ -4,6 +4,7 @@
 
 #include "ArchiveString.h"
 #include "Chromatogram.h"
+#include "FuzzFiles.h"
 #include "Printer.h"
 #include "QuelMessage.h"
 
@@ -99,17 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Use(c);
     }
 
-    static std::string path = [] {
-        char pattern[] = "/tmp/orvane-fuzz-analysis-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    static const std::string path = FuzzTempPath();
+    if (FuzzWriteFile(path, data, size)) {
         for (int withRawData : { 0, 1 }) {
             CChromatogram c;
             if (c.Load(CString(path), withRawData))

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a TVOC file. A record that reads is written back
 // and read again: the second reading must give the same values bit for bit.
 
+#include "FuzzFiles.h"
 #include "ArchiveFile.h"
 #include "QuelMessage.h"
 #include "VOCAnalysis.h"
@@ -14,15 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string TempPath()
-{
-    char pattern[] = "/tmp/orvane-fuzz-voc-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0)
-        close(fd);
-    return std::string(pattern);
-}
 
 bool SameBits(float a, float b)
 {
@@ -46,15 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setenv("TZ", "UTC", 1);
         tzset();
         QuelSetMessageHook([](const CString&) {});
-        return TempPath();
+        return FuzzTempPath();
     }();
-    static const std::string output = TempPath();
+    static const std::string output = FuzzTempPath();
 
-    if (std::FILE* f = std::fopen(input.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    FuzzWriteFile(input, data, size);
     CVOCAnalysis first;
     CArchiveFile file;
     if (!file.Open(input.c_str(), 0))

@@ -1,6 +1,8 @@
 // Analysis files and records: round trips, listing loads, notes, file errors
 // and damaged files.
 
+#include "FileBytes.h"
+#include "MessageRecorder.h"
 #include "Chromatogram.h"
 
 #include "ArchiveKinds.h"
@@ -99,31 +101,7 @@ void ExpectSameHeaderAndPeaks(const CChromatogram& a, const CChromatogram& b)
         EXPECT_TRUE(*a.PeakAt(i) == *b.PeakAt(i)) << "peak " << i;
 }
 
-class Recorder
-{
-public:
-    Recorder()
-    {
-        m_previous = QuelSetMessageHook([this](const CString& text) { m_texts.push_back(text); });
-    }
-    ~Recorder() { QuelSetMessageHook(m_previous); }
-    const std::vector<CString>& Texts() const { return m_texts; }
-
-private:
-    QuelMessageHook m_previous;
-    std::vector<CString> m_texts;
-};
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using Recorder = MessageRecorder;
 
 TEST(ChromatogramFile, SaveAndLoadRoundTripEverything)
 {

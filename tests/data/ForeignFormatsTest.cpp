@@ -2,6 +2,8 @@
 // reader, the written layouts checked byte by byte, refused Tern files and
 // the file error messages.
 
+#include "FileBytes.h"
+#include "MessageRecorder.h"
 #include "Chromatogram.h"
 
 #include "ArchiveFile.h"
@@ -23,31 +25,7 @@
 
 namespace {
 
-class Recorder
-{
-public:
-    Recorder()
-    {
-        m_previous = QuelSetMessageHook([this](const CString& text) { m_texts.push_back(text); });
-    }
-    ~Recorder() { QuelSetMessageHook(m_previous); }
-    const std::vector<CString>& Texts() const { return m_texts; }
-
-private:
-    QuelMessageHook m_previous;
-    std::vector<CString> m_texts;
-};
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using Recorder = MessageRecorder;
 
 struct PeakSpec
 {
