@@ -24,7 +24,10 @@ void PrintUsage(std::FILE* to)
         to);
     for (const OrvCommand& command : OrvCommands()) {
         std::string synopsis = std::string(command.name) + " " + command.arguments;
-        std::fprintf(to, "  %-24s %s\n", synopsis.c_str(), command.summary);
+        if (synopsis.size() <= 24)
+            std::fprintf(to, "  %-24s %s\n", synopsis.c_str(), command.summary);
+        else
+            std::fprintf(to, "  %s\n  %-24s %s\n", synopsis.c_str(), "", command.summary);
     }
 }
 
@@ -47,6 +50,13 @@ const std::vector<OrvCommand>& OrvCommands()
 {
     static const std::vector<OrvCommand> commands = {
         { "report", "FILE...", "Print the fields of stored records (.VOC) as text.", OrvReport },
+        { "integrate",
+            "FILE [--filter N] [--auto|--manual] [--slope-up U] [--slope-down D] [--min-height H] [--min-area A] "
+            "[--delay S] [--write]",
+            "Re-integrate an analysis (.PID, .ECD) with its own integration method, the options overriding it "
+            "(filter 1 high to 4 low filtering; slopes in mV/s, height in mV, area in mV.s, delay in s); print the "
+            "peak report; with --write save the file.",
+            OrvIntegrate },
     };
     return commands;
 }

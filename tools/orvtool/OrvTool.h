@@ -39,3 +39,4 @@ std::string OrvFloat(float value);
 
 // Commands.
 int OrvReport(const std::vector<std::string>& args);
+int OrvIntegrate(const std::vector<std::string>& args);
