@@ -1,0 +1,88 @@
+#include "AssayRecords.h"
+
+#include "RecordConvert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kTitleSize = 18;
+
+template<size_t N> std::array<uint8_t, N> ToArray(const CByteBlock& b)
+{
+    std::array<uint8_t, N> bytes {};
+    std::memcpy(bytes.data(), b.Data(), N);
+    return bytes;
+}
+
+} // namespace
+
+std::array<uint8_t, kAssayHeaderSize> CAssayHeaderRecord::Encode() const
+{
+    CByteBlock b(kAssayHeaderSize);
+    if (title.size() >= kTitleSize) {
+        b.PutText(0, title, kTitleSize);
+    } else {
+        char field[kTitleSize + 1] = {};
+        std::snprintf(field, sizeof field, "%-17s", title.c_str());
+        b.Put(0, field, kTitleSize); // 17 characters and the zero
+    }
+    b.PutU16(18, assayId);
+    return ToArray<kAssayHeaderSize>(b);
+}
+
+int CAssayHeaderRecord::Decode(const uint8_t* data, size_t length, CAssayHeaderRecord& record)
+{
+    const size_t n = data ? std::min(length, kAssayHeaderSize) : 0;
+    CByteBlock b(kAssayHeaderSize);
+    b.Put(0, data, n);
+    CString title = b.GetText(0, kTitleSize);
+    title.TrimRight();
+    record.title = title;
+    record.assayId = b.GetU16(18);
+    return n == kAssayHeaderSize ? 1 : 0;
+}
+
+std::array<uint8_t, kCompoundRecordSize> CCompoundRecord::Encode() const
+{
+    CByteBlock b(kCompoundRecordSize);
+    b.PutText(0, name, kNameSize);
+    b.PutU8(21, averagingRuns);
+    b.PutU8(22, curveType);
+    b.PutU8(23, flags);
+    b.PutF32(24, calibrationConc);
+    b.PutU16(28, RecordConvert::Truncate<uint16_t>(static_cast<double>(retentionTime) * 10.0));
+    b.PutF32(30, window);
+    for (int i = 0; i < kPointCount; ++i) {
+        b.PutF32(38 + 8 * static_cast<size_t>(i), pointConc[i]);
+        b.PutF32(42 + 8 * static_cast<size_t>(i), pointArea[i]);
+    }
+    b.PutF32(78, kFactor);
+    b.PutF32(82, alarmLevel);
+    b.PutF32(86, alarmLevel * 2.0f);
+    return ToArray<kCompoundRecordSize>(b);
+}
+
+int CCompoundRecord::Decode(const uint8_t* data, size_t length, CCompoundRecord& record)
+{
+    const size_t n = data ? std::min(length, kCompoundRecordSize) : 0;
+    CByteBlock b(kCompoundRecordSize);
+    b.Put(0, data, n);
+    record.name = b.GetText(0, kNameSize);
+    record.averagingRuns = b.GetU8(21);
+    record.curveType = b.GetU8(22);
+    record.flags = b.GetU8(23);
+    record.calibrationConc = b.GetF32(24);
+    record.retentionTime = static_cast<float>(b.GetU16(28) * 0.1);
+    record.window = b.GetF32(30);
+    for (int i = 0; i < kPointCount; ++i) {
+        record.pointConc[i] = b.GetF32(38 + 8 * static_cast<size_t>(i));
+        record.pointArea[i] = b.GetF32(42 + 8 * static_cast<size_t>(i));
+    }
+    record.kFactor = b.GetF32(78);
+    record.alarmLevel = b.GetF32(82);
+    record.alarmLevel2 = b.GetF32(86);
+    return n == kCompoundRecordSize ? 1 : 0;
+}
