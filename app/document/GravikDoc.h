@@ -232,8 +232,8 @@ private:
     void ReadOlderSampleBlock(CQuelArchive& ar);
     void LabelPeak(CChromatogram& chromatogram, int peak, int position);
     int PageKind() const;
-    // Saves a modified assay before it is replaced or closed: 1 saved, 0 not
-    // saved, -1 the user cancelled (also when no file name was chosen).
+    // Saves a modified assay before it is replaced or closed: 1 saved, 0 the
+    // save failed (reported), -1 no file name was chosen.
     int SaveAssayBeforeDiscarding(const CString& path);
     int SaveAnalysisFile(CChromatogram& analysis, const CString& path);
 

@@ -14,9 +14,33 @@ namespace {
 const char* const kDetectorWords[CGravikDoc::kDetectors] = { "ECD", "PID" };
 const char* const kColumnLetters[CGravikDoc::kColumns] = { "A", "B", "C" };
 
-CString BlockName(const char* prefix, int detector, int column)
+// The per-detector-and-column block names, by slot (detector-major).
+struct BlockNames
 {
-    return QuelFormat("%s%s %s", prefix, kDetectorWords[detector], kColumnLetters[column]);
+    CString integrationMethod[CGravikDoc::kDetectors * CGravikDoc::kColumns];
+    CString library[CGravikDoc::kDetectors * CGravikDoc::kColumns];
+    CString refLibrary[CGravikDoc::kDetectors * CGravikDoc::kColumns];
+    CString method[CGravikDoc::kColumns];
+};
+
+const BlockNames& Names()
+{
+    static const BlockNames names = [] {
+        BlockNames n;
+        for (int det = 0; det < CGravikDoc::kDetectors; ++det) {
+            for (int col = 0; col < CGravikDoc::kColumns; ++col) {
+                int slot = det * CGravikDoc::kColumns + col;
+                CString suffix = QuelFormat("%s %s", kDetectorWords[det], kColumnLetters[col]);
+                n.integrationMethod[slot] = "Integration Method - " + suffix;
+                n.library[slot] = "Library - " + suffix;
+                n.refLibrary[slot] = "RefLibrary - " + suffix;
+            }
+        }
+        for (int col = 0; col < CGravikDoc::kColumns; ++col)
+            n.method[col] = CString("Method ") + kColumnLetters[col];
+        return n;
+    }();
+    return names;
 }
 
 // A reader that keeps answering "no block name here" is given up after this
@@ -71,27 +95,27 @@ void CGravikDoc::ArchiveOut(CQuelArchive& ar)
     int firstDetector = m_ecdSupport ? kDetectorECD : kDetectorPID;
     for (int detector = firstDetector; detector < kDetectors; ++detector) {
         for (int column = 0; column < kColumns; ++column) {
-            ar.WriteBlockName(BlockName("Integration Method - ", detector, column));
+            ar.WriteBlockName(Names().integrationMethod[Slot(detector, column)]);
             m_intMethods[Slot(detector, column)].ArchiveOut(ar);
         }
     }
 
     for (int column = 0; column < kColumns; ++column) {
-        ar.WriteBlockName(CString("Method ") + kColumnLetters[column]);
+        ar.WriteBlockName(Names().method[column]);
         m_methods[static_cast<size_t>(column)].ArchiveOut(ar);
     }
 
     for (int detector = firstDetector; detector < kDetectors; ++detector) {
         for (int column = 0; column < kColumns; ++column) {
             const std::vector<CLibraryCompound>& library = m_libraries[Slot(detector, column)];
-            ar.WriteBlockName(BlockName("Library - ", detector, column));
+            ar.WriteBlockName(Names().library[Slot(detector, column)]);
             ar << "ColumnName" << m_columnNames[static_cast<size_t>(column)] << "\r\n";
             ar << "CompoundCount" << static_cast<int>(library.size()) << "\r\n";
             for (const CLibraryCompound& compound : library)
                 compound.ArchiveOut(ar);
 
             const std::vector<CLibraryCompound>& reference = m_refLibraries[Slot(detector, column)];
-            ar.WriteBlockName(BlockName("RefLibrary - ", detector, column));
+            ar.WriteBlockName(Names().refLibrary[Slot(detector, column)]);
             ar << "CompoundCount" << static_cast<int>(reference.size()) << "\r\n";
             for (const CLibraryCompound& compound : reference)
                 compound.ArchiveOut(ar);
@@ -171,14 +195,14 @@ void CGravikDoc::ReadBlock(CQuelArchive& ar, const CString& name)
         return;
     }
     for (int column = 0; column < kColumns; ++column) {
-        if (name == CString("Method ") + kColumnLetters[column]) {
+        if (name == Names().method[column]) {
             m_methods[static_cast<size_t>(column)].ArchiveIn(ar);
             return;
         }
     }
     for (int detector = 0; detector < kDetectors; ++detector) {
         for (int column = 0; column < kColumns; ++column) {
-            if (name == BlockName("Library - ", detector, column)) {
+            if (name == Names().library[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
                     m_ecdSupport = 1;
                 m_detector = detector;
@@ -193,7 +217,7 @@ void CGravikDoc::ReadBlock(CQuelArchive& ar, const CString& name)
                     AddCompound(compound);
                 return;
             }
-            if (name == BlockName("RefLibrary - ", detector, column)) {
+            if (name == Names().refLibrary[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
                     m_ecdSupport = 1;
                 std::vector<CLibraryCompound>& reference = m_refLibraries[Slot(detector, column)];
@@ -205,7 +229,7 @@ void CGravikDoc::ReadBlock(CQuelArchive& ar, const CString& name)
                     AddRefCompoundTo(reference, compound);
                 return;
             }
-            if (name == BlockName("Integration Method - ", detector, column)) {
+            if (name == Names().integrationMethod[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
                     m_ecdSupport = 1;
                 m_intMethods[Slot(detector, column)].ArchiveIn(ar);

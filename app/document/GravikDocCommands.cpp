@@ -109,10 +109,7 @@ int CGravikDoc::SaveAssayBeforeDiscarding(const CString& path)
         if (target.empty())
             return -1;
     }
-    int saved = SaveAssay(target);
-    if (saved)
-        m_recentFiles.Add(m_assayName);
-    return saved;
+    return SaveAssay(target);
 }
 
 // --- file commands -------------------------------------------------------------
@@ -138,7 +135,7 @@ int CGravikDoc::OpenDocumentFile(const CString& path)
                 if (answer == IUiServices::IdCancel)
                     cancelled = true;
                 else if (answer == IUiServices::IdYes)
-                    cancelled = SaveAssayBeforeDiscarding(m_page ? m_page->GetPagePath() : m_assayName) < 0;
+                    cancelled = SaveAssayBeforeDiscarding(m_page ? m_page->GetPagePath() : m_assayName) != 1;
             }
             if (cancelled)
                 return 0;
@@ -223,7 +220,8 @@ void CGravikDoc::OnFileNew()
             = UiServices().Ask(kAssayModifiedQuestion, CString(), IUiServices::YesNoCancel, IUiServices::Exclamation);
         if (answer == IUiServices::IdCancel)
             return;
-        if (answer == IUiServices::IdYes && SaveAssayBeforeDiscarding(m_assayName) < 0)
+        // A save that failed or was cancelled keeps the assay.
+        if (answer == IUiServices::IdYes && SaveAssayBeforeDiscarding(m_assayName) != 1)
             return;
     }
     int ecd = UiServices().Ask(

@@ -75,7 +75,7 @@ void CGravikDoc::IdentifyClosest(CChromatogram& chromatogram)
         const CLibraryCompound& candidate = library[static_cast<size_t>(best)];
         // The peak goes to the candidate only when the candidate would choose
         // it among the peaks still unknown.
-        if (chromatogram.FindPeak(candidate.GetRetentionTime(), candidate.GetWindow(), 1, 1) != p)
+        if (chromatogram.FindPeak(candidate.GetRetentionTime(), candidate.GetWindowPercent(), 1, 1) != p)
             continue;
         matched[static_cast<size_t>(best)] = true;
         LabelPeak(chromatogram, p, best);
@@ -90,7 +90,7 @@ void CGravikDoc::IdentifyLargest(CChromatogram& chromatogram)
         const CLibraryCompound& compound = library[i];
         if (compound.GetCalibrateOn() != kCalibrateLargest)
             continue;
-        int p = chromatogram.FindPeak(compound.GetRetentionTime(), compound.GetWindow(), 0, 1);
+        int p = chromatogram.FindPeak(compound.GetRetentionTime(), compound.GetWindowPercent(), 0, 1);
         if (p < 0)
             continue;
         const CPeak* peak = chromatogram.PeakAt(p);

@@ -60,8 +60,9 @@ public:
     void SetAveragingRuns(int runs);
     float GetCalConcentration() const { return m_calConcentration; }
     void SetCalConcentration(float ppm) { m_calConcentration = ppm; }
-    float GetWindow() const { return m_window; }
-    void SetWindow(float percent) { m_window = percent; }
+    // The search window; GetWindow and SetWindow are the graph view's.
+    float GetWindowPercent() const { return m_window; }
+    void SetWindowPercent(float percent) { m_window = percent; }
     int GetCalibrateOn() const { return m_calibrateOn; }
     void SetCalibrateOn(int mode) { m_calibrateOn = mode; }
 

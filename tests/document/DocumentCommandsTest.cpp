@@ -541,3 +541,22 @@ TEST(DocumentSettings, ReadAtConstructionWrittenAtDestruction)
     EXPECT_EQ((settings.values[{ "", "DialOnFault" }]), "TRUE ");
     EXPECT_EQ((settings.values[{ "", "ProgramDirectory" }]), "/opt/orvane");
 }
+
+TEST_F(DocumentCommands, AFailedSaveKeepsTheModifiedAssay)
+{
+    doc.SetActivePage(&assayPage);
+    doc.AddCompound(MakeCompound("Unsaved", 5));
+    doc.SetAssayName(File("missing/A.APP"));
+    assayPage.path = File("missing/A.APP");
+    ui.answers = { IUiServices::IdYes };
+    doc.OnFileNew();
+    EXPECT_EQ(doc.GetCompoundCount(), 1);
+    EXPECT_EQ(assayPage.path, ""); // emptied by the failed save
+
+    assayPage.path = File("missing/A.APP");
+    ui.messages.clear();
+    ui.answers = { IUiServices::IdYes };
+    EXPECT_EQ(doc.OpenDocumentFile(File("OTHER.APP")), 0);
+    EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Assay modified! Save changes?", "Could not save Assay file!" }));
+    EXPECT_EQ(doc.FindCompound("Unsaved"), 0);
+}
