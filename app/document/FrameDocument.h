@@ -5,6 +5,7 @@
 
 #include "DocumentPage.h"
 
+#include <functional>
 #include <vector>
 
 class IFrameDocument
@@ -18,6 +19,8 @@ public:
     virtual void SetActivePage(IDocumentPage* page) = 0;
     virtual IDocumentPage* GetActivePage() const = 0;
     virtual CString GetTitle() const = 0;
+    // Called with the new title whenever the document takes a title.
+    virtual void SetTitleListener(std::function<void(const CString& title)> listener) = 0;
 
     // Opens a file from the Open dialog, the recent-file list, a drop or the
     // command line, according to the active page. 1 when something was opened.

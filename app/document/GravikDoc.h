@@ -1,0 +1,284 @@
+#pragma once
+// CGravikDoc: the program's one document. It holds the assay (per column an
+// acquisition method; per detector and column an integration method, a
+// library sorted by retention time and a reference library), the assay's
+// sample chromatograms, the instrument page's analyses and the connected
+// instrument's identity, and carries out the file commands of the main window
+// for its active page.
+//
+// Indexes: column 0, 1, 2 for A, B, C; detector 0 for ECD and 1 for PID.
+// Tables by detector and column are detector-major, and every walk over all
+// of them runs ECD then PID and within each column A to C. The operations on
+// "the current library" act on the library of the current detector and
+// column; callers select first and work on copies of compounds.
+
+#include "Chromatogram.h"
+#include "FrameDocument.h"
+#include "IntMethod.h"
+#include "LibraryCompound.h"
+#include "Method.h"
+#include "RecentFileList.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class CQuelArchive;
+class IDocumentSettings;
+
+class CGravikDoc : public IFrameDocument
+{
+public:
+    static constexpr int kColumns = 3;
+    static constexpr int kDetectors = 2;
+    static constexpr int kDetectorECD = 0;
+    static constexpr int kDetectorPID = 1;
+
+    // Reads the document settings from settings (may be null), which must
+    // outlive the document: the destructor writes them back.
+    explicit CGravikDoc(IDocumentSettings* settings = nullptr);
+    ~CGravikDoc() override;
+    CGravikDoc(const CGravikDoc&) = delete;
+    CGravikDoc& operator=(const CGravikDoc&) = delete;
+
+    // Start of the program: opens the assay file named by the "Assay"
+    // setting; when that fails the assay name becomes empty.
+    void OnNewDocument();
+    void ReadSettings();
+    void WriteSettings();
+
+    // --- selection -----------------------------------------------------
+    // Each returns the previous value; a value out of range is ignored.
+    int SetColumn(int column);
+    int SetDetector(int detector);
+    int GetColumn() const { return m_column; }
+    int GetDetector() const { return m_detector; }
+    struct Selection
+    {
+        int detector;
+        int column;
+    };
+    Selection GetSelection() const { return { m_detector, m_column }; }
+    // Values out of range are ignored, each on its own.
+    void RestoreSelection(const Selection& selection);
+
+    // --- current library -------------------------------------------------
+    // The working compound: a copy of entry index, or (outside the list)
+    // the previous working compound with its name cleared.
+    CLibraryCompound& GetCompound(int index);
+    CLibraryCompound& GetCompound(const CString& name);
+    // Index of the entry named exactly name (case sensitive), or -1.
+    int FindCompound(const CString& name) const;
+    int GetCompoundCount() const;
+    // Inserts a copy before the first entry with a retention time not less
+    // than its own; raises the assay ID. 0 for a name already listed.
+    int AddCompound(const CLibraryCompound& compound);
+    // 1 removed (assay ID raised), 0 not found.
+    int DeleteCompound(int index);
+    int DeleteCompound(const CString& name);
+    // Replaces entry index when compound differs from it (re-sorted, assay
+    // ID raised). A compound renamed to the name of another entry is refused
+    // with the duplicate message and nothing changes.
+    void UpdateCompound(int index, const CLibraryCompound& compound);
+
+    // --- current reference library ----------------------------------------
+    CLibraryCompound& GetRefCompound(int index);
+    int FindRefCompound(const CString& name) const;
+    int GetRefCompoundCount() const;
+    // Appends a copy; 0 for a name already listed. The assay ID stays.
+    int AddRefCompound(const CLibraryCompound& compound);
+    void ClearRefLibrary();
+    // Adds every library entry not yet in the reference library of the same
+    // detector and column, for all of them.
+    void CopyLibToRefLib();
+
+    // Read access to any library (detector, column); indexes are clamped.
+    const std::vector<CLibraryCompound>& GetLibrary(int detector, int column) const;
+    const std::vector<CLibraryCompound>& GetRefLibrary(int detector, int column) const;
+
+    // --- methods ---------------------------------------------------------------
+    // Copy in when different from the current one; sets the modified flag.
+    void SetMethod(const CMethod& method);
+    void SetIntMethod(const CIntMethod& intMethod);
+    const CMethod& GetMethod() const { return m_methods[static_cast<size_t>(m_column)]; }
+    const CIntMethod& GetIntMethod() const { return m_intMethods[Slot(m_detector, m_column)]; }
+    // By index (clamped), for sending and printing.
+    const CMethod& GetMethod(int column) const;
+    const CIntMethod& GetIntMethod(int detector, int column) const;
+
+    // --- assay fields ---------------------------------------------------------
+    // These change the fields without setting the modified flag.
+    const CString& GetNotes() const { return m_notes; }
+    void SetNotes(const CString& notes) { m_notes = notes; }
+    const CString& GetAssayName() const { return m_assayName; }
+    void SetAssayName(const CString& name) { m_assayName = name; }
+    // The assay name after its last path separator ("\" or "/").
+    CString GetAssayFileTitle() const;
+    int GetAssayID() const { return m_assayID; }
+    void SetAssayID(int id) { m_assayID = id; }
+    CString GetColumnName(int column) const;
+    void SetColumnName(int column, const CString& name);
+    int GetECDSupport() const { return m_ecdSupport; }
+    void SetECDSupport(int support) { m_ecdSupport = support; }
+    float GetWizardWindow() const { return m_wizardWindow; }
+    void SetWizardWindow(float percent) { m_wizardWindow = percent; }
+    float GetRefLibWindow() const { return m_refLibWindow; }
+    void SetRefLibWindow(float percent) { m_refLibWindow = percent; }
+    const CString& GetSerialNumber() const { return m_serialNumber; }
+    void SetSerialNumber(const CString& serial) { m_serialNumber = serial; }
+    int IsModified() const { return m_modified; }
+    void SetModified(int modified) { m_modified = modified; }
+
+    // --- sample chromatograms ---------------------------------------------
+    // detector 0 ECD, 1 PID (out of range: PID).
+    CChromatogram& GetSample(int detector);
+    CChromatogram& GetECDSample() { return m_ecdSample; }
+    CChromatogram& GetPIDSample() { return m_pidSample; }
+    // The sample file name of the current detector, or of the one given.
+    const CString& GetSampleFileName() const { return GetSampleFileName(m_detector); }
+    const CString& GetSampleFileName(int detector) const;
+    void SetSampleFileName(int detector, const CString& path);
+    // Attaches the analysis file path as the sample of detector: the name is
+    // kept, the sample loaded (a failure is reported by the loader) and the
+    // modified flag set. Returns the load result.
+    int AttachSample(int detector, const CString& path);
+
+    // --- instrument side --------------------------------------------------
+    CChromatogram& GetECDAnalysis() { return m_ecdAnalysis; }
+    CChromatogram& GetPIDAnalysis() { return m_pidAnalysis; }
+    const CString& GetInstrumentSerial() const { return m_instrumentSerial; }
+    void SetInstrumentSerial(const CString& serial) { m_instrumentSerial = serial; }
+    int GetInstrumentHasECD() const { return m_instrumentHasECD; }
+    void SetInstrumentHasECD(int hasECD) { m_instrumentHasECD = hasECD; }
+    // Status texts and the names under which the next log entries of a
+    // detector are stored (detector 0 ECD, 1 PID).
+    const CString& GetStatusText(int detector) const;
+    void SetStatusText(int detector, const CString& text);
+    const CString& GetLogFileName(int detector) const;
+    void SetLogFileName(int detector, const CString& path);
+
+    // --- other document settings -------------------------------------------
+    const CString& GetProgramDirectory() const { return m_programDirectory; }
+    const CString& GetAlarmPhoneNumber() const { return m_alarmPhoneNumber; }
+    void SetAlarmPhoneNumber(const CString& number) { m_alarmPhoneNumber = number; }
+    const CString& GetAlarmPortName() const { return m_alarmPortName; }
+    void SetAlarmPortName(const CString& port) { m_alarmPortName = port; }
+    bool GetDialOnAlarm() const { return m_dialOnAlarm; }
+    void SetDialOnAlarm(bool dial) { m_dialOnAlarm = dial; }
+    bool GetDialOnFault() const { return m_dialOnFault; }
+    void SetDialOnFault(bool dial) { m_dialOnFault = dial; }
+
+    // --- assay record and files --------------------------------------------
+    // Writes the assay record; clears the modified flag.
+    void ArchiveOut(CQuelArchive& ar);
+    // Reads an assay record; returns 1.
+    int ArchiveIn(CQuelArchive& ar);
+    // Writes path with its extension replaced by ".APP"; 1 when stored. On
+    // failure "Could not save Assay file!" is shown and the active page's
+    // path is emptied.
+    int SaveAssay(const CString& path);
+    // 1 when the file was opened and read; 0 (assay unchanged) otherwise.
+    int OpenAssay(const CString& path);
+
+    // --- identification ---------------------------------------------------------
+    // Names, quantifies and flags the "Unknown" peaks of a chromatogram with
+    // the current library: closest-retention-time compounds, then largest-peak
+    // compounds.
+    void Identify(CChromatogram& chromatogram);
+    void IdentifyClosest(CChromatogram& chromatogram);
+    void IdentifyLargest(CChromatogram& chromatogram);
+    // Concentration (ppm) of a peak of the given area for library position
+    // position, honouring the analysis's k-factor of that position.
+    float GetPeakConcentration(const CChromatogram& chromatogram, int position, float area) const;
+
+    // --- analyses and checks ----------------------------------------------------
+    // The instrument page's files (".PID", ".ECD"; no extension: both).
+    void OpenAnalysis(const CString& path);
+    void SaveAnalysis(const CString& path);
+    // 1 when the analysis may be evaluated with this assay (it is then tied
+    // to the assay), 0 when the user declined.
+    int CheckAnalysis(CChromatogram& analysis, int skipAssayQuestions);
+
+    // --- main window ----------------------------------------------------------------
+    void SetActivePage(IDocumentPage* page) override;
+    IDocumentPage* GetActivePage() const override { return m_page; }
+    CString GetTitle() const override { return m_title; }
+    void SetTitleListener(std::function<void(const CString&)> listener) override;
+    // Takes the title from the active page again.
+    void UpdateTitle();
+    int OpenDocumentFile(const CString& path) override;
+    void OnFileNew() override;
+    void OnFileOpen() override;
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+    bool IsCommandEnabled(Command command) const override;
+    std::vector<CString> GetRecentFiles() const override { return m_recentFiles.GetFiles(); }
+    void AddToRecentFileList(const CString& path) { m_recentFiles.Add(path); }
+    bool CanCloseFrame() override;
+    // Run after an assay with notes was opened from a file command.
+    void SetAssayWizard(std::function<void()> wizard) { m_wizard = std::move(wizard); }
+
+private:
+    static size_t Slot(int detector, int column) { return static_cast<size_t>(detector * kColumns + column); }
+    std::vector<CLibraryCompound>& CurrentLibrary() { return m_libraries[Slot(m_detector, m_column)]; }
+    const std::vector<CLibraryCompound>& CurrentLibrary() const { return m_libraries[Slot(m_detector, m_column)]; }
+    std::vector<CLibraryCompound>& CurrentRefLibrary() { return m_refLibraries[Slot(m_detector, m_column)]; }
+    const std::vector<CLibraryCompound>& CurrentRefLibrary() const
+    {
+        return m_refLibraries[Slot(m_detector, m_column)];
+    }
+    int AddRefCompoundTo(std::vector<CLibraryCompound>& list, const CLibraryCompound& compound);
+    void ReadBlock(CQuelArchive& ar, const CString& name);
+    void ReadOlderSampleBlock(CQuelArchive& ar);
+    void LabelPeak(CChromatogram& chromatogram, int peak, int position);
+    int PageKind() const;
+    // Saves a modified assay before it is replaced or closed: 1 saved, 0 the
+    // save failed (reported), -1 no file name was chosen.
+    int SaveAssayBeforeDiscarding(const CString& path);
+    int SaveAnalysisFile(CChromatogram& analysis, const CString& path);
+
+    // Assay.
+    CString m_notes;
+    CString m_assayName; // full path as last opened or saved
+    int m_assayID = 0; // version counter of the libraries
+    std::array<CString, kColumns> m_columnNames;
+    std::array<CMethod, kColumns> m_methods;
+    std::array<CIntMethod, kDetectors * kColumns> m_intMethods;
+    std::array<std::vector<CLibraryCompound>, kDetectors * kColumns> m_libraries; // by retention time
+    std::array<std::vector<CLibraryCompound>, kDetectors * kColumns> m_refLibraries; // in order added
+    int m_ecdSupport = 1;
+    float m_wizardWindow = 1.0f; // percent
+    float m_refLibWindow = 20.0f; // percent
+    CString m_serialNumber; // instrument the assay is meant for; empty: any
+    CChromatogram m_ecdSample;
+    CChromatogram m_pidSample;
+    CString m_ecdSampleFileName;
+    CString m_pidSampleFileName;
+    int m_modified = 0;
+    int m_column = 0;
+    int m_detector = kDetectorPID;
+    CLibraryCompound m_workingCompound;
+
+    // Instrument side.
+    CChromatogram m_ecdAnalysis;
+    CChromatogram m_pidAnalysis;
+    CString m_instrumentSerial; // of the connected instrument; empty until it identifies itself
+    int m_instrumentHasECD = 0;
+    std::array<CString, kDetectors> m_statusTexts;
+    std::array<CString, kDetectors> m_logFileNames;
+
+    // Settings.
+    IDocumentSettings* m_settings;
+    CString m_programDirectory;
+    CString m_alarmPhoneNumber;
+    CString m_alarmPortName;
+    bool m_dialOnAlarm = false;
+    bool m_dialOnFault = false;
+
+    // Main window.
+    IDocumentPage* m_page = nullptr;
+    CString m_title;
+    std::function<void(const CString&)> m_titleListener;
+    std::function<void()> m_wizard;
+    CRecentFileList m_recentFiles;
+};

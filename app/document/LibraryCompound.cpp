@@ -1,0 +1,243 @@
+#include "LibraryCompound.h"
+
+#include "LittleEndian.h"
+#include "Peak.h"
+#include "QuelArchive.h"
+#include "UiServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Marks a value the reader did not find on the line.
+constexpr uint32_t kAbsentBits = 0x7FC3C3C3u;
+
+float AbsentValue()
+{
+    float f;
+    std::memcpy(&f, &kAbsentBits, sizeof f);
+    return f;
+}
+
+bool IsAbsent(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits == kAbsentBits;
+}
+
+// Tenths of a second, truncated toward zero, within the 16 bits of the record.
+uint16_t Tenths(float seconds)
+{
+    double tenths = std::trunc(static_cast<double>(seconds) * 10.0);
+    if (!(tenths > 0.0))
+        return 0;
+    if (tenths > 65535.0)
+        return 65535;
+    return static_cast<uint16_t>(tenths);
+}
+
+} // namespace
+
+CLibraryCompound::CLibraryCompound()
+{
+    CalcFitLinear();
+}
+
+bool CLibraryCompound::operator==(const CLibraryCompound& other) const
+{
+    return CCurveFitData::operator==(other) && m_name == other.m_name && m_alarmLevel == other.m_alarmLevel
+        && m_retentionTime == other.m_retentionTime && m_kFactor == other.m_kFactor
+        && m_calCompound == other.m_calCompound && m_averaging == other.m_averaging
+        && m_averagingRuns == other.m_averagingRuns && m_calConcentration == other.m_calConcentration
+        && m_window == other.m_window && m_calibrateOn == other.m_calibrateOn;
+}
+
+CString CLibraryCompound::GetName() const
+{
+    size_t n = 0;
+    while (n < m_name.size() && m_name[n] != '\0')
+        ++n;
+    return CString(m_name.data(), n);
+}
+
+void CLibraryCompound::SetName(const CString& name)
+{
+    m_name.fill('\0');
+    size_t n = std::min(name.size(), m_name.size());
+    for (size_t i = 0; i < n && name[i] != '\0'; ++i)
+        m_name[i] = name[i];
+}
+
+void CLibraryCompound::SetAveragingRuns(int runs)
+{
+    m_averagingRuns = static_cast<unsigned char>(std::clamp(runs, 1, 255));
+}
+
+void CLibraryCompound::SetFields(const CString& name, float alarmLevel, float retentionTime, int calCompound,
+    int averaging, int averagingRuns, float calConcentration, float window, int calibrateOn, int fitType)
+{
+    SetName(name);
+    m_alarmLevel = alarmLevel;
+    m_retentionTime = retentionTime;
+    m_calCompound = calCompound;
+    m_averaging = averaging;
+    SetAveragingRuns(averagingRuns);
+    m_calConcentration = calConcentration;
+    m_window = window;
+    m_calibrateOn = calibrateOn;
+    m_fitType = fitType == 1 ? FitQuadratic : FitLinear;
+    RecalcFit();
+}
+
+void CLibraryCompound::GetFields(CString& name, float& alarmLevel, float& retentionTime, int& calCompound,
+    int& averaging, int& averagingRuns, float& calConcentration, float& window, int& calibrateOn, int& fitType)
+{
+    if (m_averagingRuns == 0)
+        m_averagingRuns = 1;
+    name = GetName();
+    alarmLevel = m_alarmLevel;
+    retentionTime = m_retentionTime;
+    calCompound = m_calCompound;
+    averaging = m_averaging;
+    averagingRuns = m_averagingRuns;
+    calConcentration = m_calConcentration;
+    window = m_window;
+    calibrateOn = m_calibrateOn;
+    fitType = m_fitType;
+}
+
+bool CLibraryCompound::InWindow(float r) const
+{
+    float low = m_retentionTime * (1.0f - m_window * 0.01f);
+    float high = m_retentionTime * (1.0f + m_window * 0.01f);
+    return low < r && r < high;
+}
+
+void CLibraryCompound::RecalcFit()
+{
+    if (m_fitType == FitQuadratic)
+        CalcFitQuadratic();
+    else
+        CalcFitLinear();
+}
+
+float CLibraryCompound::GetConcentration(float area, int applyKFactor) const
+{
+    float x = applyKFactor ? area * m_kFactor : area;
+    if (GetFitCount() <= 1)
+        return 0.0f;
+    return m_fitType != FitLinear ? GetDataQuadratic(x) : GetDataLinear(x);
+}
+
+void CLibraryCompound::Calibrate(const CPeak& peak)
+{
+    float area = peak.GetArea();
+    if (area == 0.0f)
+        return;
+    if (GetFitCount() < 2) {
+        AddFitPoint(area, m_calConcentration);
+        m_kFactor = 1.0f;
+    } else {
+        float expected = m_fitType == FitQuadratic ? GetReverseDataQuadratic(m_calConcentration)
+                                                   : GetReverseDataLinear(m_calConcentration);
+        m_kFactor = expected / area;
+    }
+    m_retentionTime = peak.GetRetentionTime();
+    RecalcFit();
+}
+
+int CLibraryCompound::StoreFitPoint(float area, float concentration)
+{
+    if (!AddFitPoint(area, concentration)) {
+        UiServices().Show("New point cannot be fit into table!", CString(), IUiServices::Exclamation);
+        return 0;
+    }
+    if (GetFitCount() == 2)
+        m_kFactor = 1.0f;
+    RecalcFit();
+    return 1;
+}
+
+void CLibraryCompound::ArchiveOut(CQuelArchive& ar) const
+{
+    ar << GetName() << m_kFactor << m_alarmLevel << m_retentionTime << m_calCompound << m_averaging
+       << m_calConcentration << m_window;
+    ar << (m_fitType == FitQuadratic ? "Quadratic" : "Linear");
+    ar << (m_calibrateOn == kCalibrateClosest ? "Closest" : "Largest");
+    int count = GetFitCount();
+    ar << count;
+    for (int i = 0; i < count; ++i)
+        ar << m_x[static_cast<size_t>(i)] << m_y[static_cast<size_t>(i)];
+    ar << "\r\n";
+}
+
+int CLibraryCompound::ArchiveIn(CQuelArchive& ar)
+{
+    CString name;
+    float kFactor = AbsentValue();
+    float alarmLevel = m_alarmLevel;
+    float retentionTime = m_retentionTime;
+    int calCompound = m_calCompound;
+    int averaging = m_averaging;
+    float calConcentration = m_calConcentration;
+    float window = m_window;
+    CString fitWord;
+    CString modeWord;
+    int count = 0;
+    ar >> name >> kFactor >> alarmLevel >> retentionTime >> calCompound >> averaging >> calConcentration >> window
+        >> fitWord >> modeWord >> count;
+    // Nothing at all on the line: the record holds fewer lines than it says.
+    if (name.empty() && IsAbsent(kFactor))
+        return 0;
+    if (!IsAbsent(kFactor))
+        m_kFactor = kFactor;
+    m_alarmLevel = alarmLevel;
+    m_retentionTime = retentionTime;
+    m_calCompound = calCompound;
+    m_averaging = averaging;
+    m_calConcentration = calConcentration;
+    m_window = window;
+    m_fitType = fitWord == "Linear" ? FitLinear : FitQuadratic;
+    m_calibrateOn = modeWord == "Closest" ? kCalibrateClosest : kCalibrateLargest;
+
+    // The count is not trusted: points are read as far as the line holds them.
+    EmptyFitPoints();
+    for (int i = 0; i < count; ++i) {
+        float x = AbsentValue();
+        float y = AbsentValue();
+        ar >> x >> y;
+        if (IsAbsent(x) || IsAbsent(y))
+            break;
+        AddFitPoint(x, y);
+    }
+    RecalcFit();
+    SetName(name);
+    ar >> "\r\n";
+    return 1;
+}
+
+void CLibraryCompound::PackRecord(uint8_t* record) const
+{
+    CByteBlock block(kRecordSize);
+    block.PutText(0, std::string_view(m_name.data(), m_name.size()), kNameLength);
+    block.PutU8(20, 0);
+    block.PutU8(21, m_averaging && m_averagingRuns != 0 ? m_averagingRuns : 1);
+    block.PutU8(22, m_fitType == FitQuadratic ? 2 : 0);
+    block.PutU8(23, m_calCompound ? 3 : 2);
+    block.PutF32(24, m_calConcentration);
+    block.PutU16(28, Tenths(m_retentionTime));
+    block.PutF32(30, m_window);
+    block.PutU32(34, 0);
+    int points = std::min(GetFitCount(), 5);
+    for (int i = 0; i < points; ++i) {
+        block.PutF32(38 + static_cast<size_t>(i) * 8, m_y[static_cast<size_t>(i)]);
+        block.PutF32(42 + static_cast<size_t>(i) * 8, m_x[static_cast<size_t>(i)]);
+    }
+    block.PutF32(78, m_kFactor);
+    block.PutF32(82, m_alarmLevel);
+    block.PutF32(86, m_alarmLevel * 2.0f);
+    std::memcpy(record, block.Data(), kRecordSize);
+}
