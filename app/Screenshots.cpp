@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <cmath>
@@ -123,6 +125,16 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
         ok = Save(frame->grab(), file) && ok;
     }
     view->setCurrentIndex(0);
+    for (QAction* item : frame->menuBar()->actions()) {
+        QMenu* menu = item->menu();
+        if (!menu)
+            continue;
+        frame->UpdateMenu(menu);
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QString word = item->text().remove(QLatin1Char('&')).toLower();
+        ok = Save(menu->grab(), dir + QStringLiteral("/menu-%1.png").arg(word)) && ok;
+    }
 
     CComSetupDlg comSetup(frame);
     const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), "COM1");

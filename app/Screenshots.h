@@ -5,7 +5,8 @@
 
 class CQtAppShell;
 
-// Writes splash.png, main-<n>-<tab>.png for each tab, comsetup.png,
-// about.png and graph.png (a synthetic chromatogram with peak labels and
-// marker lines) into dir. Returns 0 when all were written.
+// Writes splash.png, main-<n>-<tab>.png for each tab, menu-<menu>.png for
+// each menu, comsetup.png, about.png and graph.png (a synthetic chromatogram
+// with peak labels and marker lines) into dir. Returns 0 when all were
+// written.
 int SaveScreenshots(CQtAppShell& shell, const QString& dir);
