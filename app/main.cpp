@@ -79,12 +79,18 @@ int main(int argc, char** argv)
         CQtAppShell shell(
             app, [&app]() { return CreateDocument(app); }, CreatePage);
         if (!app.InitInstance(commandLine, shell)) {
+            // As after a normal run, the settings are written back.
+            if (!pictures)
+                app.ExitInstance();
             result = 1;
         } else if (pictures) {
             // Nothing is written: the settings stay as they were.
             result = SaveScreenshots(shell, QString::fromLocal8Bit(commandLine.m_screenshotDir.c_str()));
             shell.DestroyMainWindow();
         } else {
+            // Closing the main window ends the program, whatever other windows are open.
+            QApplication::setQuitOnLastWindowClosed(false);
+            QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);
             CloseOnSignal(shell.GetMainFrame());
             result = application.exec();
             shell.DestroyMainWindow();

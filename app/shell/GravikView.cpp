@@ -24,7 +24,13 @@ CGravikView::CGravikView(IFrameDocument* document, QWidget* parent)
     connect(this, &QTabWidget::currentChanged, this, &CGravikView::OnTabChanged);
 }
 
-CGravikView::~CGravikView() = default;
+CGravikView::~CGravikView()
+{
+    // The tabs go with the base class; their removal must not reach the pages.
+    disconnect(this, &QTabWidget::currentChanged, this, nullptr);
+    m_initialised = false;
+    m_currentPage = nullptr;
+}
 
 CQuelFormView* CGravikView::GetPage(int tab) const
 {

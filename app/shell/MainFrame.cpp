@@ -421,6 +421,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    emit Closed();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

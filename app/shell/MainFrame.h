@@ -74,6 +74,10 @@ public:
     QString GetPaneText(int pane) const;
     void UpdateIndicators();
 
+signals:
+    // The frame accepted a close: the program ends.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

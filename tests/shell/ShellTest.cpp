@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -335,12 +336,15 @@ TEST_F(ShellTest, RecentAndDroppedFilesAreOpenedThroughTheDocument)
 TEST_F(ShellTest, CloseAsksTheDocument)
 {
     MakeFrame();
+    QSignalSpy closed(frame.get(), &CMainFrame::Closed);
     document.canClose = false;
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(closed.count(), 0);
     document.canClose = true;
     frame->OnCommand(ShellCommand::AppExit);
     EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(document.closeQuestions, 2);
 }
 
