@@ -1,0 +1,18 @@
+#include "AfxLinkControl.h"
+
+#include "QuelIOSerial.h"
+
+int CAfxLinkControl::BeginCommunications(const CString& port, int baud)
+{
+    return AfxBeginCommunications(port.c_str(), baud);
+}
+
+int CAfxLinkControl::EndCommunications()
+{
+    return AfxEndCommunications();
+}
+
+int CAfxLinkControl::HangUp()
+{
+    return AfxHangUp();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// CAfxLinkControl: the application object's link operations carried out by
+// the serial-link library (AfxBeginCommunications and the others).
+
+#include "LinkControl.h"
+
+class CAfxLinkControl : public ILinkControl
+{
+public:
+    int BeginCommunications(const CString& port, int baud) override;
+    int EndCommunications() override;
+    int HangUp() override;
+};

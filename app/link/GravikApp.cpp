@@ -1,0 +1,251 @@
+#include "GravikApp.h"
+
+#include "AppShell.h"
+#include "ComSetupList.h"
+#include "FrameDocument.h"
+#include "UiServices.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+CGravikApp* g_app = nullptr;
+
+// The stored baud as sscanf's "%i" reads it: leading blanks, a sign, then a
+// hexadecimal ("0x"), octal ("0") or decimal number; the rest is ignored.
+// Returns false (value unchanged) when no number starts the text.
+bool ScanInteger(const CString& text, int& value)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int base = 10;
+    if (p < end && *p == '0') {
+        if (p + 1 < end && (p[1] == 'x' || p[1] == 'X')) {
+            if (p + 2 < end && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+                base = 16;
+                p += 2;
+            } else {
+                value = 0; // "0x" without digits reads as 0
+                return true;
+            }
+        } else {
+            base = 8;
+        }
+    }
+    long long number = 0;
+    auto [next, ec] = std::from_chars(p, end, number, base);
+    if (ec != std::errc() || next == p)
+        return false;
+    if (negative)
+        number = -number;
+    if (number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool IsSet(const CString& flag)
+{
+    return !flag.IsEmpty() && flag[0] == 'T';
+}
+
+} // namespace
+
+CGravikApp::CGravikApp()
+{
+    g_app = this;
+}
+
+CGravikApp::~CGravikApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CGravikApp* CGravikApp::GetApp()
+{
+    return g_app;
+}
+
+CString CGravikApp::SettingsKey() const
+{
+    return m_store.GetBackend() == CSettingsStore::Backend::ProfileFile ? CString(CSettingsStore::ProfileSection)
+                                                                        : CString(CSettingsStore::RootKey);
+}
+
+int CGravikApp::InitInstance(const CAppCommandLine& commandLine, IAppShell& shell)
+{
+    m_shell = &shell;
+    m_store = CSettingsStore(commandLine.m_backend);
+
+    shell.ShowSplash();
+
+    std::error_code ec;
+    const std::filesystem::path start = std::filesystem::current_path(ec);
+    SetDefaults(ec ? CString() : CString(start.string()));
+
+    ReadSettings();
+    CheckDataDirectory();
+
+    ApplyCommandLine(commandLine.m_switches);
+    if (!commandLine.m_devicePath.IsEmpty())
+        SetDevicePath(commandLine.m_devicePath);
+
+    m_document = shell.CreateMainWindow();
+    if (!m_document)
+        return 0;
+    // A file that cannot be opened is reported by the document; the program
+    // goes on with the empty document.
+    if (!commandLine.m_fileName.IsEmpty())
+        OpenDocumentFile(commandLine.m_fileName);
+
+    if (m_openLinkAtStart) {
+        m_linkOpen = m_link->BeginCommunications(m_port, m_baud);
+        if (!m_linkOpen)
+            UiServices().Show("Could not open communications port!", "", IUiServices::NoIcon);
+    }
+    return 1;
+}
+
+int CGravikApp::ExitInstance()
+{
+    const int written = WriteSettings();
+    m_link->EndCommunications();
+    m_linkOpen = 0;
+    m_document = nullptr;
+    m_shell = nullptr;
+    return written;
+}
+
+void CGravikApp::SetDefaults(const CString& startDirectory)
+{
+    m_dataDirectory = startDirectory;
+    m_port = "COM2:";
+    m_supervisor = 1;
+    m_baud = 9600;
+    m_devicePathInUse = false;
+}
+
+void CGravikApp::ReadSettings()
+{
+    const CString key = SettingsKey();
+    if (m_store.GetBackend() == CSettingsStore::Backend::ProfileFile) {
+        // A missing key gives the profile default text.
+        auto profileString = [&](const char* name, const char* fallback) {
+            CString text = fallback;
+            m_store.ReadString(key, name, text);
+            return text;
+        };
+        m_port = profileString("Port", "COM2");
+        ScanInteger(profileString("Baud", "9600"), m_baud);
+        m_phoneNumber = profileString("PhoneNumber", "");
+        m_dataDirectory = profileString("DataDirectory", "");
+        m_supervisor = IsSet(profileString("Supervisor", "TRUE")) ? 1 : 0;
+        return;
+    }
+    // Registry: a missing value keeps the value in force.
+    CString text;
+    if (m_store.ReadString(key, "Port", text))
+        m_port = text;
+    if (m_store.ReadString(key, "Baud", text))
+        ScanInteger(text, m_baud);
+    if (m_store.ReadString(key, "PhoneNumber", text))
+        m_phoneNumber = text;
+    if (m_store.ReadString(key, "DataDirectory", text))
+        m_dataDirectory = text;
+    if (m_store.ReadString(key, "Supervisor", text))
+        m_supervisor = IsSet(text) ? 1 : 0;
+}
+
+void CGravikApp::CheckDataDirectory()
+{
+    std::error_code ec;
+    if (m_dataDirectory.IsEmpty()
+        || !std::filesystem::is_directory(std::filesystem::path(static_cast<const std::string&>(m_dataDirectory)), ec))
+        UiServices().Show("Data directory does not exist!", "", IUiServices::NoIcon);
+}
+
+void CGravikApp::ApplyCommandLine(const CString& line)
+{
+    if (line.IsEmpty())
+        return;
+    CString upper = line;
+    upper.MakeUpper();
+    if (upper.Find("/SUPERVISOR") >= 0) {
+        m_supervisor = 1;
+    } else if (upper.Find("/USER") >= 0) {
+        m_supervisor = 0;
+    } else if (int pos = upper.Find("/COM"); pos >= 0) {
+        // One character only: /COM12 gives COM1.
+        m_port = "COM";
+        const size_t next = static_cast<size_t>(pos) + 4;
+        if (next < upper.size())
+            m_port += upper[next];
+        m_devicePathInUse = false;
+    }
+}
+
+void CGravikApp::SetDevicePath(const CString& path)
+{
+    if (!m_devicePathInUse)
+        m_storedPort = m_port;
+    m_port = path;
+    m_devicePathInUse = true;
+}
+
+int CGravikApp::WriteSettings()
+{
+    const CString key = SettingsKey();
+    int ok = 1;
+    ok &= m_store.WriteString(key, "Port", m_devicePathInUse ? m_storedPort : m_port);
+    ok &= m_store.WriteString(key, "Baud", QuelFormat("%i", m_baud));
+    ok &= m_store.WriteString(key, "PhoneNumber", m_phoneNumber);
+    ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectory);
+    ok &= m_store.WriteString(key, "Supervisor", m_supervisor ? "TRUE" : "FALSE");
+    return ok;
+}
+
+void CGravikApp::OnComSetup()
+{
+    if (!m_shell)
+        return;
+    const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), m_port);
+    int selection = FindComSetupEntry(entries, m_port);
+    if (!m_shell->RunComSetup(entries, selection))
+        return;
+    if (selection >= 0 && selection < static_cast<int>(entries.size())) {
+        m_port = entries[static_cast<size_t>(selection)];
+        m_devicePathInUse = false;
+    }
+    m_link->EndCommunications();
+    // Always 9600 here, whatever the stored baud; the result is not reported.
+    m_linkOpen = m_link->BeginCommunications(m_port, kComSetupBaud);
+}
+
+void CGravikApp::OnHangUp()
+{
+    m_link->HangUp();
+}
+
+void CGravikApp::OnAppAbout()
+{
+    if (m_shell)
+        m_shell->ShowAbout();
+}
+
+int CGravikApp::OpenDocumentFile(const CString& path)
+{
+    if (!m_document || path.IsEmpty())
+        return 0;
+    return m_document->OpenDocumentFile(path);
+}

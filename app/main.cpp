@@ -1,0 +1,103 @@
+// Orvsys: the Orvane program.
+
+#include "AppCommandLine.h"
+#include "CloseOnSignal.h"
+#include "CreateDocument.h"
+#include "CreatePages.h"
+#include "GravikApp.h"
+#include "MainFrame.h"
+#include "QtAppShell.h"
+#include "QtUiServices.h"
+#include "QuelMessage.h"
+#include "Screenshots.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Messages while pictures are taken go to standard error instead of a box
+// that nobody can answer.
+class CStderrUiServices : public QtUiServices
+{
+public:
+    int Ask(const CString& text, const CString&, int buttons, int) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return buttons == YesNo || buttons == YesNoCancel ? IdNo : IdCancel;
+    }
+    void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
+    CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
+};
+
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // --help needs no display; pictures are drawn off screen.
+    const CAppCommandLine early = CAppCommandLine::Parse(Arguments(argc, argv));
+    const CString program = argc > 0 ? argv[0] : "Orvsys";
+    if (early.m_help) {
+        std::fputs(CAppCommandLine::Usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (!early.m_screenshotDir.IsEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    // Formats such as "%6.1f" must never print decimal commas.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Qt has taken its own options (-platform ...) out of argv.
+    const CAppCommandLine commandLine = CAppCommandLine::Parse(Arguments(argc, argv));
+    if (!commandLine.m_error.IsEmpty()) {
+        std::fprintf(stderr, "%s: %s\n\n%s", program.c_str(), commandLine.m_error.c_str(),
+            CAppCommandLine::Usage(program).c_str());
+        return 2;
+    }
+    const bool pictures = !commandLine.m_screenshotDir.IsEmpty();
+
+    QtUiServices screenServices;
+    CStderrUiServices pictureServices;
+    SetUiServices(pictures ? &pictureServices : &screenServices);
+    QuelSetMessageHook([](const CString& text) { UiServices().Show(text, CString(), IUiServices::NoIcon); });
+
+    int result = 0;
+    {
+        CGravikApp app;
+        app.SetOpenLinkAtStart(!pictures);
+        CQtAppShell shell(
+            app, [&app, pictures]() { return CreateDocument(app, !pictures); }, CreatePage);
+        if (!app.InitInstance(commandLine, shell)) {
+            // As after a normal run, the settings are written back.
+            if (!pictures)
+                app.ExitInstance();
+            result = 1;
+        } else if (pictures) {
+            // Nothing is written: the settings stay as they were.
+            result = SaveScreenshots(shell, QString::fromLocal8Bit(commandLine.m_screenshotDir.c_str()));
+            shell.DestroyMainWindow();
+        } else {
+            // Closing the main window ends the program, whatever other windows are open.
+            QApplication::setQuitOnLastWindowClosed(false);
+            QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);
+            CloseOnSignal(shell.GetMainFrame());
+            result = application.exec();
+            shell.DestroyMainWindow();
+            app.ExitInstance();
+        }
+    }
+    QuelSetMessageHook({});
+    SetUiServices(nullptr);
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// CQtAppShell: the application object's windows drawn with Qt: the splash,
+// the document with its main frame and tabbed view, the Com Setup dialog and
+// the About box. Owns the document and the frame; the frame goes first (its
+// pages write their settings as they are destroyed), then the document.
+
+#include "AppShell.h"
+#include "GravikView.h"
+#include "SplashWnd.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class CGravikApp;
+class CMainFrame;
+
+class CQtAppShell : public IAppShell
+{
+public:
+    using DocumentFactory = std::function<std::unique_ptr<IFrameDocument>()>;
+
+    CQtAppShell(CGravikApp& app, DocumentFactory documents, CGravikView::PageFactory pages = {});
+    ~CQtAppShell() override;
+
+    void ShowSplash() override;
+    IFrameDocument* CreateMainWindow() override;
+    int RunComSetup(const std::vector<CString>& entries, int& selection) override;
+    void ShowAbout() override;
+
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    IFrameDocument* GetDocument() const { return m_document.get(); }
+    CSplashWnd* GetSplash() const { return m_splash; }
+    // The frame, then the document.
+    void DestroyMainWindow();
+    // Whether CreateMainWindow shows the frame (off for pictures and tests).
+    void SetShowFrame(bool show) { m_showFrame = show; }
+
+private:
+    CGravikApp& m_app;
+    DocumentFactory m_documents;
+    CGravikView::PageFactory m_pages;
+    std::unique_ptr<IFrameDocument> m_document;
+    std::unique_ptr<CMainFrame> m_frame;
+    QPointer<CSplashWnd> m_splash;
+    bool m_showFrame = true;
+};

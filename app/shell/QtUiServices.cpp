@@ -1,0 +1,142 @@
+#include "QtUiServices.h"
+
+#include "MainFrame.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+QString ToQString(const CString& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+CString ToCString(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QString Caption(const CString& caption)
+{
+    return caption.IsEmpty() ? QString::fromLatin1(CMainFrame::kAppTitle) : ToQString(caption);
+}
+
+QMessageBox::Icon BoxIcon(int icon, int buttons)
+{
+    switch (icon) {
+    case IUiServices::Stop:
+        return QMessageBox::Critical;
+    case IUiServices::Question:
+        return QMessageBox::Question;
+    case IUiServices::Exclamation:
+        return QMessageBox::Warning;
+    case IUiServices::Information:
+        return QMessageBox::Information;
+    default:
+        return buttons == IUiServices::YesNo || buttons == IUiServices::YesNoCancel ? QMessageBox::Question
+                                                                                    : QMessageBox::Warning;
+    }
+}
+
+} // namespace
+
+QWidget* QtUiServices::DialogParent()
+{
+    if (QWidget* active = QApplication::activeModalWidget())
+        return active;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<CMainFrame*>(top) && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, int icon)
+{
+    QMessageBox box(BoxIcon(icon, buttons), Caption(caption), ToQString(text), QMessageBox::NoButton, DialogParent());
+    switch (buttons) {
+    case OKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    // Escape answers Cancel where there is one, No for Yes/No.
+    if (buttons == YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return IdYes;
+    case QMessageBox::No:
+        return IdNo;
+    case QMessageBox::Cancel:
+        return IdCancel;
+    default:
+        return buttons == OK ? IdOk : (buttons == OKCancel ? IdCancel : IdOk);
+    }
+}
+
+void QtUiServices::Show(const CString& text, const CString& caption, int icon)
+{
+    QMessageBox box(BoxIcon(icon, OK), Caption(caption), ToQString(text), QMessageBox::Ok, DialogParent());
+    box.exec();
+}
+
+QString QtUiServices::ToQtFilter(const CString& filter)
+{
+    // Pairs of display name and patterns separated by "|"; an empty name ends the list.
+    const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed().isEmpty() ? QString() : parts[i];
+        if (name.isEmpty())
+            break;
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            for (const QString& p : { pattern.trimmed(), pattern.trimmed().toLower(), pattern.trimmed().toUpper() })
+                if (!p.isEmpty() && !patterns.contains(p))
+                    patterns << p;
+        }
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+CString QtUiServices::ChooseOpenFile(const CString& title, const CString& filter, const CString& initial)
+{
+    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), ToQString(title), ToQString(initial),
+        ToQtFilter(filter), nullptr, QFileDialog::HideNameFilterDetails);
+    return ToCString(chosen);
+}
+
+CString QtUiServices::ChooseSaveFile(const CString& title, const CString& filter, const CString& initial)
+{
+    // The dialog asks before replacing an existing file.
+    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), ToQString(title), ToQString(initial),
+        ToQtFilter(filter), nullptr, QFileDialog::HideNameFilterDetails);
+    return ToCString(chosen);
+}
+
+void QtUiServices::BeginBusy()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiServices::EndBusy()
+{
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// QtUiServices: the program's UI services drawn with Qt: message boxes,
+// file dialogs and the wait cursor. A message box without an icon gets the
+// usual one for its buttons (exclamation for OK, question for Yes/No); an
+// empty caption shows the program's name.
+
+#include "UiServices.h"
+
+#include <QString>
+
+class QWidget;
+
+class QtUiServices : public IUiServices
+{
+public:
+    int Ask(const CString& text, const CString& caption, int buttons, int icon) override;
+    void Show(const CString& text, const CString& caption, int icon) override;
+    CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) override;
+    CString ChooseSaveFile(const CString& title, const CString& filter, const CString& initial) override;
+    void BeginBusy() override;
+    void EndBusy() override;
+
+    // "Name (*.EXT)|*.ext;*.ex2|...||" as Qt name filters ("Name (*.EXT) (*.ext
+    // *.EXT *.ex2 *.EX2);;..."), each pattern also in the other case so that
+    // files named on either system match.
+    static QString ToQtFilter(const CString& filter);
+
+private:
+    static QWidget* DialogParent();
+};
