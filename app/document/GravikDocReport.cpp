@@ -43,8 +43,8 @@ void CGravikDoc::PrintCompoundLine(CPrinter& printer, const CLibraryCompound& co
         printer.PrintLine(0, "Compound Name\tR.T.(s)\t  Cal\t  Alarm\t Window%%\tCalibration method\n");
         printer.PrintLine(0, CString(85, '_') + "\n");
     }
-    CString averaging
-        = compound.GetAveraging() ? QuelFormat("average %i runs", compound.GetAveragingRuns()) : CString("no averaging");
+    CString averaging = compound.GetAveraging() ? QuelFormat("average %i runs", compound.GetAveragingRuns())
+                                                : CString("no averaging");
     printer.PrintLine(0, "%s\t%6.1f\t%s\t%s\t%5.0f\t%s, %s\n", compound.GetName().c_str(),
         static_cast<double>(compound.GetRetentionTime()), AmountText("", compound.GetCalConcentration()).c_str(),
         AmountText("", compound.GetAlarmLevel()).c_str(), static_cast<double>(compound.GetWindowPercent()),

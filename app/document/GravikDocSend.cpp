@@ -108,7 +108,8 @@ int CGravikDoc::SendAssay()
                 uint8_t* place = staging.libraries[d][c][j];
                 (j < library.size() ? library[j] : terminator).PackRecord(place);
                 int offset = c * static_cast<int>(kLibraryTableStride) + static_cast<int>(j * kCompoundRecordSize);
-                m_assayLink->SendData(kTypeCompound, ControlOf(d), place, offset, static_cast<int>(kCompoundRecordSize));
+                m_assayLink->SendData(
+                    kTypeCompound, ControlOf(d), place, offset, static_cast<int>(kCompoundRecordSize));
             }
         }
     }

@@ -28,7 +28,6 @@ bool IsAbsent(float f)
     return bits == kAbsentBits;
 }
 
-
 } // namespace
 
 CLibraryCompound::CLibraryCompound()
