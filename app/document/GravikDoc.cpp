@@ -2,6 +2,7 @@
 
 #include "GravikDoc.h"
 
+#include "AssayStaging.h"
 #include "DocumentSettings.h"
 #include "UiServices.h"
 
@@ -37,7 +38,8 @@ int ClampDetector(int detector)
 } // namespace
 
 CGravikDoc::CGravikDoc(IDocumentSettings* settings)
-    : m_settings(settings)
+    : m_staging(std::make_unique<CAssayStaging>())
+    , m_settings(settings)
     , m_recentFiles(settings)
 {
     ReadSettings();

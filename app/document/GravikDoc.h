@@ -21,10 +21,15 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CPrinter;
 class CQuelArchive;
+class IAssayLink;
+class IAssayWizardDialogs;
 class IDocumentSettings;
+struct CAssayStaging;
 
 class CGravikDoc : public IFrameDocument
 {
@@ -199,6 +204,44 @@ public:
     // to the assay), 0 when the user declined.
     int CheckAnalysis(CChromatogram& analysis, int skipAssayQuestions);
 
+    // --- sending the assay --------------------------------------------------
+    // The link assays go out on (null: none). It must outlive the document or
+    // be replaced first.
+    void SetAssayLink(IAssayLink* link) { m_assayLink = link; }
+    // Checks the assay against the connected instrument, asking where they
+    // differ, and queues the header, the methods, and per detector and column
+    // the integration method and the library with its terminator. 1 when the
+    // records were handed to the link; 0 when the user declined, when a
+    // library holds more compounds than the instrument's table takes, when an
+    // earlier transfer is still being sent or when there is no link (then
+    // nothing is sent).
+    int SendAssay();
+    // The records of the last transfer, where they stay while the link sends.
+    const CAssayStaging& GetAssayStaging() const { return *m_staging; }
+    // Compounds a library may hold to be sent (the table's last record is the
+    // terminator).
+    static int MaxSentCompounds();
+
+    // --- assay wizard ------------------------------------------------------------
+    // Step 1 (the notes): "Continue..." runs RunWizard; "Cancel" asks whether
+    // to abort, and No runs it as well.
+    void StartWizard(IAssayWizardDialogs& dialogs);
+    // Walks all six libraries and asks, for every pair of neighbours that
+    // co-elute within the wizard window, which one to keep.
+    void RunWizard(IAssayWizardDialogs& dialogs);
+    // Makes StartWizard with dialogs the wizard that runs after an assay with
+    // notes was opened (dialogs must outlive the document; null: none).
+    void UseWizardDialogs(IAssayWizardDialogs* dialogs);
+
+    // --- assay report ------------------------------------------------------------
+    // "ASSAY REPORT: " and the assay name: the print job's caption.
+    CString GetAssayReportTitle() const;
+    // Prints the assay report (per detector and column the method, integration
+    // method and library) on printer; nothing when the printer is not
+    // printing. pump, when given, is called between sections so the window
+    // stays responsive.
+    void PrintAssayReport(CPrinter& printer, const std::function<void()>& pump = {});
+
     // --- main window ----------------------------------------------------------------
     void SetActivePage(IDocumentPage* page) override;
     IDocumentPage* GetActivePage() const override { return m_page; }
@@ -231,6 +274,8 @@ private:
     void ReadBlock(CQuelArchive& ar, const CString& name);
     void ReadOlderSampleBlock(CQuelArchive& ar);
     void LabelPeak(CChromatogram& chromatogram, int peak, int position);
+    int CheckSendable();
+    void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first) const;
     int PageKind() const;
     // Saves a modified assay before it is replaced or closed: 1 saved, 0 the
     // save failed (reported), -1 no file name was chosen.
@@ -266,6 +311,10 @@ private:
     int m_instrumentHasECD = 0;
     std::array<CString, kDetectors> m_statusTexts;
     std::array<CString, kDetectors> m_logFileNames;
+
+    // Assay transfer.
+    IAssayLink* m_assayLink = nullptr;
+    std::unique_ptr<CAssayStaging> m_staging;
 
     // Settings.
     IDocumentSettings* m_settings;

@@ -1,6 +1,6 @@
 #include "LibraryCompound.h"
 
-#include "LittleEndian.h"
+#include "AssayRecords.h"
 #include "Peak.h"
 #include "QuelArchive.h"
 #include "UiServices.h"
@@ -26,17 +26,6 @@ bool IsAbsent(float f)
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     return bits == kAbsentBits;
-}
-
-// Tenths of a second, truncated toward zero, within the 16 bits of the record.
-uint16_t Tenths(float seconds)
-{
-    double tenths = std::trunc(static_cast<double>(seconds) * 10.0);
-    if (!(tenths > 0.0))
-        return 0;
-    if (tenths > 65535.0)
-        return 65535;
-    return static_cast<uint16_t>(tenths);
 }
 
 } // namespace
@@ -219,25 +208,29 @@ int CLibraryCompound::ArchiveIn(CQuelArchive& ar)
     return 1;
 }
 
+CCompoundRecord CLibraryCompound::ToRecord() const
+{
+    CCompoundRecord r;
+    r.name = GetName();
+    r.averagingRuns = m_averaging && m_averagingRuns != 0 ? m_averagingRuns : 1;
+    r.curveType = m_fitType == FitQuadratic ? 2 : 0;
+    r.flags = m_calCompound ? 3 : 2;
+    r.calibrationConc = m_calConcentration;
+    r.retentionTime = m_retentionTime;
+    r.window = m_window;
+    int points = std::min(GetFitCount(), CCompoundRecord::kPointCount);
+    for (int i = 0; i < points; ++i) {
+        r.pointConc[i] = m_y[static_cast<size_t>(i)];
+        r.pointArea[i] = m_x[static_cast<size_t>(i)];
+    }
+    r.kFactor = m_kFactor;
+    r.alarmLevel = m_alarmLevel;
+    r.alarmLevel2 = m_alarmLevel * 2.0f;
+    return r;
+}
+
 void CLibraryCompound::PackRecord(uint8_t* record) const
 {
-    CByteBlock block(kRecordSize);
-    block.PutText(0, std::string_view(m_name.data(), m_name.size()), kNameLength);
-    block.PutU8(20, 0);
-    block.PutU8(21, m_averaging && m_averagingRuns != 0 ? m_averagingRuns : 1);
-    block.PutU8(22, m_fitType == FitQuadratic ? 2 : 0);
-    block.PutU8(23, m_calCompound ? 3 : 2);
-    block.PutF32(24, m_calConcentration);
-    block.PutU16(28, Tenths(m_retentionTime));
-    block.PutF32(30, m_window);
-    block.PutU32(34, 0);
-    int points = std::min(GetFitCount(), 5);
-    for (int i = 0; i < points; ++i) {
-        block.PutF32(38 + static_cast<size_t>(i) * 8, m_y[static_cast<size_t>(i)]);
-        block.PutF32(42 + static_cast<size_t>(i) * 8, m_x[static_cast<size_t>(i)]);
-    }
-    block.PutF32(78, m_kFactor);
-    block.PutF32(82, m_alarmLevel);
-    block.PutF32(86, m_alarmLevel * 2.0f);
-    std::memcpy(record, block.Data(), kRecordSize);
+    std::array<uint8_t, kCompoundRecordSize> bytes = ToRecord().Encode();
+    std::memcpy(record, bytes.data(), kRecordSize);
 }

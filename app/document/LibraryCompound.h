@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+struct CCompoundRecord;
 class CPeak;
 class CQuelArchive;
 
@@ -92,7 +93,11 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     int ArchiveIn(CQuelArchive& ar);
 
-    // The instrument's 90-byte compound record.
+    // The instrument's compound record: averaging runs 1 unless averaging is
+    // on, the first five calibration points, the second alarm level twice the
+    // alarm level.
+    CCompoundRecord ToRecord() const;
+    // The same record encoded into its 90 bytes.
     void PackRecord(uint8_t* record) const;
 
 private:

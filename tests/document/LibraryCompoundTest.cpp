@@ -3,6 +3,7 @@
 
 #include "LibraryCompound.h"
 #include "ArchiveKinds.h"
+#include "AssayRecords.h"
 #include "DocumentTestSupport.h"
 #include "LittleEndian.h"
 #include "ScriptedUiServices.h"
@@ -196,4 +197,30 @@ TEST(LibraryCompound, InstrumentRecord)
     EXPECT_EQ(t.GetU8(22), 0);
     EXPECT_EQ(t.GetU8(23), 3);
     EXPECT_EQ(t.GetF32(46), 0.0f); // no second point
+}
+
+TEST(LibraryCompound, InstrumentRecordReadsBackThroughTheLinkCodec)
+{
+    CLibraryCompound c;
+    c.SetFields("Toluene", 0.5f, 99.99f, 1, 0, 7, 2.5f, 12.0f, kCalibrateLargest, 0);
+    c.AddFitPoint(40.0f, 2.0f);
+    uint8_t r[CLibraryCompound::kRecordSize];
+    c.PackRecord(r);
+    CCompoundRecord decoded;
+    ASSERT_EQ(CCompoundRecord::Decode(r, sizeof r, decoded), 1);
+    EXPECT_EQ(decoded.name, "Toluene");
+    EXPECT_EQ(decoded.averagingRuns, 1); // averaging off
+    EXPECT_EQ(decoded.curveType, 0);
+    EXPECT_TRUE(decoded.IsCalibrationCompound());
+    EXPECT_EQ(decoded.calibrationConc, 2.5f);
+    EXPECT_FLOAT_EQ(decoded.retentionTime, 99.9f); // tenths, truncated
+    EXPECT_EQ(decoded.window, 12.0f);
+    EXPECT_EQ(decoded.pointConc[1], 2.0f);
+    EXPECT_EQ(decoded.pointArea[1], 40.0f);
+    EXPECT_EQ(decoded.pointArea[2], 0.0f);
+    EXPECT_EQ(decoded.alarmLevel, 0.5f);
+    EXPECT_EQ(decoded.alarmLevel2, 1.0f);
+    // Encoding the decoded record gives the same bytes.
+    auto again = decoded.Encode();
+    EXPECT_EQ(std::memcmp(again.data(), r, sizeof r), 0);
 }

@@ -1,6 +1,7 @@
 #include "OrvTool.h"
 
 #include "QuelMessage.h"
+#include "ToolUiServices.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -76,6 +77,25 @@ const std::vector<OrvCommand>& OrvCommands()
             "(filter 1 high to 4 low filtering; slopes in mV/s, height in mV, area in mV.s, delay in s); print the "
             "peak report; with --write save the file.",
             OrvIntegrate },
+        { "assay", "FILE", "Print an assay file (.APP) as its assay report.", OrvAssay,
+            "The report lists, for the ECD and then the PID, every column whose library\n"
+            "has compounds: the column name, the method, the integration method and\n"
+            "the library (retention time, calibration and alarm concentrations,\n"
+            "window, calibration method and the calibration points of each compound).\n" },
+        { "identify", "ANALYSIS --assay FILE [--write]",
+            "Re-integrate an analysis (.PID, .ECD) with the assay's integration method of its detector and column, "
+            "identify its peaks with that library and print the peak report; with --write save the file.",
+            OrvIdentify,
+            "The analysis is checked against the assay first; each question the program\n"
+            "would ask is answered yes and printed on standard error as a warning.\n" },
+        { "send-assay", "FILE --dump DIR", "Write the records an assay transfer would queue, one file each.",
+            OrvSendAssay,
+            "Each record goes to DIR (created when missing) as typeTT-offOOOO.bin, with\n"
+            "TT the instrument table (14 header, 4 method, 6 integration method,\n"
+            "1 library), OOOO the offset in that table, and \"-ecd\" before \".bin\" for\n"
+            "the records of the ECD. The assay is sent as to an instrument it is meant\n"
+            "for: no questions. A library of more than 24 compounds is refused and\n"
+            "nothing is written.\n" },
     };
     return commands;
 }
@@ -108,7 +128,11 @@ int OrvToolMain(int argc, char** argv)
     // Messages of the data library (file errors) go to standard error, with
     // control characters of file names escaped.
     QuelSetMessageHook([](const CString& text) { OrvError("%s", OrvPrintable(text).c_str()); });
+    // Questions and messages of the assay document.
+    CToolUiServices ui;
+    IUiServices* previous = SetUiServices(&ui);
     int result = command->run(args);
+    SetUiServices(previous);
     std::fflush(stdout);
     return result;
 }

@@ -45,3 +45,6 @@ int OrvReport(const std::vector<std::string>& args);
 int OrvIntegrate(const std::vector<std::string>& args);
 int OrvConvert(const std::vector<std::string>& args);
 int OrvSamples(const std::vector<std::string>& args);
+int OrvAssay(const std::vector<std::string>& args);
+int OrvIdentify(const std::vector<std::string>& args);
+int OrvSendAssay(const std::vector<std::string>& args);

@@ -1,0 +1,13 @@
+#include "QuelIOAssayLink.h"
+
+#include "QuelIOSerial.h"
+
+int CQuelIOAssayLink::SendData(int type, int control, const void* data, int offset, int length)
+{
+    return AfxSendData(type, control, data, offset, length);
+}
+
+int CQuelIOAssayLink::GetSendStatus()
+{
+    return AfxGetSendStatus();
+}

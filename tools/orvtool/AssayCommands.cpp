@@ -1,0 +1,195 @@
+// orvtool assay, identify and send-assay: the assay report, identification of
+// an analysis with an assay, and the records an assay transfer queues.
+
+#include "OrvTool.h"
+
+#include "AnalysisFile.h"
+
+#include "AssayLinkRecorder.h"
+#include "Chromatogram.h"
+#include "GravikDoc.h"
+#include "Integrate.h"
+#include "PrinterString.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Opens the assay at path into doc; the document reports a failure.
+int OpenAssayFile(CGravikDoc& doc, const std::string& path)
+{
+    return doc.OpenAssay(CString(path)) ? OrvOk : OrvFailed;
+}
+
+// Prints report text line by line, made safe for a terminal.
+void PutReport(const CString& text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == CString::npos)
+            end = text.size();
+        std::printf("%s\n", OrvPrintable(text.substr(at, end - at)).c_str());
+        at = end + 1;
+    }
+}
+
+// Writes bytes to path through a temporary file in the same directory.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int OrvAssay(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        OrvError("assay takes one assay file (see orvtool assay --help)");
+        return OrvUsage;
+    }
+    CGravikDoc doc;
+    int opened = OpenAssayFile(doc, args[0]);
+    if (opened != OrvOk)
+        return opened;
+    CPrinterString printer;
+    doc.PrintAssayReport(printer);
+    PutReport(doc.GetAssayReportTitle());
+    PutReport(printer.GetPrintString());
+    return OrvOk;
+}
+
+int OrvIdentify(const std::vector<std::string>& args)
+{
+    std::string analysisPath, assayPath;
+    bool write = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--assay") {
+            if (i + 1 >= args.size()) {
+                OrvError("--assay needs an assay file (see orvtool identify --help)");
+                return OrvUsage;
+            }
+            assayPath = args[++i];
+        } else if (a == "--write") {
+            write = true;
+        } else if (!a.empty() && a[0] == '-') {
+            OrvError("unknown option %s (see orvtool identify --help)", OrvPrintable(a).c_str());
+            return OrvUsage;
+        } else if (analysisPath.empty()) {
+            analysisPath = a;
+        } else {
+            OrvError("identify takes one analysis file (see orvtool identify --help)");
+            return OrvUsage;
+        }
+    }
+    if (analysisPath.empty() || assayPath.empty()) {
+        OrvError("identify needs an analysis file and --assay FILE (see orvtool identify --help)");
+        return OrvUsage;
+    }
+
+    CChromatogram c;
+    CString path(analysisPath);
+    int loaded = OrvLoadAnalysis(path, c);
+    if (loaded != OrvOk)
+        return loaded;
+    if (c.GetColumn() >= CGravikDoc::kColumns) {
+        OrvError("%s is not an analysis of column A, B or C", OrvPrintable(analysisPath).c_str());
+        return OrvFailed;
+    }
+    CGravikDoc doc;
+    int opened = OpenAssayFile(doc, assayPath);
+    if (opened != OrvOk)
+        return opened;
+    doc.SetDetector(c.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
+    doc.SetColumn(c.GetColumn());
+    if (!doc.CheckAnalysis(c, 0))
+        return OrvFailed;
+    c.SetIntMethod(doc.GetIntMethod());
+    Integrate(c);
+    doc.Identify(c);
+
+    CPrinterString printer;
+    c.Print(&printer, CChromatogram::kPrintPeaks);
+    if (c.GetPeakCount() == 0)
+        std::printf("No peaks found in %s.\n", OrvPrintable(analysisPath).c_str());
+    else
+        PutReport(printer.GetPrintString());
+    if (write && !c.Save(path))
+        return OrvFailed;
+    return OrvOk;
+}
+
+int OrvSendAssay(const std::vector<std::string>& args)
+{
+    std::string assayPath, dumpDir;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--dump") {
+            if (i + 1 >= args.size()) {
+                OrvError("--dump needs a directory (see orvtool send-assay --help)");
+                return OrvUsage;
+            }
+            dumpDir = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            OrvError("unknown option %s (see orvtool send-assay --help)", OrvPrintable(a).c_str());
+            return OrvUsage;
+        } else if (assayPath.empty()) {
+            assayPath = a;
+        } else {
+            OrvError("send-assay takes one assay file (see orvtool send-assay --help)");
+            return OrvUsage;
+        }
+    }
+    if (assayPath.empty() || dumpDir.empty()) {
+        OrvError("send-assay needs an assay file and --dump DIR (see orvtool send-assay --help)");
+        return OrvUsage;
+    }
+
+    CGravikDoc doc;
+    int opened = OpenAssayFile(doc, assayPath);
+    if (opened != OrvOk)
+        return opened;
+    // The instrument the assay is meant for: the transfer asks nothing.
+    doc.SetInstrumentSerial(doc.GetSerialNumber());
+    doc.SetInstrumentHasECD(doc.GetECDSupport() == 1 ? 1 : 0);
+    CAssayLinkRecorder link;
+    doc.SetAssayLink(&link);
+    if (!doc.SendAssay())
+        return OrvFailed;
+
+    std::error_code ec;
+    std::filesystem::path dir(dumpDir);
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) {
+        OrvError("cannot create directory %s", OrvPrintable(dumpDir).c_str());
+        return OrvFailed;
+    }
+    int result = OrvOk;
+    for (const CAssayLinkRecorder::Record& r : link.records) {
+        CString name = QuelFormat("type%02d-off%04d%s.bin", r.type, r.offset, r.control == 0x20 ? "-ecd" : "");
+        if (WriteFileAtomically(dir / name.c_str(), r.bytes)) {
+            std::printf("%s\t%d bytes\n", name.c_str(), r.length);
+        } else {
+            OrvError("cannot write %s", OrvPrintable((dir / name.c_str()).string()).c_str());
+            result = OrvFailed;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,14 @@
+#include "ToolUiServices.h"
+
+#include "OrvTool.h"
+
+int CToolUiServices::Ask(const CString& text, const CString&, int buttons, int)
+{
+    OrvError("warning: %s", OrvPrintable(text).c_str());
+    return buttons == YesNo || buttons == YesNoCancel ? IdYes : IdOk;
+}
+
+void CToolUiServices::Show(const CString& text, const CString&, int)
+{
+    OrvError("%s", OrvPrintable(text).c_str());
+}
