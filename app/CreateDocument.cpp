@@ -3,6 +3,7 @@
 #include "DocumentSettingsStore.h"
 #include "GravikApp.h"
 #include "GravikDoc.h"
+#include "QuelIOAssayLink.h"
 
 namespace {
 
@@ -44,7 +45,14 @@ public:
     CProgramDocument(CSettingsStore& store, bool writable)
         : CDocumentSettingsHolder(store, writable)
         , CGravikDoc(&m_heldSettings)
-    { }
+    {
+        SetAssayLink(&m_link);
+    }
+    ~CProgramDocument() override { SetAssayLink(nullptr); }
+
+private:
+    // Assays go to the instrument over the serial link.
+    CQuelIOAssayLink m_link;
 };
 
 } // namespace
