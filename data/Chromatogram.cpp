@@ -1,3 +1,4 @@
+#include "AbsentValue.h"
 #include "Chromatogram.h"
 
 #include "ArchiveFile.h"
@@ -81,22 +82,6 @@ int StoredCountLimit(int count)
     return std::clamp(count, 0, TimeAxis::kStoredCount);
 }
 
-// Marks a peak value the reader did not find on the line.
-constexpr uint32_t kAbsentBits = 0x7FC5A5A5u;
-
-float AbsentValue()
-{
-    float f;
-    std::memcpy(&f, &kAbsentBits, sizeof f);
-    return f;
-}
-
-bool IsAbsent(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits == kAbsentBits;
-}
 
 } // namespace
 

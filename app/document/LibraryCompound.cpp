@@ -1,5 +1,7 @@
 #include "LibraryCompound.h"
 
+#include "AbsentValue.h"
+
 #include "AssayRecords.h"
 #include "Peak.h"
 #include "QuelArchive.h"
@@ -8,27 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-// Marks a value the reader did not find on the line.
-constexpr uint32_t kAbsentBits = 0x7FC3C3C3u;
-
-float AbsentValue()
-{
-    float f;
-    std::memcpy(&f, &kAbsentBits, sizeof f);
-    return f;
-}
-
-bool IsAbsent(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits == kAbsentBits;
-}
-
-} // namespace
 
 CLibraryCompound::CLibraryCompound()
 {
