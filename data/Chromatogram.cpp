@@ -1,6 +1,6 @@
-#include "AbsentValue.h"
 #include "Chromatogram.h"
 
+#include "AbsentValue.h"
 #include "ArchiveFile.h"
 #include "Printer.h"
 #include "QuelArchive.h"
