@@ -49,7 +49,8 @@ int CAssayHeaderRecord::Decode(const uint8_t* data, size_t length, CAssayHeaderR
 {
     const size_t n = data ? std::min(length, kAssayHeaderSize) : 0;
     CByteBlock b(kAssayHeaderSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     CString title = b.GetText(0, kTitleSize);
     title.TrimRight();
     record.title = title;
@@ -81,7 +82,8 @@ int CCompoundRecord::Decode(const uint8_t* data, size_t length, CCompoundRecord&
 {
     const size_t n = data ? std::min(length, kCompoundRecordSize) : 0;
     CByteBlock b(kCompoundRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     record.name = b.GetText(0, kNameSize);
     record.averagingRuns = b.GetU8(21);
     record.curveType = b.GetU8(22);
