@@ -127,7 +127,8 @@ protected:
         sim.reset();
     }
 
-    // Starts the simulator with options and opens the link on its terminal.
+    // Starts the simulator with options and opens the link on its terminal,
+    // through the symbolic link when one is asked for.
     void Open(CSimOptions options)
     {
         sim = std::make_unique<CPeregrixSim>(options);
@@ -135,7 +136,8 @@ protected:
         std::string error;
         ASSERT_EQ(sim->Start(error), 1) << error;
         receiver.RegisterAll();
-        ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+        const std::string port = options.link.empty() ? sim->DevicePath() : options.link;
+        ASSERT_EQ(AfxBeginCommunications(port.c_str(), 9600), 1);
     }
 
     // Identify until the reply is there (bounded).

@@ -17,10 +17,13 @@
 #include "VocRecord.h"
 
 #include "Chromatogram.h"
+#include "TempDir.h"
 #include "VOCAnalysis.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -36,7 +39,10 @@ CSimOptions FastOptions()
 
 TEST_F(SimLink, HandShakeInOrderThenRecordsAnswerRequests)
 {
-    Open(FastOptions());
+    TempDir dir;
+    CSimOptions options = FastOptions();
+    options.link = dir.File("peregrix");
+    Open(options); // the program opens the symbolic link
     ASSERT_TRUE(Identify());
     const SimReceiver::Note reply = receiver.Of(QUEL_MSG_IDENTIFY).front();
     EXPECT_EQ(DecodeIdentifyReply(reply.bytes.data(), reply.bytes.size()), "PGX-TEST-0001");
@@ -70,6 +76,19 @@ TEST_F(SimLink, HandShakeInOrderThenRecordsAnswerRequests)
     EXPECT_TRUE(sim->Instrument().IsLinkUp(CSimInstrument::kEcd));
     // No analysis yet, so the requests for the analysis record go unanswered.
     EXPECT_EQ(receiver.Count(QUEL_MSG_ANALYSIS), 0u);
+
+    // The link goes when the simulator stops; a file that is not a link is never replaced.
+    AfxEndCommunications();
+    sim->Stop();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(options.link)));
+    {
+        std::ofstream(options.link) << "keep";
+    }
+    CPeregrixSim other(options);
+    std::string error;
+    EXPECT_EQ(other.Start(error), 0);
+    EXPECT_NE(error.find("not a symbolic link"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(options.link));
 }
 
 TEST_F(SimLink, StatusRecordsOfBothChannelsWithTheirControlBytes)
