@@ -54,7 +54,16 @@ void CPeregrixSim::SetEventSink(std::function<void(const std::string&)> sink)
 {
     m_sink = sink;
     m_instrument.SetEventSink(sink);
-    m_modem.SetEventSink(sink);
+    // The modem's lines come from its own thread: they are handed over to this one.
+    m_modem.SetEventSink([this](const std::string& line) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, line] {
+                if (m_sink)
+                    m_sink(line);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 int CPeregrixSim::Start(std::string& error)

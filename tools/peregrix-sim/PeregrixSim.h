@@ -39,7 +39,7 @@ public:
     const std::string& ModemDevicePath() const { return m_modem.DevicePath(); }
 
     // What happens, one line each (runs, downloads, setup, modem calls); called
-    // on this object's thread, modem lines on the modem's.
+    // on this object's thread, the modem's lines too.
     void SetEventSink(std::function<void(const std::string&)> sink);
 
     CSimInstrument& Instrument() { return m_instrument; }

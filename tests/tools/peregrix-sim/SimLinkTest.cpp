@@ -427,6 +427,10 @@ TEST_F(SimLink, ModemLogsTheNumberAndTheAlarmMessage)
     ASSERT_EQ(AfxAlarmDial(sim->ModemDevicePath().c_str(), "555 0123", "Orvane Alarm Benzene", 9600), 1);
     EXPECT_EQ(sim->Modem().Dialled(), std::vector<std::string> { "555 0123" });
     EXPECT_EQ(sim->Modem().Messages(), std::vector<std::string> { "Orvane Alarm Benzene" });
+    // The modem's lines reach the event sink on this thread.
+    EXPECT_TRUE(
+        WaitFor([&] { return std::count(events.begin(), events.end(), "message Orvane Alarm Benzene") == 1; }, 2000));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "dialled 555 0123"), 1);
 }
 
 } // namespace
