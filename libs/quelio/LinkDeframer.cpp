@@ -2,6 +2,41 @@
 
 #include <algorithm>
 
+namespace {
+
+bool IsKind(uint8_t b)
+{
+    return b >= static_cast<uint8_t>(LinkFrameKind::Data) && b <= static_cast<uint8_t>(LinkFrameKind::Sync);
+}
+
+} // namespace
+
+// A frame that lost a byte (or two, or three) on the line takes as many bytes
+// of the next frame to reach its length, and then passes its CRC one time in
+// 65536. Such a frame ends with the next frame's start: 0xA5, 0xA5 0xC3 or
+// 0xA5 0xC3 and a kind, with the rest of that frame right behind it. A frame
+// that ends so is not taken; scanning goes on inside it and finds the next
+// frame. A frame ending in 0xA5 or 0xA5 0xC3 needs the next byte to tell;
+// until it comes the frame waits, and when the line stays quiet it is taken.
+CLinkDeframer::Boundary CLinkDeframer::CheckBoundary(size_t start, size_t size) const
+{
+    const uint8_t* end = m_buffer.data() + start + size; // one past the frame
+    const size_t after = m_buffer.size() - (start + size); // bytes received after it
+    if (size >= kLinkHeaderSize + 3 && end[-3] == kLinkSync1 && end[-2] == kLinkSync2 && IsKind(end[-1]))
+        return Boundary::Suspect;
+    if (end[-2] == kLinkSync1 && end[-1] == kLinkSync2) {
+        if (!after)
+            return Boundary::Unknown;
+        return IsKind(end[0]) ? Boundary::Suspect : Boundary::Clean;
+    }
+    if (end[-1] == kLinkSync1) {
+        if (!after)
+            return Boundary::Unknown;
+        return end[0] == kLinkSync2 ? Boundary::Suspect : Boundary::Clean;
+    }
+    return Boundary::Clean;
+}
+
 void CLinkDeframer::Feed(const uint8_t* bytes, size_t count)
 {
     if (count)
@@ -20,6 +55,19 @@ bool CLinkDeframer::Next(CLinkFrame& frame)
         size_t size = 0;
         switch (ParseLinkFrame(m_buffer.data() + m_start, m_buffer.size() - m_start, &frame, &size)) {
         case LinkParse::Valid:
+            switch (m_flushHead ? Boundary::Clean : CheckBoundary(m_start, size)) {
+            case Boundary::Suspect:
+                ++m_start;
+                ++m_skipped;
+                ++m_suspects;
+                continue;
+            case Boundary::Unknown:
+                Compact();
+                return false;
+            case Boundary::Clean:
+                break;
+            }
+            m_flushHead = false;
             m_start += size;
             if (m_start > 4 * kLinkMaxData)
                 Compact();
@@ -39,6 +87,13 @@ bool CLinkDeframer::Next(CLinkFrame& frame)
 
 void CLinkDeframer::Resync()
 {
+    // A whole frame that only waited to see what follows it is taken.
+    if (m_start < m_buffer.size()
+        && ParseLinkFrame(m_buffer.data() + m_start, m_buffer.size() - m_start, nullptr, nullptr) == LinkParse::Valid) {
+        m_flushHead = true;
+        return;
+    }
+    m_flushHead = false;
     if (m_start < m_buffer.size()) {
         ++m_start;
         ++m_skipped;
@@ -49,6 +104,7 @@ void CLinkDeframer::Clear()
 {
     m_buffer.clear();
     m_start = 0;
+    m_flushHead = false;
 }
 
 void CLinkDeframer::Compact()

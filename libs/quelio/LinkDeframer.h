@@ -27,11 +27,20 @@ public:
     void Clear();
 
     uint64_t SkippedBytes() const { return m_skipped; } // bytes that began no valid frame
+    // Frames with a good CRC not taken because they end with the start of the
+    // next frame (see CheckBoundary).
+    uint64_t SuspectFrames() const { return m_suspects; }
 
 private:
+    enum class Boundary { Clean, Suspect, Unknown };
+
+    // How the valid frame of size bytes at start ends.
+    Boundary CheckBoundary(size_t start, size_t size) const;
     void Compact();
 
     std::vector<uint8_t> m_buffer;
     size_t m_start = 0; // first byte not yet examined or consumed
     uint64_t m_skipped = 0;
+    uint64_t m_suspects = 0;
+    bool m_flushHead = false; // take the frame at the head without looking past it
 };

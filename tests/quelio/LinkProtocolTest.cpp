@@ -259,6 +259,74 @@ TEST(LinkDeframer, FalseStartHoldsAFrameUntilResync)
     EXPECT_FALSE(deframer.HasPartial());
 }
 
+// A frame that lost a byte reaches its length with the next frame's first
+// byte; now and then its CRC still matches. Such a frame must not be taken.
+TEST(LinkDeframer, FrameThatLostAByteIsNotTakenEvenWhenItsCrcMatches)
+{
+    const std::vector<uint8_t> next = Encode(DataFrame(8, 11, 0x00, 48, 48));
+    std::vector<uint8_t> damaged;
+    std::vector<uint8_t> sent;
+    std::mt19937 rng(5);
+    // Look for data whose frame, with byte 20 lost, passes its CRC.
+    for (int tries = 0; tries < 2000000 && damaged.empty(); ++tries) {
+        CLinkFrame frame = DataFrame(7, 11, 0x00, 0, 48);
+        for (auto& b : frame.data)
+            b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> bytes = Encode(frame);
+        std::vector<uint8_t> lost = bytes;
+        lost.erase(lost.begin() + 20);
+        lost.insert(lost.end(), next.begin(), next.end());
+        if (ParseLinkFrame(lost.data(), lost.size(), nullptr, nullptr) == LinkParse::Valid) {
+            damaged = lost;
+            sent = bytes;
+        }
+    }
+    ASSERT_FALSE(damaged.empty());
+
+    CLinkDeframer deframer;
+    deframer.Feed(damaged.data(), damaged.size());
+    CLinkFrame frame;
+    ASSERT_TRUE(deframer.Next(frame));
+    EXPECT_EQ(Encode(frame), next); // the damaged frame is skipped, the next one found
+    EXPECT_EQ(deframer.SuspectFrames(), 1u);
+    EXPECT_FALSE(deframer.Next(frame));
+}
+
+TEST(LinkDeframer, FrameEndingLikeAFrameStartWaitsForTheNextByte)
+{
+    // Data whose last byte is the first sync byte.
+    CLinkFrame endsInSync = DataFrame(1, 9, 0x00, 0, 20);
+    endsInSync.data.back() = kLinkSync1;
+    const std::vector<uint8_t> bytes = Encode(endsInSync);
+    const std::vector<uint8_t> follower = Encode(DataFrame(2, 9, 0x80, 20, 5));
+
+    // Followed by a frame: taken at once.
+    {
+        CLinkDeframer deframer;
+        std::vector<uint8_t> both = bytes;
+        both.insert(both.end(), follower.begin(), follower.end());
+        deframer.Feed(both.data(), both.size());
+        CLinkFrame frame;
+        ASSERT_TRUE(deframer.Next(frame));
+        EXPECT_EQ(frame.data, endsInSync.data);
+        ASSERT_TRUE(deframer.Next(frame));
+        EXPECT_EQ(frame.seq, 2);
+    }
+    // Alone: it waits, and the quiet line lets it through.
+    {
+        CLinkDeframer deframer;
+        deframer.Feed(bytes.data(), bytes.size());
+        CLinkFrame frame;
+        EXPECT_FALSE(deframer.Next(frame));
+        EXPECT_TRUE(deframer.HasPartial());
+        deframer.Resync();
+        ASSERT_TRUE(deframer.Next(frame));
+        EXPECT_EQ(frame.data, endsInSync.data);
+        EXPECT_FALSE(deframer.HasPartial());
+        EXPECT_EQ(deframer.SuspectFrames(), 0u);
+    }
+}
+
 // Two engines over a simulated full-duplex line with 1 ms steps. Bytes are
 // handed over in random pieces, through the noise of each direction.
 class EnginePair

@@ -3,6 +3,7 @@
 #include "RecordConvert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,17 @@ template<size_t N> std::array<uint8_t, N> ToArray(const CByteBlock& b)
     std::array<uint8_t, N> bytes {};
     std::memcpy(bytes.data(), b.Data(), N);
     return bytes;
+}
+
+// Tenths of a second, truncated toward zero. A float holds most tenths a
+// little below their value (0.7 s as 0.69999999): a few units of its last
+// place are allowed for, so such a time still travels as 7, while 123.46 s
+// travels as 1234.
+uint16_t TenthsTruncated(float seconds)
+{
+    const double tenths = static_cast<double>(seconds) * 10.0;
+    const double slack = std::abs(tenths) * 4.8e-7 + 1e-6;
+    return RecordConvert::Truncate<uint16_t>(tenths + (tenths < 0 ? -slack : slack));
 }
 
 } // namespace
@@ -37,7 +49,8 @@ int CAssayHeaderRecord::Decode(const uint8_t* data, size_t length, CAssayHeaderR
 {
     const size_t n = data ? std::min(length, kAssayHeaderSize) : 0;
     CByteBlock b(kAssayHeaderSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     CString title = b.GetText(0, kTitleSize);
     title.TrimRight();
     record.title = title;
@@ -53,7 +66,7 @@ std::array<uint8_t, kCompoundRecordSize> CCompoundRecord::Encode() const
     b.PutU8(22, curveType);
     b.PutU8(23, flags);
     b.PutF32(24, calibrationConc);
-    b.PutU16(28, RecordConvert::Truncate<uint16_t>(static_cast<double>(retentionTime) * 10.0));
+    b.PutU16(28, TenthsTruncated(retentionTime));
     b.PutF32(30, window);
     for (int i = 0; i < kPointCount; ++i) {
         b.PutF32(38 + 8 * static_cast<size_t>(i), pointConc[i]);
@@ -69,7 +82,8 @@ int CCompoundRecord::Decode(const uint8_t* data, size_t length, CCompoundRecord&
 {
     const size_t n = data ? std::min(length, kCompoundRecordSize) : 0;
     CByteBlock b(kCompoundRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     record.name = b.GetText(0, kNameSize);
     record.averagingRuns = b.GetU8(21);
     record.curveType = b.GetU8(22);

@@ -33,7 +33,8 @@ int DecodeIntMethodRecord(const uint8_t* data, size_t length, CIntMethod& intMet
 {
     const size_t n = data ? (length < kIntMethodRecordSize ? length : kIntMethodRecordSize) : 0;
     CByteBlock b(kIntMethodRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     intMethod.SetFilterLevel(b.GetU8(0));
     intMethod.SetMode(b.GetU8(1));
     intMethod.SetManualSlopeUp(b.GetF32(4));

@@ -63,7 +63,8 @@ int DecodeMethodRecord(const uint8_t* data, size_t length, CMethod& method)
 {
     const size_t n = data ? (length < kMethodRecordSize ? length : kMethodRecordSize) : 0;
     CByteBlock b(kMethodRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     method.SetAnalysisTime(static_cast<float>(b.GetU16(0) * 0.1));
     method.SetInjectTime(static_cast<float>(b.GetU16(2) * 0.1));
     method.SetBackFlushTime(static_cast<float>(b.GetU16(4) * 0.1));

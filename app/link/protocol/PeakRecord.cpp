@@ -49,7 +49,8 @@ int DecodePeakRecord(const uint8_t* data, size_t length, CPeak& peak)
 {
     const size_t n = data ? (length < kPeakRecordSize ? length : kPeakRecordSize) : 0;
     CByteBlock b(kPeakRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     peak.SetName(b.GetText(0, kNameSize));
     peak.SetStatus(b.GetU8(20));
     peak.SetMark(b.GetU8(21));

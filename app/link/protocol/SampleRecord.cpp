@@ -10,7 +10,8 @@ namespace {
 void ReadHeader(const uint8_t* data, size_t length, CSampleRecord& record)
 {
     CByteBlock header(kSampleHeaderSize);
-    header.Put(0, data, std::min(length, kSampleHeaderSize));
+    if (data && length)
+        header.Put(0, data, std::min(length, kSampleHeaderSize));
     record.factor = header.GetF32(4);
     record.maxIndex = header.GetU16(34);
 }

@@ -8,7 +8,8 @@ int CStatusRecord::Decode(const uint8_t* data, size_t length, CStatusRecord& r)
 {
     const size_t n = data ? (length < kStatusRecordSize ? length : kStatusRecordSize) : 0;
     CByteBlock b(kStatusRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     r.faults = b.GetU8(0);
     r.state = b.GetU8(1);
     r.ecdFitted = b.GetU8(2);

@@ -20,7 +20,8 @@ int DecodeVocRecord(const uint8_t* data, size_t length, CVOCAnalysis& voc)
 {
     const size_t n = data ? std::min(length, kVocRecordSize) : 0;
     CByteBlock b(kVocRecordSize);
-    b.Put(0, data, n);
+    if (n)
+        b.Put(0, data, n);
     voc.SetTemperatures(static_cast<float>(b.GetS16(2) * 0.1), static_cast<float>(b.GetS16(4) * 0.1));
     voc.SetAnalysisNumber(b.GetS16(6));
     voc.SetTime(1900 + b.GetU8(9), b.GetU8(10), b.GetU8(11), b.GetU8(13), b.GetU8(14), b.GetU8(15));

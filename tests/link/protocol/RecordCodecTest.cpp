@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -543,6 +544,11 @@ TEST(AssayRecords, CompoundRecordRoundTrip)
     EXPECT_EQ(back.kFactor, 1.25f);
     EXPECT_EQ(back.alarmLevel2, 10.0f);
     EXPECT_TRUE(CCompoundRecord().Encode()[0] == 0);
+    // Tenths that a float holds a little below their value still travel whole.
+    for (float rt : { 0.7f, 2.3f, 4.1f, 99.9f, 6553.4f }) {
+        c.retentionTime = rt;
+        EXPECT_EQ(U16(&c.Encode()[28]), static_cast<int>(std::lround(rt * 10.0))) << rt;
+    }
     CCompoundRecord::Decode(CCompoundRecord().Encode().data(), kCompoundRecordSize, back);
     EXPECT_TRUE(back.IsTerminator());
 }
