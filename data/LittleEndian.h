@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
     }
     void Put(size_t at, const void* data, size_t count)
     {
-        if (at >= m_bytes.size())
+        if (!data || count == 0 || at >= m_bytes.size())
             return;
         size_t n = count < m_bytes.size() - at ? count : m_bytes.size() - at;
         std::memcpy(m_bytes.data() + at, data, n);
