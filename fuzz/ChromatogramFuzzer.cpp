@@ -5,10 +5,9 @@
 #include "ArchiveString.h"
 #include "Chromatogram.h"
 #include "FuzzFiles.h"
-#include "Printer.h"
+#include "PrinterString.h"
 #include "QuelMessage.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,44 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Formats every line as a real printer would, and throws the text away.
-class FormattingPrinter : public CPrinter
-{
-public:
-    int PrintLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        Format(format, args);
-        va_end(args);
-        return 1;
-    }
-    int PrintLine(int, const CString& text) override { return static_cast<int>(text.size() > 0); }
-    int PrintBoldLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        Format(format, args);
-        va_end(args);
-        return 1;
-    }
-    int PrintUnderLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        Format(format, args);
-        va_end(args);
-        return 1;
-    }
-
-private:
-    void Format(const char* format, va_list args)
-    {
-        CString text;
-        text.FormatV(format, args);
-    }
-};
 
 void Use(CChromatogram& c)
 {
@@ -74,7 +35,7 @@ void Use(CChromatogram& c)
         c.SetPeak(0, peak);
     }
     c.SetPeakLabelMode(kLabelNumber);
-    FormattingPrinter printer;
+    CPrinterString printer;
     c.Print(&printer, 31);
     CChromatogram copy;
     copy = c;

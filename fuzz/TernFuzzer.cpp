@@ -5,11 +5,10 @@
 // Tern format must load again with the same peaks, samples and notes.
 
 #include "Chromatogram.h"
-#include "Printer.h"
+#include "PrinterString.h"
 #include "QuelArchive.h"
 #include "QuelMessage.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,40 +58,6 @@ public:
 private:
     std::vector<uint8_t> m_bytes;
     size_t m_position = 0;
-};
-
-// Formats every line as a real printer would, and throws the text away.
-class FormattingPrinter : public CPrinter
-{
-public:
-    int PrintLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        return 1;
-    }
-    int PrintLine(int, const CString& text) override { return static_cast<int>(text.size() > 0); }
-    int PrintBoldLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        return 1;
-    }
-    int PrintUnderLine(int, const char* format, ...) override
-    {
-        va_list args;
-        va_start(args, format);
-        CString text;
-        text.FormatV(format, args);
-        va_end(args);
-        return 1;
-    }
 };
 
 void Check(bool condition, const char* what)
@@ -156,7 +121,7 @@ void Use(CChromatogram& c)
         c.GetTip(t, 0);
     }
     c.GetMaxTime();
-    FormattingPrinter printer;
+    CPrinterString printer;
     c.Print(&printer, 31);
 }
 

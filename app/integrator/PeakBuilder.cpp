@@ -438,8 +438,7 @@ bool CPeakBuilder::TryEnd(FinalPeak& peak, int x, double& best)
     if (peak.next >= 0 && m_peaks[peak.next].start == peak.end) {
         FinalPeak& next = m_peaks[peak.next];
         next.startLevel = s.Mean3(next.start);
-        next.baselineArea = BaselineArea(next.startLevel, next.endLevel, next.start, next.end);
-        next.slope = SlopeOf(next.startLevel, next.endLevel, next.start, next.end);
+        RelayBaseline(next);
     }
     peak.signalSum -= cut;
     peak.end = x;
@@ -448,6 +447,12 @@ bool CPeakBuilder::TryEnd(FinalPeak& peak, int x, double& best)
     peak.slope = SlopeOf(peak.startLevel, peak.endLevel, peak.start, peak.end);
     best = std::max(best, net);
     return true;
+}
+
+void CPeakBuilder::RelayBaseline(FinalPeak& peak) const
+{
+    peak.baselineArea = BaselineArea(peak.startLevel, peak.endLevel, peak.start, peak.end);
+    peak.slope = SlopeOf(peak.startLevel, peak.endLevel, peak.start, peak.end);
 }
 
 bool CPeakBuilder::TryStart(FinalPeak& peak, int x, double& best)
@@ -466,8 +471,7 @@ bool CPeakBuilder::TryStart(FinalPeak& peak, int x, double& best)
     if (peak.previous >= 0 && m_peaks[peak.previous].end == peak.start) {
         FinalPeak& previous = m_peaks[peak.previous];
         previous.endLevel = s.Mean3(previous.end);
-        previous.baselineArea = BaselineArea(previous.startLevel, previous.endLevel, previous.start, previous.end);
-        previous.slope = SlopeOf(previous.startLevel, previous.endLevel, previous.start, previous.end);
+        RelayBaseline(previous);
     }
     peak.signalSum -= cut;
     peak.start = x;

@@ -78,6 +78,8 @@ private:
     double Area(int start, int end) const;
     double BaselineArea(float startLevel, float endLevel, int start, int end) const;
     static float SlopeOf(float startLevel, float endLevel, int start, int end);
+    // The baseline area and slope again from the peak's own ends and levels.
+    void RelayBaseline(FinalPeak& peak) const;
     void Trim(FinalPeak& peak);
     bool TryEnd(FinalPeak& peak, int x, double& best);
     bool TryStart(FinalPeak& peak, int x, double& best);
