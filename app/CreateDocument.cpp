@@ -1,9 +1,9 @@
 #include "CreateDocument.h"
 
-#include "DocumentSettingsStore.h"
-#include "GravikApp.h"
-#include "GravikDoc.h"
-#include "QuelIOAssayLink.h"
+#include "document/DocumentSettingsStore.h"
+#include "link/startup/GravikApp.h"
+#include "document/GravikDoc.h"
+#include "document/QuelIOAssayLink.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one place the program makes its document.
 
-#include "FrameDocument.h"
+#include "services/FrameDocument.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 
 #include "CreatePages.h"
 
-#include "QuelFormView.h"
-#include "ShellCommands.h"
+#include "shell/QuelFormView.h"
+#include "shell/ShellCommands.h"
 
 CQuelFormView* CreatePage(int tab)
 {

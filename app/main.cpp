@@ -1,14 +1,14 @@
 // Orvsys: the Orvane program.
 
-#include "AppCommandLine.h"
+#include "link/startup/AppCommandLine.h"
 #include "CloseOnSignal.h"
 #include "CreateDocument.h"
 #include "CreatePages.h"
-#include "GravikApp.h"
-#include "MainFrame.h"
-#include "QtAppShell.h"
-#include "QtUiServices.h"
-#include "QuelMessage.h"
+#include "link/startup/GravikApp.h"
+#include "shell/MainFrame.h"
+#include "shell/QtAppShell.h"
+#include "shell/QtUiServices.h"
+#include "data/QuelMessage.h"
 #include "Screenshots.h"
 
 #include <QApplication>

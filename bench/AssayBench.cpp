@@ -2,8 +2,8 @@
 // five-point curves, six reference libraries of 200 compounds and two
 // embedded one-hour samples. Target: under 50 ms each way.
 
-#include "GravikDoc.h"
-#include "TimeAxis.h"
+#include "document/GravikDoc.h"
+#include "data/TimeAxis.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // notes only) and as the review page reads them (with the samples), and the
 // graph's sampling of a one-hour chromatogram.
 
-#include "Chromatogram.h"
-#include "TimeAxis.h"
+#include "data/Chromatogram.h"
+#include "data/TimeAxis.h"
 
 #include <benchmark/benchmark.h>
 

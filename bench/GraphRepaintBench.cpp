@@ -2,8 +2,8 @@
 // 15 per second, 20 labelled peaks, three marker lines) in a 1920 x 1080 graph
 // on the offscreen platform.
 
-#include "GraphRenderer.h"
-#include "GraphWindow.h"
+#include "graph/GraphRenderer.h"
+#include "graph/GraphWindow.h"
 #include "SyntheticGraphSource.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // three resolutions, for each filter level. A measurement, not a target.
 //
 //   ninja -C build integrator_accuracy && ./build/bench/integrator_accuracy
-#include "PeakIntegrator.h"
-#include "SyntheticChromatogram.h"
+#include "integrator/PeakIntegrator.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <algorithm>
 #include <cmath>

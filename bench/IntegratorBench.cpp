@@ -1,8 +1,8 @@
 // The integrator over a full-length chromatogram: 5112 stored samples (the
 // whole time axis, 3656 s) with 20 peaks that widen along the run, a drifting
 // baseline and noise.
-#include "PeakIntegrator.h"
-#include "SyntheticChromatogram.h"
+#include "integrator/PeakIntegrator.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // CPU cost of the link's frame handling: CRC, framing and finding frames in a
 // received byte stream.
 
-#include "LinkCrc.h"
-#include "LinkDeframer.h"
-#include "LinkFrame.h"
+#include "quelio/LinkCrc.h"
+#include "quelio/LinkDeframer.h"
+#include "quelio/LinkFrame.h"
 
 #include <benchmark/benchmark.h>
 

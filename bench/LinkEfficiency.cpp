@@ -6,8 +6,8 @@
 // transfer time, for the default settings and for a few alternatives, and on
 // noisy lines.
 
-#include "LinkEngine.h"
-#include "PacketTypes.h"
+#include "quelio/LinkEngine.h"
+#include "quelio/PacketTypes.h"
 
 #include <cstdio>
 #include <deque>

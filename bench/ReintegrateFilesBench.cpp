@@ -3,9 +3,9 @@
 // Usage: bench_reintegrate_files [FILES] [DIR]   (default 10000 files in a
 // temporary directory, removed afterwards)
 
-#include "Chromatogram.h"
-#include "Integrate.h"
-#include "SyntheticChromatogram.h"
+#include "data/Chromatogram.h"
+#include "integrator/Integrate.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <chrono>
 #include <cstdio>

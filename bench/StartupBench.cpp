@@ -5,12 +5,12 @@
 //   bench_startup [warm runs]
 
 #include "FakeFrameDocument.h"
-#include "GravikApp.h"
-#include "LinkControl.h"
-#include "MainFrame.h"
-#include "QtAppShell.h"
+#include "link/startup/GravikApp.h"
+#include "link/startup/LinkControl.h"
+#include "shell/MainFrame.h"
+#include "shell/QtAppShell.h"
 #include "ScriptedUiServices.h"
-#include "SettingsStore.h"
+#include "link/startup/SettingsStore.h"
 #include "TempDir.h"
 
 #include <QApplication>

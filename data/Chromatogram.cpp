@@ -1,11 +1,11 @@
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
-#include "AbsentValue.h"
-#include "ArchiveFile.h"
-#include "Printer.h"
-#include "QuelArchive.h"
-#include "QuelMessage.h"
-#include "TimeAxis.h"
+#include "data/AbsentValue.h"
+#include "quelio/ArchiveFile.h"
+#include "data/Printer.h"
+#include "data/QuelArchive.h"
+#include "data/QuelMessage.h"
+#include "data/TimeAxis.h"
 
 #include <algorithm>
 #include <cmath>

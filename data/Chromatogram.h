@@ -11,11 +11,11 @@
 // "PeakListing", "Notes" (only with notes) and "RawData" with the samples as
 // raw 32-bit little-endian values after the marker byte.
 
-#include "GraphData.h"
-#include "IntMethod.h"
-#include "Method.h"
-#include "Peak.h"
-#include "QuelTime.h"
+#include "data/GraphData.h"
+#include "data/IntMethod.h"
+#include "data/Method.h"
+#include "data/Peak.h"
+#include "data/QuelTime.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "CurveFitData.h"
+#include "data/CurveFitData.h"
 
 #include <algorithm>
 #include <climits>

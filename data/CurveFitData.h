@@ -7,7 +7,7 @@
 // Library compounds use x = peak area (mV.s) and y = concentration (ppm), so
 // the forward evaluation turns an area into a concentration.
 
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 #include <cstdint>
 #include <vector>

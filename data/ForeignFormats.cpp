@@ -2,12 +2,12 @@
 // (written and read) and Lindquay raw files (written). Both are fixed
 // little-endian layouts without padding; every byte not named here is zero.
 
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
-#include "ArchiveFile.h"
-#include "LittleEndian.h"
-#include "QuelArchive.h"
-#include "QuelMessage.h"
+#include "quelio/ArchiveFile.h"
+#include "data/LittleEndian.h"
+#include "data/QuelArchive.h"
+#include "data/QuelMessage.h"
 
 #include <algorithm>
 #include <cmath>

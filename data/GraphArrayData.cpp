@@ -1,4 +1,4 @@
-#include "GraphArrayData.h"
+#include "data/GraphArrayData.h"
 
 void CGraphArrayData::SetData(int count, float* values)
 {

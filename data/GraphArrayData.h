@@ -2,7 +2,7 @@
 // CGraphArrayData: draws an array of floats that its owner keeps alive (the
 // pointer is stored, not the values). Ten array positions make one x unit.
 
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 class CGraphArrayData : public CGraphData
 {

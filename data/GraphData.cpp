@@ -1,4 +1,4 @@
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 // or of index, three overlay lists (lines, texts, rectangles), a view window,
 // a smoothing width and a modified flag.
 
-#include "CString.h"
-#include "FRect.h"
-#include "Line.h"
-#include "Text.h"
+#include "data/CString.h"
+#include "data/FRect.h"
+#include "data/Line.h"
+#include "data/Text.h"
 
 #include <vector>
 

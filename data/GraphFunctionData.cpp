@@ -1,4 +1,4 @@
-#include "GraphFunctionData.h"
+#include "data/GraphFunctionData.h"
 
 void CGraphFunctionData::SetData(float start, float stop, float a, float b, float c)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // CGraphFunctionData: draws y = a + b x + c x^2 between a start and a stop.
 
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 class CGraphFunctionData : public CGraphData
 {

@@ -1,7 +1,7 @@
-#include "IntMethod.h"
+#include "data/IntMethod.h"
 
-#include "Printer.h"
-#include "QuelArchive.h"
+#include "data/Printer.h"
+#include "data/QuelArchive.h"
 
 bool CIntMethod::operator==(const CIntMethod& o) const
 {

@@ -1,7 +1,7 @@
-#include "Method.h"
+#include "data/Method.h"
 
-#include "Printer.h"
-#include "QuelArchive.h"
+#include "data/Printer.h"
+#include "data/QuelArchive.h"
 
 #include <charconv>
 #include <cmath>

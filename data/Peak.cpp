@@ -1,6 +1,6 @@
-#include "Peak.h"
+#include "data/Peak.h"
 
-#include "Printer.h"
+#include "data/Printer.h"
 
 namespace {
 

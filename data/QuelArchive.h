@@ -8,7 +8,7 @@
 // value lines (label, typed values, "\r\n"); raw data follows the last block
 // after the marker byte 0x1A (file archives only).
 
-#include "CString.h"
+#include "data/CString.h"
 
 class CQuelArchive
 {

@@ -1,4 +1,4 @@
-#include "QuelMessage.h"
+#include "data/QuelMessage.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // a message box; tests install one that records the texts. Without a hook the
 // text goes to standard error.
 
-#include "CString.h"
+#include "data/CString.h"
 
 #include <functional>
 

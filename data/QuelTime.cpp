@@ -1,4 +1,4 @@
-#include "QuelTime.h"
+#include "data/QuelTime.h"
 
 #include <ctime>
 

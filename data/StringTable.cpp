@@ -1,4 +1,4 @@
-#include "StringTable.h"
+#include "data/StringTable.h"
 
 #include <map>
 #include <mutex>

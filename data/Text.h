@@ -1,7 +1,7 @@
 #pragma once
 // CText: a text label drawn at (time, signal) in graph coordinates.
 
-#include "CString.h"
+#include "data/CString.h"
 
 class CText
 {

@@ -1,4 +1,4 @@
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 namespace TimeAxis {
 namespace {

@@ -1,8 +1,8 @@
-#include "VOCAnalysis.h"
+#include "data/VOCAnalysis.h"
 
-#include "ArchiveFile.h"
-#include "QuelArchive.h"
-#include "QuelMessage.h"
+#include "quelio/ArchiveFile.h"
+#include "data/QuelArchive.h"
+#include "data/QuelMessage.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 // Concentration, Area, Tag, Status and Instrument. Older records end after
 // the Area line.
 
-#include "CString.h"
+#include "data/CString.h"
 
 #include <ctime>
 

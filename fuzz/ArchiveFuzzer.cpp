@@ -2,8 +2,8 @@
 // record readers do: signature, block loop, labelled lines of mixed values,
 // raw data after the marker.
 
-#include "ArchiveFile.h"
-#include "ArchiveString.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
 #include "FuzzFiles.h"
 
 #include <cstdint>

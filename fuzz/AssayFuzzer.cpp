@@ -6,9 +6,9 @@
 // uses it: identification of its samples, the analysis check, instrument
 // records and copying to the reference libraries.
 
-#include "ArchiveString.h"
-#include "GravikDoc.h"
-#include "QuelMessage.h"
+#include "quelio/ArchiveString.h"
+#include "document/GravikDoc.h"
+#include "data/QuelMessage.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // infinity included); bit 1 thresholds from single bytes (reaches the state
 // machines more often than raw floats do); bit 2 the full scale from the data
 // (else 2498 mV); bit 3 a second run on the same integrator.
-#include "PeakIntegrator.h"
+#include "integrator/PeakIntegrator.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,10 +4,10 @@
 // frame found must encode back to itself; delivered packets are copied into
 // small buffers exactly as the link copies them.
 
-#include "LinkDeframer.h"
-#include "LinkEngine.h"
-#include "LinkFrame.h"
-#include "PacketTarget.h"
+#include "quelio/LinkDeframer.h"
+#include "quelio/LinkEngine.h"
+#include "quelio/LinkFrame.h"
+#include "quelio/PacketTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,20 +4,20 @@
 // padding must be stable: decoding what was encoded from a decoded record
 // gives the same bytes again.
 
-#include "AnalysisRecord.h"
-#include "AssayRecords.h"
-#include "DisplayImage.h"
-#include "IdentifyReply.h"
-#include "IntMethodRecord.h"
-#include "MethodRecord.h"
-#include "PeakRecord.h"
-#include "SampleRecord.h"
-#include "SetupRecord.h"
-#include "StatusRecord.h"
-#include "VocRecord.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/AssayRecords.h"
+#include "link/protocol/DisplayImage.h"
+#include "link/protocol/IdentifyReply.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
+#include "link/protocol/PeakRecord.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/SetupRecord.h"
+#include "link/protocol/StatusRecord.h"
+#include "link/protocol/VocRecord.h"
 
-#include "Chromatogram.h"
-#include "VOCAnalysis.h"
+#include "data/Chromatogram.h"
+#include "data/VOCAnalysis.h"
 
 #include <cstdint>
 #include <cstdlib>

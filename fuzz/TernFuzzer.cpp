@@ -4,10 +4,10 @@
 // program does and written in both foreign formats; what is written in the
 // Tern format must load again with the same peaks, samples and notes.
 
-#include "Chromatogram.h"
-#include "PrinterString.h"
-#include "QuelArchive.h"
-#include "QuelMessage.h"
+#include "data/Chromatogram.h"
+#include "print/PrinterString.h"
+#include "data/QuelArchive.h"
+#include "data/QuelMessage.h"
 
 #include <cstdint>
 #include <cstdio>

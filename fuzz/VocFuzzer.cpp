@@ -2,9 +2,9 @@
 // and read again: the second reading must give the same values bit for bit.
 
 #include "FuzzFiles.h"
-#include "ArchiveFile.h"
-#include "QuelMessage.h"
-#include "VOCAnalysis.h"
+#include "quelio/ArchiveFile.h"
+#include "data/QuelMessage.h"
+#include "data/VOCAnalysis.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // handed to it, with a copy of its bytes as they were at that moment and the
 // address they were handed at. The send status is whatever the owner sets.
 
-#include "AssayLink.h"
+#include "document/AssayLink.h"
 
 #include <cstdint>
 #include <vector>

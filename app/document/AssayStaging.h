@@ -4,7 +4,7 @@
 // copy them). Tables by detector and column are detector-major (detector 0
 // ECD, 1 PID).
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // and of its subkeys ("Recent File List"). The program passes an adapter over
 // its settings store; tests pass one held in memory.
 
-#include "CString.h"
+#include "data/CString.h"
 
 class IDocumentSettings
 {

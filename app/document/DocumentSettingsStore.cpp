@@ -1,4 +1,4 @@
-#include "DocumentSettingsStore.h"
+#include "document/DocumentSettingsStore.h"
 
 CString CDocumentSettingsStore::KeyPath(const CString& subkey) const
 {

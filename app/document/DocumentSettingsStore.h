@@ -3,8 +3,8 @@
 // settings store: under "SOFTWARE\Dovetal\Orvane" and its subkeys, or in the
 // profile file's section "Setup" and one section per subkey.
 
-#include "DocumentSettings.h"
-#include "SettingsStore.h"
+#include "document/DocumentSettings.h"
+#include "link/startup/SettingsStore.h"
 
 class CDocumentSettingsStore : public IDocumentSettings
 {

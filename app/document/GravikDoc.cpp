@@ -1,10 +1,10 @@
 // CGravikDoc: construction, settings, selection and the library tables.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "AssayStaging.h"
-#include "DocumentSettings.h"
-#include "UiServices.h"
+#include "document/AssayStaging.h"
+#include "document/DocumentSettings.h"
+#include "services/UiServices.h"
 
 #include <algorithm>
 

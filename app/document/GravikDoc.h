@@ -12,12 +12,12 @@
 // "the current library" act on the library of the current detector and
 // column; callers select first and work on copies of compounds.
 
-#include "Chromatogram.h"
-#include "FrameDocument.h"
-#include "IntMethod.h"
-#include "LibraryCompound.h"
-#include "Method.h"
-#include "RecentFileList.h"
+#include "data/Chromatogram.h"
+#include "services/FrameDocument.h"
+#include "data/IntMethod.h"
+#include "document/LibraryCompound.h"
+#include "data/Method.h"
+#include "document/RecentFileList.h"
 
 #include <array>
 #include <functional>

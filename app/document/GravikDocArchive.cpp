@@ -1,10 +1,10 @@
 // CGravikDoc: the assay record and assay files.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "ArchiveFile.h"
-#include "QuelArchive.h"
-#include "UiServices.h"
+#include "quelio/ArchiveFile.h"
+#include "data/QuelArchive.h"
+#include "services/UiServices.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
 // CGravikDoc: the main window's file commands by page kind, the instrument
 // page's analysis files and the check of an analysis against the assay.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 #include <algorithm>
 #include <cstdio>

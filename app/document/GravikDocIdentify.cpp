@@ -1,7 +1,7 @@
 // CGravikDoc: identification and quantitation of the peaks of a chromatogram
 // with the current library.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
 #include <cmath>
 #include <vector>

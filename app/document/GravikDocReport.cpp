@@ -1,10 +1,10 @@
 // The assay report: per detector and column the method, the integration
 // method and the library with each compound's calibration.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "Printer.h"
-#include "UiServices.h"
+#include "data/Printer.h"
+#include "services/UiServices.h"
 
 #include <iterator>
 

@@ -1,14 +1,14 @@
 // Sending the assay to the instrument: the checks against the connected
 // instrument and the records queued to the link.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "AssayLink.h"
-#include "AssayRecords.h"
-#include "AssayStaging.h"
-#include "IntMethodRecord.h"
-#include "MethodRecord.h"
-#include "UiServices.h"
+#include "document/AssayLink.h"
+#include "link/protocol/AssayRecords.h"
+#include "document/AssayStaging.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
+#include "services/UiServices.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // The assay wizard: after an assay with notes is opened, shows the notes and
 // lets the user resolve the co-eluting neighbours of every library.
 
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 
-#include "AssayWizardDialogs.h"
-#include "UiServices.h"
+#include "document/AssayWizardDialogs.h"
+#include "services/UiServices.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "LibraryCompound.h"
+#include "document/LibraryCompound.h"
 
-#include "AbsentValue.h"
+#include "data/AbsentValue.h"
 
-#include "AssayRecords.h"
-#include "Peak.h"
-#include "QuelArchive.h"
-#include "UiServices.h"
+#include "link/protocol/AssayRecords.h"
+#include "data/Peak.h"
+#include "data/QuelArchive.h"
+#include "services/UiServices.h"
 
 #include <algorithm>
 #include <cmath>

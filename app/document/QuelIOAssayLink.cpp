@@ -1,6 +1,6 @@
-#include "QuelIOAssayLink.h"
+#include "document/QuelIOAssayLink.h"
 
-#include "QuelIOSerial.h"
+#include "quelio/QuelIOSerial.h"
 
 int CQuelIOAssayLink::SendData(int type, int control, const void* data, int offset, int length)
 {

@@ -2,7 +2,7 @@
 // CQuelIOAssayLink: the assay link over the serial link library. Create and
 // use it on the link's thread (the window thread).
 
-#include "AssayLink.h"
+#include "document/AssayLink.h"
 
 class CQuelIOAssayLink : public IAssayLink
 {

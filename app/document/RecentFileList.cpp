@@ -1,6 +1,6 @@
-#include "RecentFileList.h"
+#include "document/RecentFileList.h"
 
-#include "DocumentSettings.h"
+#include "document/DocumentSettings.h"
 
 #include <algorithm>
 

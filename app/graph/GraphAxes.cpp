@@ -1,4 +1,4 @@
-#include "GraphAxes.h"
+#include "graph/GraphAxes.h"
 
 #include <climits>
 #include <cmath>

@@ -2,10 +2,10 @@
 // GraphAxes: the labels, ticks and units of the time axis (below the plot)
 // and the signal axis (left of the plot), placed for one layout and view.
 
-#include "GraphData.h"
-#include "GraphLayout.h"
-#include "GraphMapping.h"
-#include "TextMetrics.h"
+#include "data/GraphData.h"
+#include "graph/GraphLayout.h"
+#include "graph/GraphMapping.h"
+#include "graph/TextMetrics.h"
 
 #include <vector>
 

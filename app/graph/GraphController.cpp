@@ -1,7 +1,7 @@
-#include "GraphController.h"
+#include "graph/GraphController.h"
 
-#include "GraphCommands.h"
-#include "GraphRange.h"
+#include "graph/GraphCommands.h"
+#include "graph/GraphRange.h"
 
 #include <algorithm>
 #include <cmath>

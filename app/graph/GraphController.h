@@ -5,9 +5,9 @@
 // commands, and what a mouse position means (moveable line, zoom band,
 // cursor, readout). Usable without a widget and on any thread.
 
-#include "GraphData.h"
-#include "GraphLayout.h"
-#include "GraphMapping.h"
+#include "data/GraphData.h"
+#include "graph/GraphLayout.h"
+#include "graph/GraphMapping.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // GraphFonts: the fonts of a graph on the screen and on a printer, and the
 // readout font of the status block.
 
-#include "FRect.h"
+#include "data/FRect.h"
 
 #include <QFont>
 

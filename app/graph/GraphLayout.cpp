@@ -1,4 +1,4 @@
-#include "GraphLayout.h"
+#include "graph/GraphLayout.h"
 
 GraphLayout GraphLayout::Compute(const PixelRect& client, int w, int h)
 {

@@ -3,7 +3,7 @@
 // w and h are the pixel width and height of the reference text "1888888 " in
 // the axis font.
 
-#include "PixelRect.h"
+#include "graph/PixelRect.h"
 
 struct GraphLayout
 {

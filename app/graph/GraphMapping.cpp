@@ -1,4 +1,4 @@
-#include "GraphMapping.h"
+#include "graph/GraphMapping.h"
 
 #include <cmath>
 

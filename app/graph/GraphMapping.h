@@ -3,8 +3,8 @@
 // and pixels of the plot rectangle for one view window. Pixel results are
 // truncated toward zero and held inside the plot's interior.
 
-#include "FRect.h"
-#include "PixelRect.h"
+#include "data/FRect.h"
+#include "graph/PixelRect.h"
 
 class GraphMapping
 {

@@ -1,4 +1,4 @@
-#include "GraphRange.h"
+#include "graph/GraphRange.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // GraphRange: the view windows that Auto Range and Normalize choose for a data
 // source. Returned rectangles hold left = x1, top, right = x2, bottom.
 
-#include "FRect.h"
-#include "GraphData.h"
+#include "data/FRect.h"
+#include "data/GraphData.h"
 
 class GraphRange
 {

@@ -1,8 +1,8 @@
-#include "GraphRenderer.h"
+#include "graph/GraphRenderer.h"
 
-#include "GraphAxes.h"
-#include "GraphText.h"
-#include "GraphTitle.h"
+#include "graph/GraphAxes.h"
+#include "graph/GraphText.h"
+#include "graph/GraphTitle.h"
 
 #include <QPainter>
 #include <QPolygon>

@@ -3,10 +3,10 @@
 // the data trace and the overlays, the title box) with a QPainter, on the
 // screen's back buffer or into a rectangle of any paint device.
 
-#include "GraphController.h"
-#include "GraphFonts.h"
-#include "GraphLayout.h"
-#include "TextMetrics.h"
+#include "graph/GraphController.h"
+#include "graph/GraphFonts.h"
+#include "graph/GraphLayout.h"
+#include "graph/TextMetrics.h"
 
 #include <QColor>
 #include <QFontMetrics>

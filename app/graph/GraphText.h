@@ -2,7 +2,7 @@
 // Conversion of the data model's byte strings for drawing: UTF-8 when the
 // bytes are valid UTF-8, otherwise Latin-1, so every byte shows as something.
 
-#include "CString.h"
+#include "data/CString.h"
 
 #include <QString>
 #include <QStringDecoder>

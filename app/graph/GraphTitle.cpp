@@ -1,4 +1,4 @@
-#include "GraphTitle.h"
+#include "graph/GraphTitle.h"
 
 #include <algorithm>
 

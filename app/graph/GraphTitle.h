@@ -1,8 +1,8 @@
 #pragma once
 // GraphTitle: the box of the optional title, centred at the top of the plot.
 
-#include "PixelRect.h"
-#include "TextMetrics.h"
+#include "graph/PixelRect.h"
+#include "graph/TextMetrics.h"
 
 struct GraphTitle
 {

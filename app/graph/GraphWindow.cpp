@@ -1,11 +1,11 @@
-#include "GraphWindow.h"
+#include "graph/GraphWindow.h"
 
-#include "GraphCommands.h"
-#include "GraphMessageEvent.h"
-#include "GraphRenderer.h"
-#include "GraphText.h"
-#include "UiServices.h"
-#include "StatusBlock.h"
+#include "graph/GraphCommands.h"
+#include "graph/GraphMessageEvent.h"
+#include "graph/GraphRenderer.h"
+#include "graph/GraphText.h"
+#include "services/UiServices.h"
+#include "graph/StatusBlock.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -6,8 +6,8 @@
 // tells its owner about double-clicks and released lines with posted
 // GraphMessageEvents.
 
-#include "GraphController.h"
-#include "GraphFonts.h"
+#include "graph/GraphController.h"
+#include "graph/GraphFonts.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "StatusBlock.h"
+#include "graph/StatusBlock.h"
 
-#include "GraphFonts.h"
-#include "GraphText.h"
+#include "graph/GraphFonts.h"
+#include "graph/GraphText.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "Integrate.h"
+#include "integrator/Integrate.h"
 
-#include "Chromatogram.h"
-#include "PeakIntegrator.h"
+#include "data/Chromatogram.h"
+#include "integrator/PeakIntegrator.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "IntegratorSignal.h"
+#include "integrator/IntegratorSignal.h"
 
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "PeakBuilder.h"
+#include "integrator/PeakBuilder.h"
 
-#include "IntegratorSignal.h"
+#include "integrator/IntegratorSignal.h"
 
 #include <algorithm>
 #include <cmath>

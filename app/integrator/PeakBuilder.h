@@ -4,8 +4,8 @@
 // piecewise-straight baseline under each fused run, works out areas (with a
 // correction for tops clipped at full scale) and trims flat tails. Holds the
 // final peaks of one integration run.
-#include "IntegratedPeak.h"
-#include "PeakCandidate.h"
+#include "integrator/IntegratedPeak.h"
+#include "integrator/PeakCandidate.h"
 
 #include <vector>
 

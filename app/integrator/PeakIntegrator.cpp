@@ -1,6 +1,6 @@
-#include "PeakIntegrator.h"
+#include "integrator/PeakIntegrator.h"
 
-#include "IntegratorSignal.h"
+#include "integrator/IntegratorSignal.h"
 
 #include <algorithm>
 #include <climits>

@@ -7,10 +7,10 @@
 // All working state is held in fixed-size members and reset at the start of
 // each run; nothing is allocated per sample. One object runs one integration
 // at a time.
-#include "IntegratedPeak.h"
-#include "IntegratorInput.h"
-#include "PeakBuilder.h"
-#include "PeakCandidate.h"
+#include "integrator/IntegratedPeak.h"
+#include "integrator/IntegratorInput.h"
+#include "integrator/PeakBuilder.h"
+#include "integrator/PeakCandidate.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "SyntheticChromatogram.h"
+#include "integrator/SyntheticChromatogram.h"
 
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "shell/AboutDlg.h"
 
-#include "GravikApp.h"
-#include "ProgramMark.h"
+#include "link/startup/GravikApp.h"
+#include "shell/ProgramMark.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ComSetupDlg.h"
+#include "shell/ComSetupDlg.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

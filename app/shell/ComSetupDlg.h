@@ -2,7 +2,7 @@
 // CComSetupDlg: the modal "Com Setup" dialog: one drop-down list "Port:" and
 // OK / Cancel.
 
-#include "CString.h"
+#include "data/CString.h"
 
 #include <QDialog>
 

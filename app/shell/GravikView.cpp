@@ -1,10 +1,10 @@
-#include "GravikView.h"
+#include "shell/GravikView.h"
 
-#include "CommandMenus.h"
-#include "FrameDocument.h"
-#include "QuelFormView.h"
-#include "ShellCommands.h"
-#include "UiServices.h"
+#include "shell/CommandMenus.h"
+#include "services/FrameDocument.h"
+#include "shell/QuelFormView.h"
+#include "shell/ShellCommands.h"
+#include "services/UiServices.h"
 
 #include <QGuiApplication>
 #include <QLayout>

@@ -1,10 +1,10 @@
-#include "MainFrame.h"
+#include "shell/MainFrame.h"
 
-#include "FrameDocument.h"
-#include "GraphWindow.h"
-#include "LockKeys.h"
-#include "QuelFormView.h"
-#include "ShellCommands.h"
+#include "services/FrameDocument.h"
+#include "graph/GraphWindow.h"
+#include "shell/LockKeys.h"
+#include "shell/QuelFormView.h"
+#include "shell/ShellCommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -10,8 +10,8 @@
 // shown and again when the command arrives. A command no one handles is
 // disabled.
 
-#include "CommandMenus.h"
-#include "GravikView.h"
+#include "shell/CommandMenus.h"
+#include "shell/GravikView.h"
 
 #include <QMainWindow>
 

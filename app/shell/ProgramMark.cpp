@@ -1,4 +1,4 @@
-#include "ProgramMark.h"
+#include "shell/ProgramMark.h"
 
 #include <QPainter>
 #include <QPainterPath>

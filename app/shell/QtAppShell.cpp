@@ -1,12 +1,12 @@
-#include "QtAppShell.h"
+#include "shell/QtAppShell.h"
 
-#include "AboutDlg.h"
-#include "ComSetupDlg.h"
-#include "FrameDocument.h"
-#include "GravikApp.h"
-#include "MainFrame.h"
-#include "ShellCommands.h"
-#include "SplashWnd.h"
+#include "shell/AboutDlg.h"
+#include "shell/ComSetupDlg.h"
+#include "services/FrameDocument.h"
+#include "link/startup/GravikApp.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellCommands.h"
+#include "shell/SplashWnd.h"
 
 CQtAppShell::CQtAppShell(CGravikApp& app, DocumentFactory documents, CGravikView::PageFactory pages)
     : m_app(app)

@@ -4,9 +4,9 @@
 // the About box. Owns the document and the frame; the frame goes first (its
 // pages write their settings as they are destroyed), then the document.
 
-#include "AppShell.h"
-#include "GravikView.h"
-#include "SplashWnd.h"
+#include "link/startup/AppShell.h"
+#include "shell/GravikView.h"
+#include "shell/SplashWnd.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "QtUiServices.h"
+#include "shell/QtUiServices.h"
 
-#include "MainFrame.h"
+#include "shell/MainFrame.h"
 
 #include <QApplication>
 #include <QFileDialog>

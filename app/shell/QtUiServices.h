@@ -4,7 +4,7 @@
 // usual one for its buttons (exclamation for OK, question for Yes/No); an
 // empty caption shows the program's name.
 
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 #include <QString>
 

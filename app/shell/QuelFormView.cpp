@@ -1,10 +1,10 @@
-#include "QuelFormView.h"
+#include "shell/QuelFormView.h"
 
-#include "FrameDocument.h"
-#include "GraphCommands.h"
-#include "GraphWindow.h"
-#include "MainFrame.h"
-#include "PumpMessage.h"
+#include "services/FrameDocument.h"
+#include "graph/GraphCommands.h"
+#include "graph/GraphWindow.h"
+#include "shell/MainFrame.h"
+#include "link/startup/PumpMessage.h"
 
 #include <QLayout>
 #include <QPointer>

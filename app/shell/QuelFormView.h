@@ -19,7 +19,7 @@
 //   register the page as receiver of link packets (events in customEvent);
 // - the caption: call UpdateDocumentTitle when GetPageTitle changes.
 
-#include "DocumentPage.h"
+#include "services/DocumentPage.h"
 
 #include <QSize>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // of the tabbed view (captions, page kinds, dialog template ids, child ids
 // and file filters).
 
-#include "DocumentPage.h"
+#include "services/DocumentPage.h"
 
 #include <array>
 

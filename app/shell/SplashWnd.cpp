@@ -1,7 +1,7 @@
-#include "SplashWnd.h"
+#include "shell/SplashWnd.h"
 
-#include "GravikApp.h"
-#include "ProgramMark.h"
+#include "link/startup/GravikApp.h"
+#include "shell/ProgramMark.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

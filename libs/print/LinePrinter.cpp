@@ -1,6 +1,6 @@
-#include "LinePrinter.h"
+#include "print/LinePrinter.h"
 
-#include "StringTable.h"
+#include "data/StringTable.h"
 
 #include <algorithm>
 

@@ -26,7 +26,7 @@
 // line that does not fit below the Y position starts a new page by itself; so
 // does a line or drawing after EndPage.
 
-#include "LinePrinter.h"
+#include "print/LinePrinter.h"
 
 #include <memory>
 

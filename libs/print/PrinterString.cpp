@@ -1,4 +1,4 @@
-#include "PrinterString.h"
+#include "print/PrinterString.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // cover them); an empty underlined line gets no rule. BlankLines appends whole
 // empty lines, rounding a fraction up (0.5 and 1.0 give one, 1.5 and 2.0 two).
 
-#include "LinePrinter.h"
+#include "print/LinePrinter.h"
 
 class CPrinterString : public CLinePrinter
 {

@@ -1,13 +1,13 @@
 // The Afx operations: one link object, created on first use on the calling
 // thread, that lives as long as the application.
 
-#include "QuelIOSerial.h"
+#include "quelio/QuelIOSerial.h"
 
-#include "HayesModem.h"
-#include "Link.h"
-#include "PortName.h"
-#include "SerialTransport.h"
-#include "TransportModemLine.h"
+#include "quelio/HayesModem.h"
+#include "quelio/Link.h"
+#include "quelio/PortName.h"
+#include "quelio/SerialTransport.h"
+#include "quelio/TransportModemLine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

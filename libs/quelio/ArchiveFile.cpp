@@ -1,6 +1,6 @@
-#include "ArchiveFile.h"
+#include "quelio/ArchiveFile.h"
 
-#include "FileOps.h"
+#include "quelio/FileOps.h"
 
 #include <fcntl.h>
 #include <unistd.h>

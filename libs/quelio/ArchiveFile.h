@@ -6,7 +6,7 @@
 // only when Close succeeds, so a failed or interrupted save leaves the old
 // file as it was.
 
-#include "ArchiveText.h"
+#include "quelio/ArchiveText.h"
 
 #include <cstdio>
 #include <string>

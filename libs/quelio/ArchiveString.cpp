@@ -1,4 +1,4 @@
-#include "ArchiveString.h"
+#include "quelio/ArchiveString.h"
 
 void CArchiveString::SetString(const CString& text)
 {

@@ -3,7 +3,7 @@
 // transmission and inter-application data. It carries no raw bytes: Read,
 // Write, GetPosition and Seek keep the base behaviour.
 
-#include "ArchiveText.h"
+#include "quelio/ArchiveText.h"
 
 #include <cstdint>
 

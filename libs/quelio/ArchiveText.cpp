@@ -1,4 +1,4 @@
-#include "ArchiveText.h"
+#include "quelio/ArchiveText.h"
 
 #include <charconv>
 #include <cmath>

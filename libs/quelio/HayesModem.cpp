@@ -1,4 +1,4 @@
-#include "HayesModem.h"
+#include "quelio/HayesModem.h"
 
 #include <cstdlib>
 #include <cstring>

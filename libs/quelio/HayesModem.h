@@ -5,8 +5,8 @@
 // leave data mode, "ATH0" to hang up, and "NO CARRIER" noticed in the data
 // stream when the far end drops the call.
 
-#include "CString.h"
-#include "ModemLine.h"
+#include "data/CString.h"
+#include "quelio/ModemLine.h"
 
 #include <cstddef>
 #include <cstdint>

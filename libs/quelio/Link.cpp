@@ -1,8 +1,8 @@
-#include "Link.h"
+#include "quelio/Link.h"
 
-#include "PacketEvent.h"
-#include "PacketTarget.h"
-#include "TransportModemLine.h"
+#include "quelio/PacketEvent.h"
+#include "quelio/PacketTarget.h"
+#include "quelio/TransportModemLine.h"
 
 #include <QCoreApplication>
 

@@ -7,10 +7,10 @@
 // operations run a blocking Hayes dialogue on the same port, during which the
 // protocol holds its output.
 
-#include "CString.h"
-#include "HayesModem.h"
-#include "LinkEngine.h"
-#include "LinkTransport.h"
+#include "data/CString.h"
+#include "quelio/HayesModem.h"
+#include "quelio/LinkEngine.h"
+#include "quelio/LinkTransport.h"
 
 #include <QElapsedTimer>
 #include <QObject>

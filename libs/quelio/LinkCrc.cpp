@@ -1,4 +1,4 @@
-#include "LinkCrc.h"
+#include "quelio/LinkCrc.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "LinkDeframer.h"
+#include "quelio/LinkDeframer.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // skipped one at a time, so a frame that follows garbage, a truncated frame or
 // a frame with a bad CRC is still found.
 
-#include "LinkFrame.h"
+#include "quelio/LinkFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LinkEngine.h"
+#include "quelio/LinkEngine.h"
 
 #include <algorithm>
 

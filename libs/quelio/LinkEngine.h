@@ -15,8 +15,8 @@
 // Queued data is not copied: the engine reads the caller's bytes whenever it
 // (re)sends them, until the peer has acknowledged them.
 
-#include "LinkDeframer.h"
-#include "LinkFrame.h"
+#include "quelio/LinkDeframer.h"
+#include "quelio/LinkFrame.h"
 
 #include <cstddef>
 #include <cstdint>

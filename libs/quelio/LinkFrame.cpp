@@ -1,6 +1,6 @@
-#include "LinkFrame.h"
+#include "quelio/LinkFrame.h"
 
-#include "LinkCrc.h"
+#include "quelio/LinkCrc.h"
 
 namespace {
 

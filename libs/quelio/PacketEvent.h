@@ -3,7 +3,7 @@
 // every received packet of the registered type. Its event type is
 // QEvent::User + (message - 0x400).
 
-#include "PacketTypes.h"
+#include "quelio/PacketTypes.h"
 
 #include <QEvent>
 

@@ -1,6 +1,6 @@
-#include "PacketTarget.h"
+#include "quelio/PacketTarget.h"
 
-#include "PacketTypes.h"
+#include "quelio/PacketTypes.h"
 
 #include <algorithm>
 

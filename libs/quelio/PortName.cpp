@@ -1,4 +1,4 @@
-#include "PortName.h"
+#include "quelio/PortName.h"
 
 #include <cctype>
 #include <charconv>

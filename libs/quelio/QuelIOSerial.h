@@ -9,9 +9,9 @@
 // the data is copied into the registered buffers on the link's thread, so a
 // receiver and its buffers belong to the link's thread.
 
-#include "CString.h"
-#include "PacketEvent.h"
-#include "PacketTypes.h"
+#include "data/CString.h"
+#include "quelio/PacketEvent.h"
+#include "quelio/PacketTypes.h"
 
 class QObject;
 class CLink;

@@ -1,4 +1,4 @@
-#include "SerialTransport.h"
+#include "quelio/SerialTransport.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

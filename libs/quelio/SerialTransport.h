@@ -2,7 +2,7 @@
 // CSerialTransport: a serial port (or pseudo-terminal) as link transport, 8 data
 // bits, no parity, one stop bit, no flow control.
 
-#include "LinkTransport.h"
+#include "quelio/LinkTransport.h"
 
 #include <QSerialPort>
 #include <QString>

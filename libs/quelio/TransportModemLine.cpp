@@ -1,4 +1,4 @@
-#include "TransportModemLine.h"
+#include "quelio/TransportModemLine.h"
 
 #include <algorithm>
 #include <cstring>

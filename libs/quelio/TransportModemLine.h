@@ -1,8 +1,8 @@
 #pragma once
 // CTransportModemLine: a link transport seen as a modem line with blocking waits.
 
-#include "LinkTransport.h"
-#include "ModemLine.h"
+#include "quelio/LinkTransport.h"
+#include "quelio/ModemLine.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

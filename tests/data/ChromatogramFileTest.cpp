@@ -3,13 +3,13 @@
 
 #include "FileBytes.h"
 #include "MessageRecorder.h"
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
 #include "ArchiveKinds.h"
-#include "FileOps.h"
-#include "QuelMessage.h"
+#include "quelio/FileOps.h"
+#include "data/QuelMessage.h"
 #include "TempDir.h"
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The analysis report pieces printed by the chromatogram and its peaks.
 
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
 #include "RecordingPrinter.h"
 

@@ -1,9 +1,9 @@
 // The chromatogram model: samples on the compressed time axis, peaks and
 // their overlays, header fields and copying.
 
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <gtest/gtest.h>
 

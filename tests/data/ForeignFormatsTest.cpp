@@ -4,11 +4,11 @@
 
 #include "FileBytes.h"
 #include "MessageRecorder.h"
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 
-#include "ArchiveFile.h"
-#include "FileOps.h"
-#include "QuelMessage.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
+#include "data/QuelMessage.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

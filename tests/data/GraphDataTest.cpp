@@ -1,5 +1,5 @@
-#include "GraphArrayData.h"
-#include "GraphFunctionData.h"
+#include "data/GraphArrayData.h"
+#include "data/GraphFunctionData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "IntMethod.h"
+#include "data/IntMethod.h"
 
 #include "ArchiveKinds.h"
 #include "RecordingPrinter.h"

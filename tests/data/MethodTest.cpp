@@ -1,4 +1,4 @@
-#include "Method.h"
+#include "data/Method.h"
 
 #include "ArchiveKinds.h"
 #include "RecordingPrinter.h"

@@ -1,8 +1,8 @@
-#include "VOCAnalysis.h"
-#include "ArchiveFile.h"
-#include "ArchiveString.h"
-#include "FileOps.h"
-#include "QuelMessage.h"
+#include "data/VOCAnalysis.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
+#include "quelio/FileOps.h"
+#include "data/QuelMessage.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

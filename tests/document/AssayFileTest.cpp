@@ -1,10 +1,10 @@
 // The assay record and assay files: the blocks written, the reading rules,
 // the ".APP" rule, embedded and older sample chromatograms, failures.
 
-#include "ArchiveFile.h"
-#include "ArchiveString.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 

@@ -2,7 +2,7 @@
 // modified-flag rules, reference libraries, selections and methods.
 
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The assay report as text.
 
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
-#include "Printer.h"
-#include "PrinterString.h"
+#include "document/GravikDoc.h"
+#include "data/Printer.h"
+#include "print/PrinterString.h"
 #include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the document settings.
 
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 

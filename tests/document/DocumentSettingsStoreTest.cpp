@@ -1,8 +1,8 @@
 // The document's settings through the program's settings store: the
 // registry-style keys and the profile file's sections.
 
-#include "DocumentSettingsStore.h"
-#include "GravikDoc.h"
+#include "document/DocumentSettingsStore.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 

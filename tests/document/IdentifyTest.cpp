@@ -1,7 +1,7 @@
 // Identification and quantitation of peaks with the current library.
 
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Library compounds: fields, equality, the compound line, calibration,
 // quantitation and the instrument record.
 
-#include "LibraryCompound.h"
+#include "document/LibraryCompound.h"
 #include "ArchiveKinds.h"
-#include "AssayRecords.h"
+#include "link/protocol/AssayRecords.h"
 #include "DocumentTestSupport.h"
-#include "LittleEndian.h"
+#include "data/LittleEndian.h"
 #include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

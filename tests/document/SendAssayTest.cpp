@@ -1,14 +1,14 @@
 // Sending the assay: the records queued, where they stay, the questions and
 // the refusals.
 
-#include "AssayLinkRecorder.h"
-#include "AssayRecords.h"
-#include "AssayStaging.h"
+#include "document/AssayLinkRecorder.h"
+#include "link/protocol/AssayRecords.h"
+#include "document/AssayStaging.h"
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
-#include "IntMethodRecord.h"
-#include "LittleEndian.h"
-#include "MethodRecord.h"
+#include "document/GravikDoc.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "data/LittleEndian.h"
+#include "link/protocol/MethodRecord.h"
 #include "ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

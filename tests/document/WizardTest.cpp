@@ -1,8 +1,8 @@
 // The assay wizard: step 1, the co-elution test and the choices.
 
-#include "AssayWizardDialogs.h"
+#include "document/AssayWizardDialogs.h"
 #include "DocumentTestSupport.h"
-#include "GravikDoc.h"
+#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "GraphController.h"
-#include "GraphCommands.h"
+#include "graph/GraphController.h"
+#include "graph/GraphCommands.h"
 #include "SyntheticGraphSource.h"
 
 #include <gtest/gtest.h>

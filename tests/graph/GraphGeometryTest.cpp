@@ -1,8 +1,8 @@
-#include "GraphAxes.h"
-#include "GraphFonts.h"
-#include "GraphLayout.h"
-#include "GraphMapping.h"
-#include "GraphTitle.h"
+#include "graph/GraphAxes.h"
+#include "graph/GraphFonts.h"
+#include "graph/GraphLayout.h"
+#include "graph/GraphMapping.h"
+#include "graph/GraphTitle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "GraphRange.h"
-#include "GraphController.h"
+#include "graph/GraphRange.h"
+#include "graph/GraphController.h"
 #include "TestSources.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 //
 //   graph_render_png [output directory]
 
-#include "GraphCommands.h"
-#include "GraphWindow.h"
-#include "StatusBlock.h"
+#include "graph/GraphCommands.h"
+#include "graph/GraphWindow.h"
+#include "graph/StatusBlock.h"
 #include "SyntheticGraphSource.h"
 
 #include <QApplication>

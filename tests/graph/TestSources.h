@@ -1,7 +1,7 @@
 #pragma once
 // Small graph data sources for the graph tests.
 
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 #include <functional>
 

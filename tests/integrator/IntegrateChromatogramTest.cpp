@@ -1,9 +1,9 @@
 // Integrate on a chromatogram: samples received in the packed form, the
 // chromatogram's own method and smoothing, the peak list replaced.
 
-#include "Chromatogram.h"
-#include "Integrate.h"
-#include "SyntheticChromatogram.h"
+#include "data/Chromatogram.h"
+#include "integrator/Integrate.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <gtest/gtest.h>
 

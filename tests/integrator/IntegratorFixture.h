@@ -1,9 +1,9 @@
 #pragma once
 // Runs the integrator over synthetic chromatograms, the signal taken from the
 // generated stored samples with smoothing width 1.
-#include "IntegratorSignal.h"
-#include "PeakIntegrator.h"
-#include "SyntheticChromatogram.h"
+#include "integrator/IntegratorSignal.h"
+#include "integrator/PeakIntegrator.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "IntegratorFixture.h"
 
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <gtest/gtest.h>
 

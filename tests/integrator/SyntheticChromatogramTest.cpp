@@ -1,6 +1,6 @@
-#include "SyntheticChromatogram.h"
+#include "integrator/SyntheticChromatogram.h"
 
-#include "TimeAxis.h"
+#include "data/TimeAxis.h"
 
 #include <gtest/gtest.h>
 

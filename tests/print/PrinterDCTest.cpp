@@ -1,4 +1,4 @@
-#include "PrinterDC.h"
+#include "print/PrinterDC.h"
 #include "TempDir.h"
 
 #include <QGuiApplication>

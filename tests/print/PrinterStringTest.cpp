@@ -1,5 +1,5 @@
-#include "PrinterString.h"
-#include "StringTable.h"
+#include "print/PrinterString.h"
+#include "data/StringTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // File archives: raw data, byte-exact positions, records back to back,
 // atomic replacement and damaged files.
 
-#include "ArchiveFile.h"
-#include "FileOps.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "MemoryTransport.h"
 #include "PacketLog.h"
 
-#include "LinkEngine.h"
+#include "quelio/LinkEngine.h"
 
 #include <QElapsedTimer>
 #include <QObject>

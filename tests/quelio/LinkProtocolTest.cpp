@@ -4,11 +4,11 @@
 #include "LineNoise.h"
 #include "PacketLog.h"
 
-#include "LinkCrc.h"
-#include "LinkDeframer.h"
-#include "LinkEngine.h"
-#include "LinkFrame.h"
-#include "PacketTypes.h"
+#include "quelio/LinkCrc.h"
+#include "quelio/LinkDeframer.h"
+#include "quelio/LinkEngine.h"
+#include "quelio/LinkFrame.h"
+#include "quelio/PacketTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Small rules of the link: where received data lands, port names, and the
 // modem dialogue's reading of result codes (over a scripted line).
 
-#include "HayesModem.h"
-#include "PacketTarget.h"
-#include "PortName.h"
+#include "quelio/HayesModem.h"
+#include "quelio/PacketTarget.h"
+#include "quelio/PortName.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "PtyPair.h"
 #include "QtTestSupport.h"
 
-#include "Link.h"
-#include "QuelIOSerial.h"
+#include "quelio/Link.h"
+#include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
 

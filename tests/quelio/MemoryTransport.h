@@ -3,7 +3,7 @@
 // onWrite, what the test injects is read by the link. Both directions are
 // delivered from the event loop, never from inside the caller.
 
-#include "LinkTransport.h"
+#include "quelio/LinkTransport.h"
 
 #include <QTimer>
 

@@ -5,8 +5,8 @@
 #include "PtyPair.h"
 #include "QtTestSupport.h"
 
-#include "LinkFrame.h"
-#include "QuelIOSerial.h"
+#include "quelio/LinkFrame.h"
+#include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
 

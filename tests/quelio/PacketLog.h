@@ -2,7 +2,7 @@
 // What one end of a test link received: every packet in order, and the bytes
 // of each type laid out at their offsets, as the instrument's tables hold them.
 
-#include "LinkEngine.h"
+#include "quelio/LinkEngine.h"
 
 #include <cstdint>
 #include <map>

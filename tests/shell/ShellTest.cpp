@@ -1,20 +1,20 @@
 // The main window, the tabbed view and the page base, driven through the
 // real widgets with a fake document.
 
-#include "ComSetupDlg.h"
-#include "CommandMenus.h"
+#include "shell/ComSetupDlg.h"
+#include "shell/CommandMenus.h"
 #include "FakeFrameDocument.h"
-#include "GraphCommands.h"
-#include "GraphWindow.h"
-#include "GravikApp.h"
-#include "LinkControl.h"
-#include "MainFrame.h"
-#include "QtAppShell.h"
-#include "QtUiServices.h"
-#include "QuelFormView.h"
+#include "graph/GraphCommands.h"
+#include "graph/GraphWindow.h"
+#include "link/startup/GravikApp.h"
+#include "link/startup/LinkControl.h"
+#include "shell/MainFrame.h"
+#include "shell/QtAppShell.h"
+#include "shell/QtUiServices.h"
+#include "shell/QuelFormView.h"
 #include "ScriptedUiServices.h"
-#include "SettingsStore.h"
-#include "ShellCommands.h"
+#include "link/startup/SettingsStore.h"
+#include "shell/ShellCommands.h"
 #include "TempDir.h"
 
 #include <QApplication>

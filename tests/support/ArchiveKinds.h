@@ -2,8 +2,8 @@
 // Writes a record into a file or string archive and reads it back through
 // the same kind, so that one test body covers both archive kinds.
 
-#include "ArchiveFile.h"
-#include "ArchiveString.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
 #include "TempDir.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // the active page and its title, records the files opened and the file
 // commands, and answers the availability and close questions from fields.
 
-#include "FrameDocument.h"
+#include "services/FrameDocument.h"
 
 #include <functional>
 

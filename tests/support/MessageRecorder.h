@@ -1,7 +1,7 @@
 #pragma once
 // Records the data library's user messages for the lifetime of the object.
 
-#include "QuelMessage.h"
+#include "data/QuelMessage.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // tests of report pieces: each line with its kind and indent, blank-line
 // requests and the left margin.
 
-#include "Printer.h"
-#include "StringTable.h"
+#include "data/Printer.h"
+#include "data/StringTable.h"
 
 #include <cstdarg>
 #include <string>

@@ -3,7 +3,7 @@
 // and file dialogs from queues (default: Yes / OK, cancelled dialogs), counts
 // the wait cursor. Installed for the lifetime of the object.
 
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 #include <deque>
 #include <string>

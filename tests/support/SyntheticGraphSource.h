@@ -5,7 +5,7 @@
 // lines and three moveable marker lines, with the text forms, tips and
 // interpolation of an analysis.
 
-#include "GraphData.h"
+#include "data/GraphData.h"
 
 #include <algorithm>
 #include <cmath>

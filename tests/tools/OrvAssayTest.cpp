@@ -1,10 +1,10 @@
 // orvtool assay, identify and send-assay on assay and analysis files.
 
-#include "Chromatogram.h"
-#include "GravikDoc.h"
-#include "LittleEndian.h"
+#include "data/Chromatogram.h"
+#include "document/GravikDoc.h"
+#include "data/LittleEndian.h"
 #include "ScriptedUiServices.h"
-#include "SyntheticChromatogram.h"
+#include "integrator/SyntheticChromatogram.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

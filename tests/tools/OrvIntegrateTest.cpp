@@ -1,7 +1,7 @@
 // orvtool integrate on stored analyses.
 
-#include "Chromatogram.h"
-#include "SyntheticChromatogram.h"
+#include "data/Chromatogram.h"
+#include "integrator/SyntheticChromatogram.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

@@ -1,8 +1,8 @@
 // orvtool on analysis files: the analysis report, conversion to and from the
 // foreign formats, and the samples as CSV.
 
-#include "Chromatogram.h"
-#include "PrinterString.h"
+#include "data/Chromatogram.h"
+#include "print/PrinterString.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 

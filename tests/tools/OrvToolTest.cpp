@@ -3,7 +3,7 @@
 
 #include "TempDir.h"
 #include "ToolRun.h"
-#include "VOCAnalysis.h"
+#include "data/VOCAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AnalysisFile.h"
+#include "orvtool/AnalysisFile.h"
 
-#include "ArchiveFile.h"
-#include "Chromatogram.h"
-#include "OrvTool.h"
-#include "QuelMessage.h"
+#include "quelio/ArchiveFile.h"
+#include "data/Chromatogram.h"
+#include "orvtool/OrvTool.h"
+#include "data/QuelMessage.h"
 
 int OrvLoadAnalysis(const CString& path, CChromatogram& analysis)
 {

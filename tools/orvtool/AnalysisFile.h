@@ -1,7 +1,7 @@
 #pragma once
 // Opening an own analysis file (".PID", ".ECD") for the orvtool commands.
 
-#include "CString.h"
+#include "data/CString.h"
 
 class CChromatogram;
 

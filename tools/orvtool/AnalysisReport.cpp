@@ -1,8 +1,8 @@
-#include "AnalysisFile.h"
-#include "Chromatogram.h"
-#include "OrvTool.h"
-#include "PrinterString.h"
-#include "Report.h"
+#include "orvtool/AnalysisFile.h"
+#include "data/Chromatogram.h"
+#include "orvtool/OrvTool.h"
+#include "print/PrinterString.h"
+#include "orvtool/Report.h"
 
 #include <cstdio>
 

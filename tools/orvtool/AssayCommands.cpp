@@ -1,15 +1,15 @@
 // orvtool assay, identify and send-assay: the assay report, identification of
 // an analysis with an assay, and the records an assay transfer queues.
 
-#include "OrvTool.h"
+#include "orvtool/OrvTool.h"
 
-#include "AnalysisFile.h"
+#include "orvtool/AnalysisFile.h"
 
-#include "AssayLinkRecorder.h"
-#include "Chromatogram.h"
-#include "GravikDoc.h"
-#include "Integrate.h"
-#include "PrinterString.h"
+#include "document/AssayLinkRecorder.h"
+#include "data/Chromatogram.h"
+#include "document/GravikDoc.h"
+#include "integrator/Integrate.h"
+#include "print/PrinterString.h"
 
 #include <cstdio>
 #include <filesystem>

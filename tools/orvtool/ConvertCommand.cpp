@@ -9,9 +9,9 @@
 // Lindquay raw files are read through the Lindquay system's Linkway program,
 // which orvtool does not drive, so they cannot be a source here.
 
-#include "AnalysisFile.h"
-#include "Chromatogram.h"
-#include "OrvTool.h"
+#include "orvtool/AnalysisFile.h"
+#include "data/Chromatogram.h"
+#include "orvtool/OrvTool.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // method (options override it), prints the peak report and, with --write,
 // saves the file.
 
-#include "OrvTool.h"
+#include "orvtool/OrvTool.h"
 
-#include "AnalysisFile.h"
+#include "orvtool/AnalysisFile.h"
 
-#include "Chromatogram.h"
-#include "Integrate.h"
-#include "PrinterString.h"
+#include "data/Chromatogram.h"
+#include "integrator/Integrate.h"
+#include "print/PrinterString.h"
 
 #include <charconv>
 #include <cstdio>

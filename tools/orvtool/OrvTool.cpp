@@ -1,7 +1,7 @@
-#include "OrvTool.h"
+#include "orvtool/OrvTool.h"
 
-#include "QuelMessage.h"
-#include "ToolUiServices.h"
+#include "data/QuelMessage.h"
+#include "orvtool/ToolUiServices.h"
 
 #include <charconv>
 #include <cstdarg>

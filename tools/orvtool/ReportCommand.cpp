@@ -1,8 +1,8 @@
 // orvtool report FILE...: prints each file's record as text. The record type
 // is chosen by the file's extension (any case).
 
-#include "OrvTool.h"
-#include "Report.h"
+#include "orvtool/OrvTool.h"
+#include "orvtool/Report.h"
 
 #include <cstdio>
 

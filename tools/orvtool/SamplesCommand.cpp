@@ -4,9 +4,9 @@
 // (sample x signal scale x 0.0001, not smoothed). Both with four decimals,
 // independent of the locale.
 
-#include "AnalysisFile.h"
-#include "Chromatogram.h"
-#include "OrvTool.h"
+#include "orvtool/AnalysisFile.h"
+#include "data/Chromatogram.h"
+#include "orvtool/OrvTool.h"
 
 #include <charconv>
 #include <cstdio>

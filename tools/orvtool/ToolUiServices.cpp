@@ -1,6 +1,6 @@
-#include "ToolUiServices.h"
+#include "orvtool/ToolUiServices.h"
 
-#include "OrvTool.h"
+#include "orvtool/OrvTool.h"
 
 int CToolUiServices::Ask(const CString& text, const CString&, int buttons, int)
 {

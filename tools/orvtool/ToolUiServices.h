@@ -3,7 +3,7 @@
 // Yes (or OK) and written to standard error as a warning; messages go to
 // standard error; file dialogs are cancelled.
 
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 class CToolUiServices : public IUiServices
 {

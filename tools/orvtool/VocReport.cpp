@@ -1,8 +1,8 @@
-#include "ArchiveFile.h"
-#include "OrvTool.h"
-#include "QuelMessage.h"
-#include "Report.h"
-#include "VOCAnalysis.h"
+#include "quelio/ArchiveFile.h"
+#include "orvtool/OrvTool.h"
+#include "data/QuelMessage.h"
+#include "orvtool/Report.h"
+#include "data/VOCAnalysis.h"
 
 #include <cstdio>
 #include <ctime>

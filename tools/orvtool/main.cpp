@@ -1,4 +1,4 @@
-#include "OrvTool.h"
+#include "orvtool/OrvTool.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "PeregrixSim.h"
+#include "peregrix-sim/PeregrixSim.h"
 
 #include <cerrno>
 

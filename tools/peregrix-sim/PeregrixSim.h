@@ -6,12 +6,12 @@
 // It runs on the thread that created it, driven by that thread's event loop;
 // the emulated modem, when asked for, runs on a thread of its own.
 
-#include "LinkEngine.h"
-#include "SimInstrument.h"
-#include "SimLineNoise.h"
-#include "SimModem.h"
-#include "SimOptions.h"
-#include "SimPty.h"
+#include "quelio/LinkEngine.h"
+#include "peregrix-sim/SimInstrument.h"
+#include "peregrix-sim/SimLineNoise.h"
+#include "peregrix-sim/SimModem.h"
+#include "peregrix-sim/SimOptions.h"
+#include "peregrix-sim/SimPty.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "SimFont.h"
+#include "peregrix-sim/SimFont.h"
 
-#include "DisplayImage.h"
+#include "link/protocol/DisplayImage.h"
 
 #include <cctype>
 

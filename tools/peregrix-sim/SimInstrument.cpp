@@ -1,15 +1,15 @@
-#include "SimInstrument.h"
+#include "peregrix-sim/SimInstrument.h"
 
-#include "AnalysisRecord.h"
-#include "IdentifyReply.h"
-#include "IntMethodRecord.h"
-#include "Integrate.h"
-#include "MethodRecord.h"
-#include "SimFont.h"
-#include "StatusRecord.h"
-#include "SyntheticChromatogram.h"
-#include "TimeAxis.h"
-#include "VocRecord.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/IdentifyReply.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "integrator/Integrate.h"
+#include "link/protocol/MethodRecord.h"
+#include "peregrix-sim/SimFont.h"
+#include "link/protocol/StatusRecord.h"
+#include "integrator/SyntheticChromatogram.h"
+#include "data/TimeAxis.h"
+#include "link/protocol/VocRecord.h"
 
 #include <algorithm>
 #include <cmath>

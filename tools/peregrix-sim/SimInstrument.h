@@ -10,13 +10,13 @@
 // Channels are numbered 0 for the PID and 1 for the ECD; records of the ECD
 // channel carry control bit 0x20.
 
-#include "AssayRecords.h"
-#include "Chromatogram.h"
-#include "DisplayImage.h"
-#include "SampleRecord.h"
-#include "SetupRecord.h"
-#include "SimOptions.h"
-#include "VOCAnalysis.h"
+#include "link/protocol/AssayRecords.h"
+#include "data/Chromatogram.h"
+#include "link/protocol/DisplayImage.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/SetupRecord.h"
+#include "peregrix-sim/SimOptions.h"
+#include "data/VOCAnalysis.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SimModem.h"
+#include "peregrix-sim/SimModem.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 // escape "+++" between one second of silence before and after, and "ATH" to
 // hang up.
 
-#include "SimPty.h"
+#include "peregrix-sim/SimPty.h"
 
 #include <atomic>
 #include <chrono>

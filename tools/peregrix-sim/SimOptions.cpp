@@ -1,4 +1,4 @@
-#include "SimOptions.h"
+#include "peregrix-sim/SimOptions.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "SimPty.h"
+#include "peregrix-sim/SimPty.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // peregrix-sim: a simulated Peregrix on a pseudo-terminal, for trying the
 // program without an instrument and for tests.
 
-#include "PeregrixSim.h"
+#include "peregrix-sim/PeregrixSim.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

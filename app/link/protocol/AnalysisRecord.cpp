@@ -1,11 +1,11 @@
-#include "AnalysisRecord.h"
+#include "link/protocol/AnalysisRecord.h"
 
-#include "Chromatogram.h"
-#include "IntMethodRecord.h"
-#include "MethodRecord.h"
-#include "PeakRecord.h"
-#include "QuelTime.h"
-#include "RecordConvert.h"
+#include "data/Chromatogram.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
+#include "link/protocol/PeakRecord.h"
+#include "data/QuelTime.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 #include <cstring>

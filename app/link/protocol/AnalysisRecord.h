@@ -13,7 +13,7 @@
 //  139 char[11] tag   152 integration-method record   186 method record
 //  220 25 x 48 peak records
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "AssayRecords.h"
+#include "link/protocol/AssayRecords.h"
 
-#include "RecordConvert.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "DisplayImage.h"
+#include "link/protocol/DisplayImage.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // 8 bands of 128 bytes, top band first; byte x of a band holds column x for
 // the band's 8 rows, bit 0 the top row; a set bit is a dot that is on.
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

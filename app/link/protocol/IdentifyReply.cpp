@@ -1,6 +1,6 @@
-#include "IdentifyReply.h"
+#include "link/protocol/IdentifyReply.h"
 
-#include "RecordConvert.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "IntMethodRecord.h"
+#include "link/protocol/IntMethodRecord.h"
 
-#include "IntMethod.h"
-#include "RecordConvert.h"
+#include "data/IntMethod.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <cstring>
 

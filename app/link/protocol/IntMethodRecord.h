@@ -8,7 +8,7 @@
 //   2 u8 filter level   12 f32 manual minimum height 28 f32 minimum area
 //   3 zero              16 f32 automatic slope up    32 i16 integration delay x 10
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

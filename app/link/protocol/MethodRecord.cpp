@@ -1,7 +1,7 @@
-#include "MethodRecord.h"
+#include "link/protocol/MethodRecord.h"
 
-#include "Method.h"
-#include "RecordConvert.h"
+#include "data/Method.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@
 // off, 1 is on at level 0, any other state on at level 1; on receipt level 1
 // gives state 2. Gain, dilution factor and back-flush formula do not travel.
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

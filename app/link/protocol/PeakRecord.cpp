@@ -1,9 +1,9 @@
-#include "PeakRecord.h"
+#include "link/protocol/PeakRecord.h"
 
-#include "Chromatogram.h"
-#include "Peak.h"
-#include "RecordConvert.h"
-#include "TimeAxis.h"
+#include "data/Chromatogram.h"
+#include "data/Peak.h"
+#include "link/protocol/RecordConvert.h"
+#include "data/TimeAxis.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 //  42 u16 retention time in tenths of a second
 //  44 u16 start, 46 u16 end: stored indexes of the compressed time axis
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

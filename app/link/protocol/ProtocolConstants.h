@@ -4,7 +4,7 @@
 // sizes. Packet types, control bytes and notification numbers are in
 // PacketTypes.h.
 
-#include "PacketTypes.h"
+#include "quelio/PacketTypes.h"
 
 #include <cstddef>
 #include <cstdint>

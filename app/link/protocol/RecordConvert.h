@@ -6,7 +6,7 @@
 
 #include <string> // LittleEndian.h uses std::string without including it
 
-#include "LittleEndian.h"
+#include "data/LittleEndian.h"
 
 #include <cmath>
 #include <cstdint>

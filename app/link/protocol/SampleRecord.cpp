@@ -1,7 +1,7 @@
-#include "SampleRecord.h"
+#include "link/protocol/SampleRecord.h"
 
-#include "Chromatogram.h"
-#include "RecordConvert.h"
+#include "data/Chromatogram.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // (signal factor at 4, maximum index at 34, sample count at 36) and up to
 // 5000 samples in the packed 16-bit form.
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "SetupRecord.h"
+#include "link/protocol/SetupRecord.h"
 
-#include "RecordConvert.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "StatusRecord.h"
+#include "link/protocol/StatusRecord.h"
 
-#include "RecordConvert.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <cstring>
 

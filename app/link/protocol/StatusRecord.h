@@ -3,7 +3,7 @@
 // second for each channel. The fields hold the record's own integer units; the
 // conversions give the values the program shows.
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

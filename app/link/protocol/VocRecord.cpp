@@ -1,7 +1,7 @@
-#include "VocRecord.h"
+#include "link/protocol/VocRecord.h"
 
-#include "RecordConvert.h"
-#include "VOCAnalysis.h"
+#include "link/protocol/RecordConvert.h"
+#include "data/VOCAnalysis.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 //  16 f32 concentration (ppm)  20 f32 area (mV.s)
 //  58 char[11] tag (zero-terminated unless it fills the field)  69 u8 status
 
-#include "ProtocolConstants.h"
+#include "link/protocol/ProtocolConstants.h"
 
 #include <array>
 #include <cstddef>

@@ -2,13 +2,13 @@
 // and the edge cases of the date, the detector byte, the peak count and
 // full-length text fields.
 
-#include "AnalysisRecord.h"
-#include "IntMethodRecord.h"
-#include "MethodRecord.h"
-#include "PeakRecord.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
+#include "link/protocol/PeakRecord.h"
 
-#include "Chromatogram.h"
-#include "QuelTime.h"
+#include "data/Chromatogram.h"
+#include "data/QuelTime.h"
 
 #include <gtest/gtest.h>
 

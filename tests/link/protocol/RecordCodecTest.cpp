@@ -1,18 +1,18 @@
 // The instrument record codecs: round trips, the conversions of each field and
 // the edge cases of short data and full-length text fields.
 
-#include "AssayRecords.h"
-#include "Chromatogram.h"
-#include "DisplayImage.h"
-#include "IdentifyReply.h"
-#include "IntMethodRecord.h"
-#include "MethodRecord.h"
-#include "SampleRecord.h"
-#include "SetupRecord.h"
-#include "StatusRecord.h"
-#include "VocRecord.h"
+#include "link/protocol/AssayRecords.h"
+#include "data/Chromatogram.h"
+#include "link/protocol/DisplayImage.h"
+#include "link/protocol/IdentifyReply.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/SetupRecord.h"
+#include "link/protocol/StatusRecord.h"
+#include "link/protocol/VocRecord.h"
 
-#include "VOCAnalysis.h"
+#include "data/VOCAnalysis.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // instrument page lays them out, and each notification recorded with a copy
 // of the bytes its buffer held when it was handled.
 
-#include "PeregrixSim.h"
+#include "peregrix-sim/PeregrixSim.h"
 #include "QtTestSupport.h"
 
-#include "PacketEvent.h"
-#include "ProtocolConstants.h"
-#include "QuelIOSerial.h"
+#include "quelio/PacketEvent.h"
+#include "link/protocol/ProtocolConstants.h"
+#include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
 

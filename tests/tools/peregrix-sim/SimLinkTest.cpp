@@ -4,21 +4,21 @@
 
 #include "SimLinkFixture.h"
 
-#include "AnalysisRecord.h"
-#include "AssayRecords.h"
-#include "DisplayImage.h"
-#include "IdentifyReply.h"
-#include "IntMethodRecord.h"
-#include "Integrate.h"
-#include "MethodRecord.h"
-#include "SampleRecord.h"
-#include "SetupRecord.h"
-#include "StatusRecord.h"
-#include "VocRecord.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/AssayRecords.h"
+#include "link/protocol/DisplayImage.h"
+#include "link/protocol/IdentifyReply.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "integrator/Integrate.h"
+#include "link/protocol/MethodRecord.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/SetupRecord.h"
+#include "link/protocol/StatusRecord.h"
+#include "link/protocol/VocRecord.h"
 
-#include "Chromatogram.h"
+#include "data/Chromatogram.h"
 #include "TempDir.h"
-#include "VOCAnalysis.h"
+#include "data/VOCAnalysis.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,10 +4,10 @@
 
 #include "SimLinkFixture.h"
 
-#include "AnalysisRecord.h"
-#include "SampleRecord.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/SampleRecord.h"
 
-#include "Link.h"
+#include "quelio/Link.h"
 
 #include <QElapsedTimer>
 

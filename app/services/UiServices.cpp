@@ -1,4 +1,4 @@
-#include "UiServices.h"
+#include "services/UiServices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // CAfxLinkControl: the application object's link operations carried out by
 // the serial-link library (AfxBeginCommunications and the others).
 
-#include "LinkControl.h"
+#include "link/startup/LinkControl.h"
 
 class CAfxLinkControl : public ILinkControl
 {

@@ -30,7 +30,7 @@
 // not a whole decimal number (optional "-", digits, in the range of a signed or
 // unsigned 32-bit number) fails and leaves the default. Empty names are refused.
 
-#include "CString.h"
+#include "data/CString.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "ComSetupList.h"
+#include "link/startup/ComSetupList.h"
 
-#include "PortName.h"
+#include "quelio/PortName.h"
 
 #include <QSerialPortInfo>
 

@@ -1,6 +1,6 @@
-#include "AfxLinkControl.h"
+#include "link/startup/AfxLinkControl.h"
 
-#include "QuelIOSerial.h"
+#include "quelio/QuelIOSerial.h"
 
 int CAfxLinkControl::BeginCommunications(const CString& port, int baud)
 {

@@ -3,7 +3,7 @@
 // document: the active page, the title, the file commands with their
 // availability, the recent-file list and the close question.
 
-#include "DocumentPage.h"
+#include "services/DocumentPage.h"
 
 #include <functional>
 #include <vector>

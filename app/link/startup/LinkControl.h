@@ -3,7 +3,7 @@
 // start-up and after Com Setup, hang up, close at exit). The program uses the
 // serial-link library (AfxLinkControl); tests record the calls.
 
-#include "CString.h"
+#include "data/CString.h"
 
 class ILinkControl
 {

@@ -2,14 +2,14 @@
 // shut-down, Com Setup, with a scripted shell, a recording link and the
 // settings under a temporary root.
 
-#include "AppCommandLine.h"
-#include "AppShell.h"
-#include "ComSetupList.h"
+#include "link/startup/AppCommandLine.h"
+#include "link/startup/AppShell.h"
+#include "link/startup/ComSetupList.h"
 #include "FakeFrameDocument.h"
-#include "GravikApp.h"
-#include "LinkControl.h"
+#include "link/startup/GravikApp.h"
+#include "link/startup/LinkControl.h"
 #include "ScriptedUiServices.h"
-#include "SettingsStore.h"
+#include "link/startup/SettingsStore.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "AppCommandLine.h"
+#include "link/startup/AppCommandLine.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "PumpMessage.h"
+#include "link/startup/PumpMessage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>

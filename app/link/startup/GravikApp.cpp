@@ -1,9 +1,9 @@
-#include "GravikApp.h"
+#include "link/startup/GravikApp.h"
 
-#include "AppShell.h"
-#include "ComSetupList.h"
-#include "FrameDocument.h"
-#include "UiServices.h"
+#include "link/startup/AppShell.h"
+#include "link/startup/ComSetupList.h"
+#include "services/FrameDocument.h"
+#include "services/UiServices.h"
 
 #include <cctype>
 #include <charconv>

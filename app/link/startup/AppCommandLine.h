@@ -10,8 +10,8 @@
 // names an existing file, so a file path (/home/user/run.app) is never
 // searched for switches.
 
-#include "CString.h"
-#include "SettingsStore.h"
+#include "data/CString.h"
+#include "link/startup/SettingsStore.h"
 
 #include <string>
 #include <vector>

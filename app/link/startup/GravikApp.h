@@ -16,10 +16,10 @@
 //   "Supervisor"    "TRUE" or "FALSE"; "T" as first character sets it
 //                                              missing: keep TRUE / "TRUE"
 
-#include "AfxLinkControl.h"
-#include "AppCommandLine.h"
-#include "CString.h"
-#include "SettingsStore.h"
+#include "link/startup/AfxLinkControl.h"
+#include "link/startup/AppCommandLine.h"
+#include "data/CString.h"
+#include "link/startup/SettingsStore.h"
 
 class IAppShell;
 class IFrameDocument;

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "link/startup/SettingsStore.h"
 
 #include <QDir>
 #include <QSettings>
