@@ -11,6 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libx11-dev
   poppler-utils fonts-dejavu-core
+  libnetcdf-dev netcdf-bin
   dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
   locales xvfb xauth
 )
