@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +287,109 @@ float ScalarOr(int nc, const char* name, float fallback)
     return v[0];
 }
 
+// Walks a netCDF classic header (format versions 1 and 2) and checks that
+// every count and length it declares fits in the bytes that follow, before
+// the netCDF library sees it: the library allocates what a header declares,
+// so a damaged header could otherwise ask for gigabytes.
+class CHeaderCheck
+{
+public:
+    CHeaderCheck(const unsigned char* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    { }
+
+    bool Check()
+    {
+        if (m_size < 4 || m_data[0] != 'C' || m_data[1] != 'D' || m_data[2] != 'F' || (m_data[3] != 1 && m_data[3] != 2))
+            return false;
+        m_offsetSize = m_data[3] == 2 ? 8 : 4;
+        m_at = 4;
+        uint32_t records;
+        return Word(records) && List(0x0A, [this] { return Dimension(); }) && List(0x0C, [this] { return Attribute(); })
+            && List(0x0B, [this] { return Variable(); });
+    }
+
+private:
+    bool Word(uint32_t& value)
+    {
+        if (m_size - m_at < 4)
+            return false;
+        value = static_cast<uint32_t>(m_data[m_at]) << 24 | static_cast<uint32_t>(m_data[m_at + 1]) << 16
+            | static_cast<uint32_t>(m_data[m_at + 2]) << 8 | m_data[m_at + 3];
+        m_at += 4;
+        return true;
+    }
+    bool Skip(uint64_t bytes)
+    {
+        uint64_t padded = (bytes + 3) / 4 * 4;
+        if (padded > m_size - m_at)
+            return false;
+        m_at += static_cast<size_t>(padded);
+        return true;
+    }
+    // A count of things that each take at least minimum bytes.
+    bool Count(uint32_t& n, uint64_t minimum)
+    {
+        return Word(n) && static_cast<uint64_t>(n) * minimum <= m_size - m_at;
+    }
+    template <typename Item> bool List(uint32_t tag, Item item)
+    {
+        uint32_t t, n;
+        if (!Word(t) || !Count(n, 4))
+            return false;
+        if (t == 0)
+            return n == 0;
+        if (t != tag)
+            return false;
+        for (uint32_t i = 0; i < n; ++i)
+            if (!item())
+                return false;
+        return true;
+    }
+    bool Name()
+    {
+        uint32_t length;
+        return Count(length, 1) && length <= NC_MAX_NAME && Skip(length);
+    }
+    static uint64_t TypeSize(uint32_t type)
+    {
+        switch (type) {
+        case 1: case 2: return 1;
+        case 3: return 2;
+        case 4: case 5: return 4;
+        case 6: return 8;
+        default: return 0;
+        }
+    }
+    bool Dimension()
+    {
+        uint32_t length;
+        return Name() && Word(length);
+    }
+    bool Attribute()
+    {
+        uint32_t type, n;
+        if (!Name() || !Word(type) || TypeSize(type) == 0 || !Count(n, TypeSize(type)))
+            return false;
+        return Skip(static_cast<uint64_t>(n) * TypeSize(type));
+    }
+    bool Variable()
+    {
+        uint32_t dims, type, vsize;
+        if (!Name() || !Count(dims, 4) || dims > NC_MAX_VAR_DIMS || !Skip(4ull * dims))
+            return false;
+        if (!List(0x0C, [this] { return Attribute(); }))
+            return false;
+        return Word(type) && TypeSize(type) != 0 && Word(vsize) && Skip(m_offsetSize);
+    }
+
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    size_t m_offsetSize = 4;
+};
+
 // Bytes the variables' values take at least (each padded to 4 bytes, as the
 // classic format stores them); a file shorter than that was cut off.
 bool DataSize(int nc, unsigned long long& bytes)
@@ -318,11 +422,6 @@ bool DataSize(int nc, unsigned long long& bytes)
 
 bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::string* error)
 {
-    int format = 0;
-    if (!Check(nc_inq_format(nc, &format), error, "format"))
-        return false;
-    if (format != NC_FORMAT_CLASSIC && format != NC_FORMAT_64BIT_OFFSET && format != NC_FORMAT_CDF5)
-        return SetError(error, "not a netCDF classic file (netCDF-4 files are not read)");
     unsigned long long dataSize = 0;
     if (!DataSize(nc, dataSize) || dataSize > fileSize)
         return SetError(error, "the file is truncated: it ends before the data its header announces");
@@ -485,27 +584,44 @@ int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::stri
 
 int LoadAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
 {
-    // Only a regular file: a FIFO or device would block the reader or never end.
-    struct stat before {};
-    if (stat(path.c_str(), &before) != 0)
+    // Only a regular file, opened without blocking (a FIFO would never end),
+    // and no larger than the largest file the limits allow.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return SetError(error, std::strerror(errno));
-    if (!S_ISREG(before.st_mode))
-        return SetError(error, "not a regular file");
-    int nc = -1;
-    int status = nc_open(path.c_str(), NC_NOWRITE, &nc);
-    if (status != NC_NOERR)
-        return SetError(error, "not an ANDI chromatogram (" + std::string(nc_strerror(status)) + ")");
     struct stat info {};
-    unsigned long long size = stat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
-    bool ok = ReadOpenFile(nc, size, chromatogram, error);
-    nc_close(nc);
-    return ok ? 1 : 0;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return SetError(error, "not a regular file");
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+        close(fd);
+        return SetError(error, "too large for an ANDI chromatogram");
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return LoadAndiMemory(chromatogram, bytes.data(), bytes.size(), error);
 }
 
 int LoadAndiMemory(CChromatogram& chromatogram, const void* data, size_t size, std::string* error)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 4 && bytes[0] == 0x89 && bytes[1] == 'H' && bytes[2] == 'D' && bytes[3] == 'F')
+        return SetError(error, "not a netCDF classic file (netCDF-4 files are not read)");
+    if (!CHeaderCheck(bytes, size).Check())
+        return SetError(error, "not an ANDI chromatogram (no netCDF classic header, or a damaged one)");
     int nc = -1;
-    std::vector<char> copy(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    std::vector<unsigned char> copy(bytes, bytes + size);
     int status = nc_open_mem("memory.cdf", NC_NOWRITE, copy.size(), copy.data(), &nc);
     if (status != NC_NOERR)
         return SetError(error, "not an ANDI chromatogram (" + std::string(nc_strerror(status)) + ")");

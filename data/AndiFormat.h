@@ -21,6 +21,7 @@ namespace Andi {
 constexpr float kAbsent = -9999.0f;
 constexpr size_t kMaxPoints = 10'000'000; // ordinate values read at most
 constexpr size_t kMaxPeaks = 10'000; // peaks read at most
+constexpr unsigned long long kMaxFileBytes = 256ull << 20; // bytes of a file read at most
 
 // Each returns 1 on success, else 0 with the reason in error (when given).
 int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error = nullptr);
