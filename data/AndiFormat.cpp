@@ -432,11 +432,15 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
         return false;
     if (!present)
         return SetError(error, "not an ANDI chromatogram: it has no ordinate_values");
+    if (ordinate.empty())
+        return SetError(error, "the chromatogram has no points");
 
     float interval = ScalarOr(nc, "actual_sampling_interval", 0.0f);
     if (!(interval > 0.0f) || interval > 3600.0f)
         return SetError(error, "not an ANDI chromatogram: actual_sampling_interval is missing or not positive");
     const float delay = ScalarOr(nc, "actual_delay_time", 0.0f);
+    if (!(std::fabs(delay) <= 86400.0f))
+        return SetError(error, "actual_delay_time is out of range");
 
     std::string unit = GetText(nc, NC_GLOBAL, "detector_unit");
     double scaleToMilliVolts = 1.0;
