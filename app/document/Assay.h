@@ -109,9 +109,10 @@ public:
     // Writes the assay record; clears the modified flag.
     void ArchiveOut(CQuelArchive& ar);
     // Reads an assay record over the current assay; clears the modified flag.
-    // Returns the number of compounds dropped because their library already
-    // listed their name.
-    int ArchiveIn(CQuelArchive& ar);
+    // A compound whose library already lists its name is dropped, and
+    // onDuplicate (when given) is called for it at that point of the reading.
+    // Returns the number of compounds dropped.
+    int ArchiveIn(CQuelArchive& ar, const std::function<void()>& onDuplicate = {});
 
     // --- the assay report ----------------------------------------------------------
     // "ASSAY REPORT: " and the assay name: the print job's caption.
@@ -127,7 +128,7 @@ private:
         return static_cast<size_t>(ClampDetector(detector) * kColumns + ClampColumn(column));
     }
     // Reads one block; returns the compounds it dropped as duplicates.
-    int ReadBlock(CQuelArchive& ar, const CString& name);
+    int ReadBlock(CQuelArchive& ar, const CString& name, const std::function<void()>& onDuplicate);
     void ReadOlderSampleBlock(CQuelArchive& ar);
 
     CString m_notes;

@@ -112,7 +112,7 @@ void CAssay::ArchiveOut(CQuelArchive& ar)
     m_modified = 0;
 }
 
-int CAssay::ArchiveIn(CQuelArchive& ar)
+int CAssay::ArchiveIn(CQuelArchive& ar, const std::function<void()>& onDuplicate)
 {
     m_ecdSupport = 0;
     m_refLibWindow = 20.0f;
@@ -130,7 +130,7 @@ int CAssay::ArchiveIn(CQuelArchive& ar)
             continue;
         }
         emptyAnswers = 0;
-        duplicates += ReadBlock(ar, name);
+        duplicates += ReadBlock(ar, name, onDuplicate);
         if (result == -1)
             break;
     }
@@ -146,7 +146,7 @@ int CAssay::ArchiveIn(CQuelArchive& ar)
     return duplicates;
 }
 
-int CAssay::ReadBlock(CQuelArchive& ar, const CString& name)
+int CAssay::ReadBlock(CQuelArchive& ar, const CString& name, const std::function<void()>& onDuplicate)
 {
     CString label;
     if (name == "Assay Notes") {
@@ -191,8 +191,13 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name)
                 // The count is not trusted: reading stops where no line is left.
                 CLibraryCompound compound;
                 int dropped = 0;
-                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i)
-                    dropped += AddCompound(detector, column, compound) ? 0 : 1;
+                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i) {
+                    if (AddCompound(detector, column, compound))
+                        continue;
+                    ++dropped;
+                    if (onDuplicate)
+                        onDuplicate();
+                }
                 return dropped;
             }
             if (name == Names().refLibrary[Slot(detector, column)]) {
@@ -204,8 +209,13 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name)
                 ar >> label >> count >> "\r\n";
                 CLibraryCompound compound;
                 int dropped = 0;
-                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i)
-                    dropped += AddRefCompound(detector, column, compound) ? 0 : 1;
+                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i) {
+                    if (AddRefCompound(detector, column, compound))
+                        continue;
+                    ++dropped;
+                    if (onDuplicate)
+                        onDuplicate();
+                }
                 return dropped;
             }
             if (name == Names().integrationMethod[Slot(detector, column)]) {

@@ -28,8 +28,7 @@ void CGravikDoc::ArchiveOut(CQuelArchive& ar)
 
 int CGravikDoc::ArchiveIn(CQuelArchive& ar)
 {
-    for (int dropped = m_assay.ArchiveIn(ar); dropped > 0; --dropped)
-        ShowDuplicate();
+    m_assay.ArchiveIn(ar, &CGravikDoc::ShowDuplicate);
     return 1;
 }
 
