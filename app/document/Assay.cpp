@@ -201,6 +201,36 @@ int CAssay::AttachSample(int detector, const CString& path)
     return loaded;
 }
 
+CString CAssay::GetInstrumentQuestion(const CChromatogram& analysis) const
+{
+    if (m_serialNumber.empty() || analysis.GetInstrument().empty() || analysis.GetInstrument() == m_serialNumber)
+        return CString();
+    return "This Assay was not intended to be used with the Instrument used to acquire these results. Continuing may "
+           "cause compounds to be improperly identified! Do you wish to continue?";
+}
+
+CString CAssay::GetAssayQuestion(const CChromatogram& analysis) const
+{
+    if (analysis.GetAssayName().empty())
+        return "No Assay was used with this analysis! Calibration information may not be correct - Do you still wish "
+               "to continue?";
+    if (analysis.GetAssayName() != GetAssayFileTitle())
+        return "Analysis used a different Assay! Use this Assay anyway?";
+    if (analysis.GetAssayID() != m_assayID)
+        return "Analysis used a different version of Assay! Use this Assay anyway?";
+    return CString();
+}
+
+void CAssay::TieAnalysis(CChromatogram& analysis, int positions) const
+{
+    CString title = GetAssayFileTitle();
+    analysis.SetAssayName(title);
+    analysis.SetAssayID(m_assayID);
+    positions = std::min(positions, CChromatogram::kKFactorCount);
+    for (int i = 0; i < positions; ++i)
+        analysis.SetKFactor(i, 1.0f);
+}
+
 void CAssay::Renew(int ecdSupport)
 {
     m_ecdSample = CChromatogram();

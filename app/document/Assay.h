@@ -105,6 +105,18 @@ public:
     // the instrument stay.
     void Renew(int ecdSupport);
 
+    // --- analyses evaluated with this assay -------------------------------------------
+    // The question to put before analysis is evaluated with this assay when
+    // it was acquired by another instrument than the assay is meant for;
+    // empty when there is none.
+    CString GetInstrumentQuestion(const CChromatogram& analysis) const;
+    // The question to put when analysis was evaluated with no assay, another
+    // assay or another version of this one; empty when it used this one.
+    CString GetAssayQuestion(const CChromatogram& analysis) const;
+    // Ties analysis to this assay: its assay name and ID become this assay's,
+    // and the k-factors of the first positions (a library's size) become 1.
+    void TieAnalysis(CChromatogram& analysis, int positions) const;
+
     // --- the assay record ----------------------------------------------------------
     // Writes the assay record; clears the modified flag.
     void ArchiveOut(CQuelArchive& ar);

@@ -5,7 +5,6 @@
 
 #include "services/UiServices.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -304,32 +303,19 @@ void CGravikDoc::SaveAnalysis(const CString& path)
 
 int CGravikDoc::CheckAnalysis(CChromatogram& analysis, int skipAssayQuestions)
 {
-    auto agrees = [](const char* question) {
+    auto agrees = [](const CString& question) {
         return UiServices().Ask(question, CString(), IUiServices::YesNo, IUiServices::Question) == IUiServices::IdYes;
     };
-    if (!GetSerialNumber().empty() && !analysis.GetInstrument().empty() && analysis.GetInstrument() != GetSerialNumber()
-        && !agrees("This Assay was not intended to be used with the Instrument used to acquire these results. "
-                   "Continuing may cause compounds to be improperly identified! Do you wish to continue?"))
+    CString question = m_assay.GetInstrumentQuestion(analysis);
+    if (!question.empty() && !agrees(question))
         return 0;
-    CString title = GetAssayFileTitle();
     if (!skipAssayQuestions) {
-        const char* question = nullptr;
-        if (analysis.GetAssayName().empty())
-            question = "No Assay was used with this analysis! Calibration information may not be correct - Do you "
-                       "still wish to continue?";
-        else if (analysis.GetAssayName() != title)
-            question = "Analysis used a different Assay! Use this Assay anyway?";
-        else if (analysis.GetAssayID() != GetAssayID())
-            question = "Analysis used a different version of Assay! Use this Assay anyway?";
-        else
+        question = m_assay.GetAssayQuestion(analysis);
+        if (question.empty())
             return 1;
         if (!agrees(question))
             return 0;
     }
-    analysis.SetAssayName(title);
-    analysis.SetAssayID(GetAssayID());
-    int positions = std::min(GetCompoundCount(), CChromatogram::kKFactorCount);
-    for (int i = 0; i < positions; ++i)
-        analysis.SetKFactor(i, 1.0f);
+    m_assay.TieAnalysis(analysis, GetCompoundCount());
     return 1;
 }
