@@ -1,6 +1,7 @@
 #include "shell/QtUiServices.h"
 
 #include "shell/MainFrame.h"
+#include "qttext/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,17 +9,6 @@
 #include <QStringList>
 
 namespace {
-
-QString ToQString(const CString& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-CString ToCString(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 QString Caption(const CString& caption)
 {
