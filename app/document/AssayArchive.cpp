@@ -245,4 +245,3 @@ void CAssay::ReadOlderSampleBlock(CQuelArchive& ar)
     if (!m_pidSampleFileName.empty() && MayLoadNamedFile(m_pidSampleFileName))
         m_pidSample.Load(m_pidSampleFileName, 1);
 }
-

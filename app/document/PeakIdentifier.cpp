@@ -12,8 +12,7 @@ constexpr float kNoCandidateDistance = 1000.0f;
 
 CPeakIdentifier::CPeakIdentifier(const std::vector<CLibraryCompound>& library)
     : m_library(library)
-{
-}
+{ }
 
 float CPeakIdentifier::GetPeakConcentration(const CChromatogram& chromatogram, int position, float area) const
 {

@@ -25,8 +25,8 @@ public:
     void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
     CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
+    void BeginBusy() override { }
+    void EndBusy() override { }
 };
 
 SilentUiServices g_silent;

@@ -16,8 +16,7 @@ struct DecodeCase
 };
 
 class ToQStringCases : public ::testing::TestWithParam<DecodeCase>
-{
-};
+{ };
 
 } // namespace
 
@@ -28,8 +27,7 @@ TEST_P(ToQStringCases, DecodesUtf8AndTakesOtherBytesAsLatin1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ToQStringCases,
-    ::testing::Values(DecodeCase { "Empty", "", U"" },
-        DecodeCase { "Ascii", "Benzene 10.0 ppm", U"Benzene 10.0 ppm" },
+    ::testing::Values(DecodeCase { "Empty", "", U"" }, DecodeCase { "Ascii", "Benzene 10.0 ppm", U"Benzene 10.0 ppm" },
         DecodeCase { "Utf8", "\xC3\x84thylbenzol \xCE\xBCg", U"\u00C4thylbenzol \u03BCg" },
         DecodeCase { "FourByteUtf8", "\xF0\x9F\x94\xA5", U"\U0001F525" },
         DecodeCase { "Latin1", "\xC4thylbenzol \xB5g", U"\u00C4thylbenzol \u00B5g" },

@@ -60,8 +60,8 @@ struct AgreementCase
 CLibraryCompound MakeCompound(const CompoundSpec& spec)
 {
     CLibraryCompound c;
-    c.SetFields(spec.name, spec.alarmLevel, spec.retentionTime, 1, 0, 1, spec.concentration, 6.0f,
-        kCalibrateClosest, 0);
+    c.SetFields(
+        spec.name, spec.alarmLevel, spec.retentionTime, 1, 0, 1, spec.concentration, 6.0f, kCalibrateClosest, 0);
     if (spec.area > 0)
         c.AddFitPoint(spec.area, spec.concentration);
     c.SetKFactor(spec.kFactor);
