@@ -57,6 +57,23 @@ bool MayLoadNamedFile(const CString& path)
     return std::filesystem::is_regular_file(status);
 }
 
+// Reads up to count compound lines and hands each to add; a compound add
+// refuses is reported to onDuplicate. The count is not trusted: reading stops
+// where no compound line is left. Returns the compounds refused.
+template<class Add> int ReadCompounds(CQuelArchive& ar, int count, const std::function<void()>& onDuplicate, Add add)
+{
+    CLibraryCompound compound;
+    int dropped = 0;
+    for (int i = 0; i < count && compound.ArchiveIn(ar); ++i) {
+        if (add(compound))
+            continue;
+        ++dropped;
+        if (onDuplicate)
+            onDuplicate();
+    }
+    return dropped;
+}
+
 } // namespace
 
 void CAssay::ArchiveOut(CQuelArchive& ar)
@@ -188,35 +205,17 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name, const std::function
                 int count = 0;
                 ar >> label >> m_columnNames[static_cast<size_t>(column)] >> "\r\n";
                 ar >> label >> count >> "\r\n";
-                // The count is not trusted: reading stops where no line is left.
-                CLibraryCompound compound;
-                int dropped = 0;
-                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i) {
-                    if (AddCompound(detector, column, compound))
-                        continue;
-                    ++dropped;
-                    if (onDuplicate)
-                        onDuplicate();
-                }
-                return dropped;
+                return ReadCompounds(ar, count, onDuplicate,
+                    [&](const CLibraryCompound& c) { return AddCompound(detector, column, c); });
             }
             if (name == Names().refLibrary[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
                     m_ecdSupport = 1;
-                std::vector<CLibraryCompound>& reference = m_refLibraries[Slot(detector, column)];
-                reference.clear();
+                m_refLibraries[Slot(detector, column)].clear();
                 int count = 0;
                 ar >> label >> count >> "\r\n";
-                CLibraryCompound compound;
-                int dropped = 0;
-                for (int i = 0; i < count && compound.ArchiveIn(ar); ++i) {
-                    if (AddRefCompound(detector, column, compound))
-                        continue;
-                    ++dropped;
-                    if (onDuplicate)
-                        onDuplicate();
-                }
-                return dropped;
+                return ReadCompounds(ar, count, onDuplicate,
+                    [&](const CLibraryCompound& c) { return AddRefCompound(detector, column, c); });
             }
             if (name == Names().integrationMethod[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
