@@ -26,7 +26,7 @@ identify() { # name, analysis, assay
     cp "$work/work.$ext" "$out/$1.written"
 }
 
-for assay in "$src"/fuzz/corpus/assay/*.APP "$here"/inputs/*.APP; do
+for assay in "$src"/fuzz/corpus/assay/*.APP "$here"/inputs/*.APP "$src"/examples/*.APP; do
     a=$(basename "$assay")
     run "assay-$a" assay "$assay"
     run "send-$a" send-assay "$assay" --dump "$work/dump-$a"
@@ -42,6 +42,10 @@ for analysis in "$here"/inputs/*.PID "$here"/inputs/*.ECD; do
     identify "identify-$n" "$analysis" "$here/inputs/${n%.*}.APP"
     # Another assay than the analysis was made with: the program's rules for that.
     identify "identify-other-$n" "$analysis" "$here/inputs/Btex.APP"
+done
+
+for analysis in "$src"/examples/*.PID "$src"/examples/*.ECD; do
+    identify "identify-example-$(basename "$analysis")" "$analysis" "$src/examples/BTEX.APP"
 done
 
 if [ "${3:-}" = "--update" ]; then
