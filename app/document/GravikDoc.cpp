@@ -1,44 +1,22 @@
-// CGravikDoc: construction, settings, selection and the library tables.
+// CGravikDoc: construction, settings, selection and the operations on the
+// current library, methods and identification, which go to the assay.
 
 #include "document/GravikDoc.h"
 
-#include "document/AssayStaging.h"
+#include "data/Printer.h"
+#include "document/AssaySender.h"
 #include "document/DocumentSettings.h"
+#include "document/PeakIdentifier.h"
 #include "services/UiServices.h"
-
-#include <algorithm>
 
 namespace {
 
 const char* const kDuplicateMessage = "Error! Compound already in library.";
 
-int FindByName(const std::vector<CLibraryCompound>& list, const CString& name)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].GetName() == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-bool InList(const std::vector<CLibraryCompound>& list, int index)
-{
-    return index >= 0 && static_cast<size_t>(index) < list.size();
-}
-
-int ClampColumn(int column)
-{
-    return std::clamp(column, 0, CGravikDoc::kColumns - 1);
-}
-
-int ClampDetector(int detector)
-{
-    return std::clamp(detector, 0, CGravikDoc::kDetectors - 1);
-}
-
 } // namespace
 
 CGravikDoc::CGravikDoc(IDocumentSettings* settings)
-    : m_staging(std::make_unique<CAssayStaging>())
+    : m_sender(std::make_unique<CAssaySender>())
     , m_settings(settings)
     , m_recentFiles(settings)
 {
@@ -53,15 +31,17 @@ CGravikDoc::~CGravikDoc()
 
 void CGravikDoc::OnNewDocument()
 {
-    if (!m_assayName.empty() && !OpenAssay(m_assayName))
-        m_assayName.clear();
+    if (!m_assay.GetAssayName().empty() && !OpenAssay(m_assay.GetAssayName()))
+        m_assay.SetAssayName(CString());
 }
 
 void CGravikDoc::ReadSettings()
 {
     if (!m_settings)
         return;
-    m_settings->ReadString(CString(), "Assay", m_assayName);
+    CString assayName = m_assay.GetAssayName();
+    m_settings->ReadString(CString(), "Assay", assayName);
+    m_assay.SetAssayName(assayName);
     m_settings->ReadString(CString(), "ProgramDirectory", m_programDirectory);
     m_settings->ReadString(CString(), "AlarmPhoneNumber", m_alarmPhoneNumber);
     m_settings->ReadString(CString(), "AlarmPortName", m_alarmPortName);
@@ -77,7 +57,7 @@ void CGravikDoc::WriteSettings()
 {
     if (!m_settings)
         return;
-    m_settings->WriteString(CString(), "Assay", m_assayName);
+    m_settings->WriteString(CString(), "Assay", m_assay.GetAssayName());
     m_settings->WriteString(CString(), "AlarmPhoneNumber", m_alarmPhoneNumber);
     m_settings->WriteString(CString(), "AlarmPortName", m_alarmPortName);
     m_settings->WriteString(CString(), "DialOnAlarm", m_dialOnAlarm ? "TRUE " : "FALSE");
@@ -110,11 +90,17 @@ void CGravikDoc::RestoreSelection(const Selection& selection)
 
 // --- current library ---------------------------------------------------------
 
+void CGravikDoc::ShowDuplicate()
+{
+    UiServices().Show(kDuplicateMessage, CString(), IUiServices::Exclamation);
+}
+
 CLibraryCompound& CGravikDoc::GetCompound(int index)
 {
     m_workingCompound.SetName(CString());
-    if (InList(CurrentLibrary(), index))
-        m_workingCompound = CurrentLibrary()[static_cast<size_t>(index)];
+    const CAssay::Library& library = CurrentLibrary();
+    if (index >= 0 && static_cast<size_t>(index) < library.size())
+        m_workingCompound = library[static_cast<size_t>(index)];
     return m_workingCompound;
 }
 
@@ -125,7 +111,7 @@ CLibraryCompound& CGravikDoc::GetCompound(const CString& name)
 
 int CGravikDoc::FindCompound(const CString& name) const
 {
-    return FindByName(CurrentLibrary(), name);
+    return m_assay.FindCompound(m_detector, m_column, name);
 }
 
 int CGravikDoc::GetCompoundCount() const
@@ -135,29 +121,15 @@ int CGravikDoc::GetCompoundCount() const
 
 int CGravikDoc::AddCompound(const CLibraryCompound& compound)
 {
-    if (FindCompound(compound.GetName()) >= 0) {
-        UiServices().Show(kDuplicateMessage, CString(), IUiServices::Exclamation);
-        return 0;
-    }
-    std::vector<CLibraryCompound>& library = CurrentLibrary();
-    float rt = compound.GetRetentionTime();
-    auto at = std::find_if(
-        library.begin(), library.end(), [rt](const CLibraryCompound& c) { return c.GetRetentionTime() >= rt; });
-    library.insert(at, compound);
-    m_modified = 1;
-    ++m_assayID;
-    return 1;
+    if (m_assay.AddCompound(m_detector, m_column, compound))
+        return 1;
+    ShowDuplicate();
+    return 0;
 }
 
 int CGravikDoc::DeleteCompound(int index)
 {
-    std::vector<CLibraryCompound>& library = CurrentLibrary();
-    if (!InList(library, index))
-        return 0;
-    library.erase(library.begin() + index);
-    m_modified = 1;
-    ++m_assayID;
-    return 1;
+    return m_assay.DeleteCompound(m_detector, m_column, index);
 }
 
 int CGravikDoc::DeleteCompound(const CString& name)
@@ -167,19 +139,8 @@ int CGravikDoc::DeleteCompound(const CString& name)
 
 void CGravikDoc::UpdateCompound(int index, const CLibraryCompound& compound)
 {
-    std::vector<CLibraryCompound>& library = CurrentLibrary();
-    if (!InList(library, index) || library[static_cast<size_t>(index)] == compound)
-        return;
-    // Removing first and then failing to add would lose the entry.
-    int other = FindCompound(compound.GetName());
-    if (other >= 0 && other != index) {
-        UiServices().Show(kDuplicateMessage, CString(), IUiServices::Exclamation);
-        return;
-    }
-    CLibraryCompound replacement = compound; // compound may be an entry of the list
-    library.erase(library.begin() + index);
-    AddCompound(replacement);
-    m_modified = 1;
+    if (m_assay.UpdateCompound(m_detector, m_column, index, compound) == 0)
+        ShowDuplicate();
 }
 
 // --- current reference library -----------------------------------------------
@@ -187,156 +148,100 @@ void CGravikDoc::UpdateCompound(int index, const CLibraryCompound& compound)
 CLibraryCompound& CGravikDoc::GetRefCompound(int index)
 {
     m_workingCompound.SetName(CString());
-    if (InList(CurrentRefLibrary(), index))
-        m_workingCompound = CurrentRefLibrary()[static_cast<size_t>(index)];
+    const CAssay::Library& reference = m_assay.GetRefLibrary(m_detector, m_column);
+    if (index >= 0 && static_cast<size_t>(index) < reference.size())
+        m_workingCompound = reference[static_cast<size_t>(index)];
     return m_workingCompound;
 }
 
 int CGravikDoc::FindRefCompound(const CString& name) const
 {
-    return FindByName(CurrentRefLibrary(), name);
+    return m_assay.FindRefCompound(m_detector, m_column, name);
 }
 
 int CGravikDoc::GetRefCompoundCount() const
 {
-    return static_cast<int>(CurrentRefLibrary().size());
-}
-
-int CGravikDoc::AddRefCompoundTo(std::vector<CLibraryCompound>& list, const CLibraryCompound& compound)
-{
-    if (FindByName(list, compound.GetName()) >= 0) {
-        UiServices().Show(kDuplicateMessage, CString(), IUiServices::Exclamation);
-        return 0;
-    }
-    list.push_back(compound);
-    m_modified = 1;
-    return 1;
+    return static_cast<int>(m_assay.GetRefLibrary(m_detector, m_column).size());
 }
 
 int CGravikDoc::AddRefCompound(const CLibraryCompound& compound)
 {
-    return AddRefCompoundTo(CurrentRefLibrary(), compound);
+    if (m_assay.AddRefCompound(m_detector, m_column, compound))
+        return 1;
+    ShowDuplicate();
+    return 0;
 }
 
 void CGravikDoc::ClearRefLibrary()
 {
-    CurrentRefLibrary().clear();
-    m_modified = 1;
+    m_assay.ClearRefLibrary(m_detector, m_column);
 }
 
 void CGravikDoc::CopyLibToRefLib()
 {
-    Selection saved = GetSelection();
-    for (int detector = 0; detector < kDetectors; ++detector) {
-        for (int column = 0; column < kColumns; ++column) {
-            SetDetector(detector);
-            SetColumn(column);
-            for (const CLibraryCompound& compound : CurrentLibrary())
-                if (FindRefCompound(compound.GetName()) < 0)
-                    AddRefCompound(compound);
-        }
-    }
-    RestoreSelection(saved);
+    m_assay.CopyLibToRefLib();
 }
 
 const std::vector<CLibraryCompound>& CGravikDoc::GetLibrary(int detector, int column) const
 {
-    return m_libraries[Slot(ClampDetector(detector), ClampColumn(column))];
+    return m_assay.GetLibrary(detector, column);
 }
 
 const std::vector<CLibraryCompound>& CGravikDoc::GetRefLibrary(int detector, int column) const
 {
-    return m_refLibraries[Slot(ClampDetector(detector), ClampColumn(column))];
+    return m_assay.GetRefLibrary(detector, column);
 }
 
 // --- methods -----------------------------------------------------------------
 
 void CGravikDoc::SetMethod(const CMethod& method)
 {
-    CMethod& current = m_methods[static_cast<size_t>(m_column)];
-    if (method != current) {
-        current = method;
-        m_modified = 1;
-    }
+    m_assay.SetMethod(m_column, method);
 }
 
 void CGravikDoc::SetIntMethod(const CIntMethod& intMethod)
 {
-    CIntMethod& current = m_intMethods[Slot(m_detector, m_column)];
-    if (intMethod != current) {
-        current = intMethod;
-        m_modified = 1;
-    }
+    m_assay.SetIntMethod(m_detector, m_column, intMethod);
 }
 
 const CMethod& CGravikDoc::GetMethod(int column) const
 {
-    return m_methods[static_cast<size_t>(ClampColumn(column))];
+    return m_assay.GetMethod(column);
 }
 
 const CIntMethod& CGravikDoc::GetIntMethod(int detector, int column) const
 {
-    return m_intMethods[Slot(ClampDetector(detector), ClampColumn(column))];
+    return m_assay.GetIntMethod(detector, column);
 }
 
-// --- assay fields and samples ------------------------------------------------
+// --- identification ----------------------------------------------------------
 
-CString CGravikDoc::GetAssayFileTitle() const
+void CGravikDoc::Identify(CChromatogram& chromatogram)
 {
-    size_t separator = m_assayName.find_last_of("\\/");
-    return separator == CString::npos ? m_assayName : CString(m_assayName.substr(separator + 1));
+    CPeakIdentifier(CurrentLibrary()).Identify(chromatogram);
 }
 
-CString CGravikDoc::GetColumnName(int column) const
+void CGravikDoc::IdentifyClosest(CChromatogram& chromatogram)
 {
-    return m_columnNames[static_cast<size_t>(ClampColumn(column))];
+    CPeakIdentifier(CurrentLibrary()).IdentifyClosest(chromatogram);
 }
 
-void CGravikDoc::SetColumnName(int column, const CString& name)
+void CGravikDoc::IdentifyLargest(CChromatogram& chromatogram)
 {
-    if (column >= 0 && column < kColumns)
-        m_columnNames[static_cast<size_t>(column)] = name;
+    CPeakIdentifier(CurrentLibrary()).IdentifyLargest(chromatogram);
 }
 
-CChromatogram& CGravikDoc::GetSample(int detector)
+float CGravikDoc::GetPeakConcentration(const CChromatogram& chromatogram, int position, float area) const
 {
-    return detector == kDetectorECD ? m_ecdSample : m_pidSample;
+    return CPeakIdentifier(CurrentLibrary()).GetPeakConcentration(chromatogram, position, area);
 }
 
-const CString& CGravikDoc::GetSampleFileName(int detector) const
-{
-    return detector == kDetectorECD ? m_ecdSampleFileName : m_pidSampleFileName;
-}
+// --- assay report ------------------------------------------------------------
 
-void CGravikDoc::SetSampleFileName(int detector, const CString& path)
+void CGravikDoc::PrintAssayReport(CPrinter& printer, const std::function<void()>& pump)
 {
-    (detector == kDetectorECD ? m_ecdSampleFileName : m_pidSampleFileName) = path;
-}
-
-int CGravikDoc::AttachSample(int detector, const CString& path)
-{
-    SetSampleFileName(detector, path);
-    int loaded = GetSample(detector).Load(path, 1);
-    m_modified = 1;
-    return loaded;
-}
-
-const CString& CGravikDoc::GetStatusText(int detector) const
-{
-    return m_statusTexts[static_cast<size_t>(ClampDetector(detector))];
-}
-
-void CGravikDoc::SetStatusText(int detector, const CString& text)
-{
-    m_statusTexts[static_cast<size_t>(ClampDetector(detector))] = text;
-}
-
-const CString& CGravikDoc::GetLogFileName(int detector) const
-{
-    return m_logFileNames[static_cast<size_t>(ClampDetector(detector))];
-}
-
-void CGravikDoc::SetLogFileName(int detector, const CString& path)
-{
-    m_logFileNames[static_cast<size_t>(ClampDetector(detector))] = path;
+    if (!printer.IsPrinting())
+        return;
+    BusyScope busy;
+    m_assay.PrintAssayReport(printer, pump);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// CGravikDoc: the program's one document. It holds the assay (per column an
-// acquisition method; per detector and column an integration method, a
-// library sorted by retention time and a reference library), the assay's
-// sample chromatograms, the instrument page's analyses and the connected
-// instrument's identity, and carries out the file commands of the main window
-// for its active page.
+// CGravikDoc: the program's one document. It coordinates the assay (CAssay),
+// the instrument side (CInstrumentState), identification (CPeakIdentifier)
+// and the assay transfer (CAssaySender), keeps the pages' current column and
+// detector selection and the document settings, and carries out the file
+// commands of the main window for its active page, asking the user through
+// the UI services where a command needs an answer.
 //
 // Indexes: column 0, 1, 2 for A, B, C; detector 0 for ECD and 1 for PID.
 // Tables by detector and column are detector-major, and every walk over all
@@ -13,11 +13,13 @@
 // column; callers select first and work on copies of compounds.
 
 #include "data/Chromatogram.h"
-#include "services/FrameDocument.h"
 #include "data/IntMethod.h"
-#include "document/LibraryCompound.h"
 #include "data/Method.h"
+#include "document/Assay.h"
+#include "document/InstrumentState.h"
+#include "document/LibraryCompound.h"
 #include "document/RecentFileList.h"
+#include "services/FrameDocument.h"
 
 #include <array>
 #include <functional>
@@ -29,15 +31,16 @@ class CQuelArchive;
 class IAssayLink;
 class IAssayWizardDialogs;
 class IDocumentSettings;
+class CAssaySender;
 struct CAssayStaging;
 
 class CGravikDoc : public IFrameDocument
 {
 public:
-    static constexpr int kColumns = 3;
-    static constexpr int kDetectors = 2;
-    static constexpr int kDetectorECD = 0;
-    static constexpr int kDetectorPID = 1;
+    static constexpr int kColumns = CAssay::kColumns;
+    static constexpr int kDetectors = CAssay::kDetectors;
+    static constexpr int kDetectorECD = CAssay::kDetectorECD;
+    static constexpr int kDetectorPID = CAssay::kDetectorPID;
 
     // Reads the document settings from settings (may be null), which must
     // outlive the document: the destructor writes them back.
@@ -51,6 +54,11 @@ public:
     void OnNewDocument();
     void ReadSettings();
     void WriteSettings();
+
+    // The collaborators, for code that works on them directly.
+    CAssay& GetAssay() { return m_assay; }
+    const CAssay& GetAssay() const { return m_assay; }
+    CInstrumentState& GetInstrument() { return m_instrument; }
 
     // --- selection -----------------------------------------------------
     // Each returns the previous value; a value out of range is ignored.
@@ -105,62 +113,62 @@ public:
     // Copy in when different from the current one; sets the modified flag.
     void SetMethod(const CMethod& method);
     void SetIntMethod(const CIntMethod& intMethod);
-    const CMethod& GetMethod() const { return m_methods[static_cast<size_t>(m_column)]; }
-    const CIntMethod& GetIntMethod() const { return m_intMethods[Slot(m_detector, m_column)]; }
+    const CMethod& GetMethod() const { return m_assay.GetMethod(m_column); }
+    const CIntMethod& GetIntMethod() const { return m_assay.GetIntMethod(m_detector, m_column); }
     // By index (clamped), for sending and printing.
     const CMethod& GetMethod(int column) const;
     const CIntMethod& GetIntMethod(int detector, int column) const;
 
     // --- assay fields ---------------------------------------------------------
     // These change the fields without setting the modified flag.
-    const CString& GetNotes() const { return m_notes; }
-    void SetNotes(const CString& notes) { m_notes = notes; }
-    const CString& GetAssayName() const { return m_assayName; }
-    void SetAssayName(const CString& name) { m_assayName = name; }
+    const CString& GetNotes() const { return m_assay.GetNotes(); }
+    void SetNotes(const CString& notes) { m_assay.SetNotes(notes); }
+    const CString& GetAssayName() const { return m_assay.GetAssayName(); }
+    void SetAssayName(const CString& name) { m_assay.SetAssayName(name); }
     // The assay name after its last path separator ("\" or "/").
-    CString GetAssayFileTitle() const;
-    int GetAssayID() const { return m_assayID; }
-    void SetAssayID(int id) { m_assayID = id; }
-    CString GetColumnName(int column) const;
-    void SetColumnName(int column, const CString& name);
-    int GetECDSupport() const { return m_ecdSupport; }
-    void SetECDSupport(int support) { m_ecdSupport = support; }
-    float GetWizardWindow() const { return m_wizardWindow; }
-    void SetWizardWindow(float percent) { m_wizardWindow = percent; }
-    float GetRefLibWindow() const { return m_refLibWindow; }
-    void SetRefLibWindow(float percent) { m_refLibWindow = percent; }
-    const CString& GetSerialNumber() const { return m_serialNumber; }
-    void SetSerialNumber(const CString& serial) { m_serialNumber = serial; }
-    int IsModified() const { return m_modified; }
-    void SetModified(int modified) { m_modified = modified; }
+    CString GetAssayFileTitle() const { return m_assay.GetAssayFileTitle(); }
+    int GetAssayID() const { return m_assay.GetAssayID(); }
+    void SetAssayID(int id) { m_assay.SetAssayID(id); }
+    CString GetColumnName(int column) const { return m_assay.GetColumnName(column); }
+    void SetColumnName(int column, const CString& name) { m_assay.SetColumnName(column, name); }
+    int GetECDSupport() const { return m_assay.GetECDSupport(); }
+    void SetECDSupport(int support) { m_assay.SetECDSupport(support); }
+    float GetWizardWindow() const { return m_assay.GetWizardWindow(); }
+    void SetWizardWindow(float percent) { m_assay.SetWizardWindow(percent); }
+    float GetRefLibWindow() const { return m_assay.GetRefLibWindow(); }
+    void SetRefLibWindow(float percent) { m_assay.SetRefLibWindow(percent); }
+    const CString& GetSerialNumber() const { return m_assay.GetSerialNumber(); }
+    void SetSerialNumber(const CString& serial) { m_assay.SetSerialNumber(serial); }
+    int IsModified() const { return m_assay.IsModified(); }
+    void SetModified(int modified) { m_assay.SetModified(modified); }
 
     // --- sample chromatograms ---------------------------------------------
     // detector 0 ECD, 1 PID (out of range: PID).
-    CChromatogram& GetSample(int detector);
-    CChromatogram& GetECDSample() { return m_ecdSample; }
-    CChromatogram& GetPIDSample() { return m_pidSample; }
+    CChromatogram& GetSample(int detector) { return m_assay.GetSample(detector); }
+    CChromatogram& GetECDSample() { return m_assay.GetSample(kDetectorECD); }
+    CChromatogram& GetPIDSample() { return m_assay.GetSample(kDetectorPID); }
     // The sample file name of the current detector, or of the one given.
     const CString& GetSampleFileName() const { return GetSampleFileName(m_detector); }
-    const CString& GetSampleFileName(int detector) const;
-    void SetSampleFileName(int detector, const CString& path);
+    const CString& GetSampleFileName(int detector) const { return m_assay.GetSampleFileName(detector); }
+    void SetSampleFileName(int detector, const CString& path) { m_assay.SetSampleFileName(detector, path); }
     // Attaches the analysis file path as the sample of detector: the name is
     // kept, the sample loaded (a failure is reported by the loader) and the
     // modified flag set. Returns the load result.
-    int AttachSample(int detector, const CString& path);
+    int AttachSample(int detector, const CString& path) { return m_assay.AttachSample(detector, path); }
 
     // --- instrument side --------------------------------------------------
-    CChromatogram& GetECDAnalysis() { return m_ecdAnalysis; }
-    CChromatogram& GetPIDAnalysis() { return m_pidAnalysis; }
-    const CString& GetInstrumentSerial() const { return m_instrumentSerial; }
-    void SetInstrumentSerial(const CString& serial) { m_instrumentSerial = serial; }
-    int GetInstrumentHasECD() const { return m_instrumentHasECD; }
-    void SetInstrumentHasECD(int hasECD) { m_instrumentHasECD = hasECD; }
+    CChromatogram& GetECDAnalysis() { return m_instrument.GetECDAnalysis(); }
+    CChromatogram& GetPIDAnalysis() { return m_instrument.GetPIDAnalysis(); }
+    const CString& GetInstrumentSerial() const { return m_instrument.GetSerial(); }
+    void SetInstrumentSerial(const CString& serial) { m_instrument.SetSerial(serial); }
+    int GetInstrumentHasECD() const { return m_instrument.GetHasECD(); }
+    void SetInstrumentHasECD(int hasECD) { m_instrument.SetHasECD(hasECD); }
     // Status texts and the names under which the next log entries of a
     // detector are stored (detector 0 ECD, 1 PID).
-    const CString& GetStatusText(int detector) const;
-    void SetStatusText(int detector, const CString& text);
-    const CString& GetLogFileName(int detector) const;
-    void SetLogFileName(int detector, const CString& path);
+    const CString& GetStatusText(int detector) const { return m_instrument.GetStatusText(detector); }
+    void SetStatusText(int detector, const CString& text) { m_instrument.SetStatusText(detector, text); }
+    const CString& GetLogFileName(int detector) const { return m_instrument.GetLogFileName(detector); }
+    void SetLogFileName(int detector, const CString& path) { m_instrument.SetLogFileName(detector, path); }
 
     // --- other document settings -------------------------------------------
     const CString& GetProgramDirectory() const { return m_programDirectory; }
@@ -217,7 +225,7 @@ public:
     // nothing is sent).
     int SendAssay();
     // The records of the last transfer, where they stay while the link sends.
-    const CAssayStaging& GetAssayStaging() const { return *m_staging; }
+    const CAssayStaging& GetAssayStaging() const;
     // Compounds a library may hold to be sent (the table's last record is the
     // terminator).
     static int MaxSentCompounds();
@@ -235,7 +243,7 @@ public:
 
     // --- assay report ------------------------------------------------------------
     // "ASSAY REPORT: " and the assay name: the print job's caption.
-    CString GetAssayReportTitle() const;
+    CString GetAssayReportTitle() const { return m_assay.GetAssayReportTitle(); }
     // Prints the assay report (per detector and column the method, integration
     // method and library) on printer; nothing when the printer is not
     // printing. pump, when given, is called between sections so the window
@@ -262,59 +270,27 @@ public:
     void SetAssayWizard(std::function<void()> wizard) { m_wizard = std::move(wizard); }
 
 private:
-    static size_t Slot(int detector, int column) { return static_cast<size_t>(detector * kColumns + column); }
-    std::vector<CLibraryCompound>& CurrentLibrary() { return m_libraries[Slot(m_detector, m_column)]; }
-    const std::vector<CLibraryCompound>& CurrentLibrary() const { return m_libraries[Slot(m_detector, m_column)]; }
-    std::vector<CLibraryCompound>& CurrentRefLibrary() { return m_refLibraries[Slot(m_detector, m_column)]; }
-    const std::vector<CLibraryCompound>& CurrentRefLibrary() const
-    {
-        return m_refLibraries[Slot(m_detector, m_column)];
-    }
-    int AddRefCompoundTo(std::vector<CLibraryCompound>& list, const CLibraryCompound& compound);
-    void ReadBlock(CQuelArchive& ar, const CString& name);
-    void ReadOlderSampleBlock(CQuelArchive& ar);
-    void LabelPeak(CChromatogram& chromatogram, int peak, int position);
+    const CAssay::Library& CurrentLibrary() const { return m_assay.GetLibrary(m_detector, m_column); }
+    // Shows the message of a compound refused because its name is listed.
+    static void ShowDuplicate();
     int CheckSendable();
-    void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first) const;
     int PageKind() const;
     // Saves a modified assay before it is replaced or closed: 1 saved, 0 the
     // save failed (reported), -1 no file name was chosen.
     int SaveAssayBeforeDiscarding(const CString& path);
     int SaveAnalysisFile(CChromatogram& analysis, const CString& path);
 
-    // Assay.
-    CString m_notes;
-    CString m_assayName; // full path as last opened or saved
-    int m_assayID = 0; // version counter of the libraries
-    std::array<CString, kColumns> m_columnNames;
-    std::array<CMethod, kColumns> m_methods;
-    std::array<CIntMethod, kDetectors * kColumns> m_intMethods;
-    std::array<std::vector<CLibraryCompound>, kDetectors * kColumns> m_libraries; // by retention time
-    std::array<std::vector<CLibraryCompound>, kDetectors * kColumns> m_refLibraries; // in order added
-    int m_ecdSupport = 1;
-    float m_wizardWindow = 1.0f; // percent
-    float m_refLibWindow = 20.0f; // percent
-    CString m_serialNumber; // instrument the assay is meant for; empty: any
-    CChromatogram m_ecdSample;
-    CChromatogram m_pidSample;
-    CString m_ecdSampleFileName;
-    CString m_pidSampleFileName;
-    int m_modified = 0;
+    CAssay m_assay;
+    CInstrumentState m_instrument;
+
+    // Page state: the selection the "current" operations act on.
     int m_column = 0;
     int m_detector = kDetectorPID;
     CLibraryCompound m_workingCompound;
 
-    // Instrument side.
-    CChromatogram m_ecdAnalysis;
-    CChromatogram m_pidAnalysis;
-    CString m_instrumentSerial; // of the connected instrument; empty until it identifies itself
-    int m_instrumentHasECD = 0;
-    std::array<CString, kDetectors> m_statusTexts;
-    std::array<CString, kDetectors> m_logFileNames;
-
     // Assay transfer.
     IAssayLink* m_assayLink = nullptr;
-    std::unique_ptr<CAssayStaging> m_staging;
+    std::unique_ptr<CAssaySender> m_sender;
 
     // Settings.
     IDocumentSettings* m_settings;

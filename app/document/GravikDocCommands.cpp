@@ -5,7 +5,6 @@
 
 #include "services/UiServices.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -129,18 +128,18 @@ int CGravikDoc::OpenDocumentFile(const CString& path)
             opened = AttachSample(kDetectorPID, path);
         } else {
             bool cancelled = false;
-            if (m_modified) {
+            if (m_assay.IsModified()) {
                 int answer = UiServices().Ask(
                     "Assay modified! Save changes?", CString(), IUiServices::YesNoCancel, IUiServices::Question);
                 if (answer == IUiServices::IdCancel)
                     cancelled = true;
                 else if (answer == IUiServices::IdYes)
-                    cancelled = SaveAssayBeforeDiscarding(m_page ? m_page->GetPagePath() : m_assayName) != 1;
+                    cancelled = SaveAssayBeforeDiscarding(m_page ? m_page->GetPagePath() : m_assay.GetAssayName()) != 1;
             }
             if (cancelled)
                 return 0;
             opened = OpenAssay(path);
-            if (opened && !m_notes.empty() && m_wizard)
+            if (opened && !m_assay.GetNotes().empty() && m_wizard)
                 m_wizard();
             if (m_page)
                 m_page->SetPagePath(path);
@@ -181,7 +180,7 @@ void CGravikDoc::OnFileSave()
     if (kind == PageKindAssay) {
         // The list names the file actually written (always ".APP").
         if (SaveAssay(path))
-            m_recentFiles.Add(m_assayName);
+            m_recentFiles.Add(m_assay.GetAssayName());
     } else if (kind == PageKindInstrument) {
         SaveAnalysis(path);
         m_recentFiles.Add(path);
@@ -201,7 +200,7 @@ void CGravikDoc::OnFileSaveAs()
         int kind = m_page->GetPageKind();
         if (kind == PageKindAssay) {
             if (SaveAssay(chosen))
-                m_recentFiles.Add(m_assayName);
+                m_recentFiles.Add(m_assay.GetAssayName());
         } else {
             m_recentFiles.Add(chosen);
             if (kind == PageKindInstrument)
@@ -215,13 +214,13 @@ void CGravikDoc::OnFileNew()
 {
     if (m_page && m_page->GetPageKind() != PageKindAssay)
         return;
-    if (m_modified) {
+    if (m_assay.IsModified()) {
         int answer
             = UiServices().Ask(kAssayModifiedQuestion, CString(), IUiServices::YesNoCancel, IUiServices::Exclamation);
         if (answer == IUiServices::IdCancel)
             return;
         // A save that failed or was cancelled keeps the assay.
-        if (answer == IUiServices::IdYes && SaveAssayBeforeDiscarding(m_assayName) != 1)
+        if (answer == IUiServices::IdYes && SaveAssayBeforeDiscarding(m_assay.GetAssayName()) != 1)
             return;
     }
     int ecd = UiServices().Ask(
@@ -229,27 +228,14 @@ void CGravikDoc::OnFileNew()
     if (ecd == IUiServices::IdCancel)
         return;
 
-    m_ecdSample = CChromatogram();
-    m_pidSample = CChromatogram();
-    m_ecdSampleFileName.clear();
-    m_pidSampleFileName.clear();
-    for (CMethod& method : m_methods)
-        method = CMethod();
-    for (CIntMethod& intMethod : m_intMethods)
-        intMethod = CIntMethod();
-    for (std::vector<CLibraryCompound>& library : m_libraries)
-        library.clear();
-    for (std::vector<CLibraryCompound>& reference : m_refLibraries)
-        reference.clear();
-    m_ecdSupport = ecd == IUiServices::IdYes ? 1 : 0;
-    m_assayName.clear();
+    m_assay.Renew(ecd == IUiServices::IdYes ? 1 : 0);
     if (m_page)
         m_page->RefreshPage();
 }
 
 bool CGravikDoc::CanCloseFrame()
 {
-    if (!m_modified)
+    if (!m_assay.IsModified())
         return true;
     int answer
         = UiServices().Ask(kAssayModifiedQuestion, CString(), IUiServices::YesNoCancel, IUiServices::Exclamation);
@@ -259,7 +245,7 @@ bool CGravikDoc::CanCloseFrame()
         if (m_page)
             m_page->CommitPage();
         // A save that failed or was cancelled keeps the window open.
-        if (SaveAssayBeforeDiscarding(m_assayName) != 1)
+        if (SaveAssayBeforeDiscarding(m_assay.GetAssayName()) != 1)
             return false;
     }
     return true;
@@ -273,15 +259,15 @@ void CGravikDoc::OpenAnalysis(const CString& path)
     if (ExtensionDot(path) != CString::npos) {
         // Loaded under the name as given: file names are case sensitive here.
         if (EndsWith(upper, ".GC") || EndsWith(upper, ".PID"))
-            m_pidAnalysis.Load(path, 1);
+            m_instrument.GetPIDAnalysis().Load(path, 1);
         else if (EndsWith(upper, ".ECD"))
-            m_ecdAnalysis.Load(path, 1);
+            m_instrument.GetECDAnalysis().Load(path, 1);
         else
             UiServices().Show(kInvalidAnalysisName, "ERROR", IUiServices::Exclamation);
         return;
     }
-    m_ecdAnalysis.Load(path + ".ECD", 1);
-    m_pidAnalysis.Load(path + ".PID", 1);
+    m_instrument.GetECDAnalysis().Load(path + ".ECD", 1);
+    m_instrument.GetPIDAnalysis().Load(path + ".PID", 1);
 }
 
 int CGravikDoc::SaveAnalysisFile(CChromatogram& analysis, const CString& path)
@@ -294,20 +280,20 @@ void CGravikDoc::SaveAnalysis(const CString& path)
     size_t dot = ExtensionDot(path);
     if (dot == CString::npos) {
         CString ecdPath = path + ".ECD";
-        if (MayWrite(ecdPath) && m_instrumentHasECD)
-            m_ecdAnalysis.Save(ecdPath);
-        SaveAnalysisFile(m_pidAnalysis, path + ".PID");
+        if (MayWrite(ecdPath) && m_instrument.GetHasECD())
+            m_instrument.GetECDAnalysis().Save(ecdPath);
+        SaveAnalysisFile(m_instrument.GetPIDAnalysis(), path + ".PID");
         return;
     }
     CString base(path.substr(0, dot));
     CString upper = Upper(path);
     if (EndsWith(upper, ".ECD")) {
-        if (m_instrumentHasECD)
-            SaveAnalysisFile(m_ecdAnalysis, base + ".ECD");
+        if (m_instrument.GetHasECD())
+            SaveAnalysisFile(m_instrument.GetECDAnalysis(), base + ".ECD");
         else
             UiServices().Show("No ECD data available to save!", CString(), IUiServices::Exclamation);
     } else if (EndsWith(upper, ".PID")) {
-        SaveAnalysisFile(m_pidAnalysis, base + ".PID");
+        SaveAnalysisFile(m_instrument.GetPIDAnalysis(), base + ".PID");
     } else {
         UiServices().Show(kInvalidAnalysisName, "ERROR", IUiServices::Exclamation);
         if (m_page)
@@ -317,32 +303,19 @@ void CGravikDoc::SaveAnalysis(const CString& path)
 
 int CGravikDoc::CheckAnalysis(CChromatogram& analysis, int skipAssayQuestions)
 {
-    auto agrees = [](const char* question) {
+    auto agrees = [](const CString& question) {
         return UiServices().Ask(question, CString(), IUiServices::YesNo, IUiServices::Question) == IUiServices::IdYes;
     };
-    if (!m_serialNumber.empty() && !analysis.GetInstrument().empty() && analysis.GetInstrument() != m_serialNumber
-        && !agrees("This Assay was not intended to be used with the Instrument used to acquire these results. "
-                   "Continuing may cause compounds to be improperly identified! Do you wish to continue?"))
+    CString question = m_assay.GetInstrumentQuestion(analysis);
+    if (!question.empty() && !agrees(question))
         return 0;
-    CString title = GetAssayFileTitle();
     if (!skipAssayQuestions) {
-        const char* question = nullptr;
-        if (analysis.GetAssayName().empty())
-            question = "No Assay was used with this analysis! Calibration information may not be correct - Do you "
-                       "still wish to continue?";
-        else if (analysis.GetAssayName() != title)
-            question = "Analysis used a different Assay! Use this Assay anyway?";
-        else if (analysis.GetAssayID() != m_assayID)
-            question = "Analysis used a different version of Assay! Use this Assay anyway?";
-        else
+        question = m_assay.GetAssayQuestion(analysis);
+        if (question.empty())
             return 1;
         if (!agrees(question))
             return 0;
     }
-    analysis.SetAssayName(title);
-    analysis.SetAssayID(m_assayID);
-    int positions = std::min(GetCompoundCount(), CChromatogram::kKFactorCount);
-    for (int i = 0; i < positions; ++i)
-        analysis.SetKFactor(i, 1.0f);
+    m_assay.TieAnalysis(analysis, GetCompoundCount());
     return 1;
 }

@@ -21,22 +21,19 @@ bool ConfirmAbort()
 
 void CGravikDoc::StartWizard(IAssayWizardDialogs& dialogs)
 {
-    if (!dialogs.ShowNotes(m_notes) && ConfirmAbort())
+    if (!dialogs.ShowNotes(m_assay.GetNotes()) && ConfirmAbort())
         return;
     RunWizard(dialogs);
 }
 
 void CGravikDoc::RunWizard(IAssayWizardDialogs& dialogs)
 {
-    Selection saved = GetSelection();
     bool abort = false;
     int step = 0;
-    const double w = static_cast<double>(m_wizardWindow) * 0.01;
+    const double w = static_cast<double>(m_assay.GetWizardWindow()) * 0.01;
     for (int d = 0; d < kDetectors && !abort; ++d) {
         for (int c = 0; c < kColumns && !abort; ++c) {
-            SetDetector(d);
-            SetColumn(c);
-            const std::vector<CLibraryCompound>& library = CurrentLibrary();
+            const CAssay::Library& library = m_assay.GetLibrary(d, c);
             size_t i = 0;
             while (i + 1 < library.size() && !abort) {
                 const double r = library[i].GetRetentionTime();
@@ -45,20 +42,20 @@ void CGravikDoc::RunWizard(IAssayWizardDialogs& dialogs)
                     ++i;
                     continue;
                 }
-                m_modified = 1;
+                m_assay.SetModified(1);
                 ++step;
                 int choice = dialogs.AskCoElution(step + 1, library[i].GetName(), library[i + 1].GetName());
                 const int index = static_cast<int>(i);
                 switch (choice) {
                 case IAssayWizardDialogs::ChoiceNone:
-                    DeleteCompound(index);
-                    DeleteCompound(index);
+                    m_assay.DeleteCompound(d, c, index);
+                    m_assay.DeleteCompound(d, c, index);
                     break;
                 case IAssayWizardDialogs::ChoiceSecond:
-                    DeleteCompound(index);
+                    m_assay.DeleteCompound(d, c, index);
                     break;
                 case IAssayWizardDialogs::ChoiceFirst:
-                    DeleteCompound(index + 1);
+                    m_assay.DeleteCompound(d, c, index + 1);
                     break;
                 default: // "Cancel": asked again as the next step unless aborted
                     abort = ConfirmAbort();
@@ -67,7 +64,6 @@ void CGravikDoc::RunWizard(IAssayWizardDialogs& dialogs)
             }
         }
     }
-    RestoreSelection(saved);
 }
 
 void CGravikDoc::UseWizardDialogs(IAssayWizardDialogs* dialogs)

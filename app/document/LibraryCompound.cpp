@@ -215,3 +215,17 @@ void CLibraryCompound::PackRecord(uint8_t* record) const
     std::array<uint8_t, kCompoundRecordSize> bytes = ToRecord().Encode();
     std::memcpy(record, bytes.data(), kRecordSize);
 }
+
+CLibraryCompound CLibraryCompound::FromRecord(const CCompoundRecord& record)
+{
+    CLibraryCompound c;
+    c.SetFields(record.name, record.alarmLevel, record.retentionTime, record.IsCalibrationCompound() ? 1 : 0,
+        record.averagingRuns > 1 ? 1 : 0, record.averagingRuns, record.calibrationConc, record.window,
+        kCalibrateClosest, record.curveType == 2 ? FitQuadratic : FitLinear);
+    for (int i = 0; i < CCompoundRecord::kPointCount; ++i)
+        if (record.pointArea[i] > 0.0f)
+            c.AddFitPoint(record.pointArea[i], record.pointConc[i]);
+    c.m_kFactor = record.kFactor;
+    c.RecalcFit();
+    return c;
+}

@@ -99,6 +99,10 @@ public:
     CCompoundRecord ToRecord() const;
     // The same record encoded into its 90 bytes.
     void PackRecord(uint8_t* record) const;
+    // The compound an instrument record describes: its calibration points
+    // of nonzero area on the curve through the origin, closest-peak mode (the
+    // record does not carry it), averaging on for more than one run.
+    static CLibraryCompound FromRecord(const CCompoundRecord& record);
 
 private:
     std::array<char, kNameLength> m_name {}; // zero-padded; no terminator when full

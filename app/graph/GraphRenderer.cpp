@@ -1,7 +1,7 @@
 #include "graph/GraphRenderer.h"
 
 #include "graph/GraphAxes.h"
-#include "graph/GraphText.h"
+#include "qttext/QtText.h"
 #include "graph/GraphTitle.h"
 
 #include <QPainter>
@@ -71,7 +71,7 @@ GraphRenderer::GraphRenderer(GraphController& graph, const GraphLayout& layout, 
 TextMetrics GraphRenderer::Metrics(const QFontMetrics& fm)
 {
     TextMetrics m;
-    m.width = [fm](const CString& text) { return fm.horizontalAdvance(GraphQString(text)); };
+    m.width = [fm](const CString& text) { return fm.horizontalAdvance(ToQString(text)); };
     m.height = fm.height();
     return m;
 }
@@ -128,7 +128,7 @@ void GraphRenderer::DrawTimeAxis(QPainter& p)
         if (!label.drawn)
             continue;
         p.setPen(SolidPen(Qt::black));
-        p.drawText(Box(label.box), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, GraphQString(label.text));
+        p.drawText(Box(label.box), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ToQString(label.text));
         if (i >= 1 && i <= 4) {
             p.setPen(AxisPen());
             p.drawLine(label.position, plot.bottom, label.position, plot.bottom - tick);
@@ -139,7 +139,7 @@ void GraphRenderer::DrawTimeAxis(QPainter& p)
         }
     }
     p.setPen(SolidPen(Qt::black));
-    p.drawText(Box(plan.unitsBox), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, GraphQString(plan.units));
+    p.drawText(Box(plan.unitsBox), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, ToQString(plan.units));
     p.setPen(AxisPen());
 }
 
@@ -155,7 +155,7 @@ void GraphRenderer::DrawSignalAxis(QPainter& p)
     for (int i = 0; i <= n; ++i) {
         const AxisLabel& label = plan.labels[static_cast<size_t>(i)];
         p.setPen(SolidPen(Qt::black));
-        p.drawText(Box(label.box), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, GraphQString(label.text));
+        p.drawText(Box(label.box), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, ToQString(label.text));
         if (i > 0 && i < n) {
             p.setPen(AxisPen());
             p.drawLine(plot.left, label.position, plot.left + tick, label.position);
@@ -166,7 +166,7 @@ void GraphRenderer::DrawSignalAxis(QPainter& p)
         }
     }
     p.setPen(SolidPen(Qt::black));
-    p.drawText(Box(plan.unitsBox), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, GraphQString(plan.units));
+    p.drawText(Box(plan.unitsBox), Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip, ToQString(plan.units));
     p.setPen(AxisPen());
 }
 
@@ -251,7 +251,7 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
             p.save();
             p.translate(map.PixelX(text.GetTime()), map.PixelY(text.GetSignal()));
             p.rotate(-90);
-            p.drawText(0, ascent, GraphQString(text.GetText()));
+            p.drawText(0, ascent, ToQString(text.GetText()));
             p.restore();
         }
         p.restore();
@@ -285,7 +285,7 @@ void GraphRenderer::DrawTitle(QPainter& p, const QColor& background)
     p.setBrush(background);
     p.drawRect(Outline(box.box));
     p.setBrush(Qt::NoBrush);
-    p.drawText(Box(box.box), Qt::AlignCenter | Qt::TextDontClip, GraphQString(title));
+    p.drawText(Box(box.box), Qt::AlignCenter | Qt::TextDontClip, ToQString(title));
 }
 
 void GraphRenderer::PrintGraph(QPainter* p, const QRect& rect, GraphController& graph)

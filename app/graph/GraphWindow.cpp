@@ -3,7 +3,7 @@
 #include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
 #include "graph/GraphRenderer.h"
-#include "graph/GraphText.h"
+#include "qttext/QtText.h"
 #include "services/UiServices.h"
 #include "graph/StatusBlock.h"
 
@@ -87,7 +87,7 @@ int GraphWindow::Create(const CString& name, QWidget* parent, const QRect& rect,
     setParent(parent);
     if (!m_owner)
         m_owner = parent;
-    setObjectName(GraphQString(name));
+    setObjectName(ToQString(name));
     setGeometry(rect);
     m_statusBlock->Create(width() - 10, 10, this, id);
     ComputeLayout();
@@ -348,7 +348,7 @@ void GraphWindow::UpdateTip(const QPoint& pos, const QPoint& globalPos)
             m_tipRect = QRect(pos - QPoint(15, 15), pos + QPoint(15, 15));
             m_tipText = data->GetTip(t, v).Left(kMaxTipLength);
             m_tipActive = true;
-            QToolTip::showText(globalPos, GraphQString(m_tipText), this, m_tipRect);
+            QToolTip::showText(globalPos, ToQString(m_tipText), this, m_tipRect);
         }
     } else if (m_tipActive) {
         m_tipActive = false;

@@ -1,7 +1,7 @@
 #include "graph/StatusBlock.h"
 
 #include "graph/GraphFonts.h"
-#include "graph/GraphText.h"
+#include "qttext/QtText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -51,5 +51,5 @@ void StatusBlock::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.drawRect(0, 0, width() - 1, height() - 1);
     p.setFont(m_font);
-    p.drawText(QRect(1, 1, width() - 2, height() - 2), Qt::AlignLeft | Qt::AlignTop, GraphQString(m_text));
+    p.drawText(QRect(1, 1, width() - 2, height() - 2), Qt::AlignLeft | Qt::AlignTop, ToQString(m_text));
 }

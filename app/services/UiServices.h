@@ -33,7 +33,9 @@ public:
 };
 
 // The services in force. Never null: without an installed implementation a
-// silent one answers OK / Yes and cancels file dialogs.
+// silent one refuses every question (No, or Cancel where the buttons offer
+// it; OK for a plain OK), writes questions and messages to standard error and
+// cancels file dialogs, so that nothing is overwritten or discarded unasked.
 IUiServices& UiServices();
 // Installs services (null restores the silent default) and returns the previous.
 IUiServices* SetUiServices(IUiServices* services);

@@ -5,6 +5,7 @@
 #include "shell/LockKeys.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
+#include "qttext/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,17 +23,6 @@
 #include <QUrl>
 
 namespace {
-
-QString ToQString(const CString& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-CString ToCString(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 constexpr const char* kIndicatorTexts[3] = { "CAP", "NUM", "SCRL" };
 constexpr int kTitlePollMs = 500; // the document may change its title outside a command

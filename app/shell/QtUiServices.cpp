@@ -1,5 +1,6 @@
 #include "shell/QtUiServices.h"
 
+#include "qttext/QtText.h"
 #include "shell/MainFrame.h"
 
 #include <QApplication>
@@ -8,17 +9,6 @@
 #include <QStringList>
 
 namespace {
-
-QString ToQString(const CString& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-CString ToCString(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 QString Caption(const CString& caption)
 {
@@ -46,9 +36,12 @@ QMessageBox::Icon BoxIcon(int icon, int buttons)
 
 QWidget* QtUiServices::DialogParent()
 {
-    if (QWidget* active = QApplication::activeModalWidget())
+    // Never the start-up splash: it deletes itself, and its children with it,
+    // while a message shown over it may still be open.
+    const auto usable = [](QWidget* w) { return w && w->windowType() != Qt::SplashScreen; };
+    if (QWidget* active = QApplication::activeModalWidget(); usable(active))
         return active;
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = QApplication::activeWindow(); usable(active))
         return active;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (qobject_cast<CMainFrame*>(top) && top->isVisible())

@@ -1,5 +1,7 @@
 #include "print/PrinterDC.h"
 
+#include "qttext/QtText.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -73,15 +75,6 @@ QFont ReportFont(bool bold)
     font.setBold(bold);
     font.setKerning(false);
     return font;
-}
-
-QString ToQString(std::string_view text)
-{
-    std::u32string codes;
-    codes.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();)
-        codes.push_back(CLinePrinter::NextChar(text, pos));
-    return QString::fromUcs4(codes.data(), static_cast<qsizetype>(codes.size()));
 }
 
 // Shows the print dialog on the GUI thread; true when the user chose a printer.

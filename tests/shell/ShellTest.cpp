@@ -22,7 +22,9 @@
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -454,3 +456,30 @@ TEST(ComSetupDialogTest, NoEntrySelectedForAPortNotListed)
 }
 
 } // namespace
+
+// A message shown while the start-up splash is the active window (a file on
+// the command line that cannot be opened) must outlive the splash, which
+// deletes itself when its time is up.
+TEST(QtUiServicesTest, AMessageOutlivesTheSplashThatWasActive)
+{
+    QPointer<QWidget> splash = new QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QApplication::setActiveWindow(splash);
+    ASSERT_EQ(QApplication::activeWindow(), splash.data());
+
+    QtUiServices services;
+    bool answered = false;
+    QTimer::singleShot(0, splash, &QWidget::close);
+    QTimer::singleShot(50, [&answered] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                answered = true;
+                box->button(QMessageBox::Ok)->click();
+            }
+    });
+    services.Show("Could not open file \"X.APP\"!", CString(), IUiServices::Exclamation);
+    EXPECT_TRUE(answered);
+    QApplication::processEvents();
+    EXPECT_TRUE(splash.isNull());
+}

@@ -5,11 +5,14 @@
 
 #include "orvtool/AnalysisFile.h"
 
-#include "document/AssayLinkRecorder.h"
 #include "data/Chromatogram.h"
+#include "document/Assay.h"
+#include "document/AssayLinkRecorder.h"
 #include "document/GravikDoc.h"
+#include "document/PeakIdentifier.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
+#include "quelio/ArchiveFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +24,22 @@ namespace {
 int OpenAssayFile(CGravikDoc& doc, const std::string& path)
 {
     return doc.OpenAssay(CString(path)) ? OrvOk : OrvFailed;
+}
+
+// Reads the assay file at path as the program opens it, reporting a file
+// that cannot be opened and every compound dropped as a duplicate.
+int ReadAssayFile(CAssay& assay, const std::string& path)
+{
+    CArchiveFile file;
+    if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
+        OrvError("Could not open file \"%s\"!", OrvPrintable(path).c_str());
+        return OrvFailed;
+    }
+    assay.SetAssayName(CString(path));
+    assay.SetAssayID(0);
+    assay.ArchiveIn(file, [] { OrvError("Error! Compound already in library."); });
+    file.Close();
+    return OrvOk;
 }
 
 // Prints report text line by line, made safe for a terminal.
@@ -64,13 +83,13 @@ int OrvAssay(const std::vector<std::string>& args)
         OrvError("assay takes one assay file (see orvtool assay --help)");
         return OrvUsage;
     }
-    CGravikDoc doc;
-    int opened = OpenAssayFile(doc, args[0]);
+    CAssay assay;
+    int opened = ReadAssayFile(assay, args[0]);
     if (opened != OrvOk)
         return opened;
     CPrinterString printer;
-    doc.PrintAssayReport(printer);
-    PutReport(doc.GetAssayReportTitle());
+    assay.PrintAssayReport(printer);
+    PutReport(assay.GetAssayReportTitle());
     PutReport(printer.GetPrintString());
     return OrvOk;
 }
@@ -109,21 +128,30 @@ int OrvIdentify(const std::vector<std::string>& args)
     int loaded = OrvLoadAnalysis(path, c);
     if (loaded != OrvOk)
         return loaded;
-    if (c.GetColumn() >= CGravikDoc::kColumns) {
+    if (c.GetColumn() >= CAssay::kColumns) {
         OrvError("%s is not an analysis of column A, B or C", OrvPrintable(analysisPath).c_str());
         return OrvFailed;
     }
-    CGravikDoc doc;
-    int opened = OpenAssayFile(doc, assayPath);
+    CAssay assay;
+    int opened = ReadAssayFile(assay, assayPath);
     if (opened != OrvOk)
         return opened;
-    doc.SetDetector(c.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
-    doc.SetColumn(c.GetColumn());
-    if (!doc.CheckAnalysis(c, 0))
-        return OrvFailed;
-    c.SetIntMethod(doc.GetIntMethod());
+    const int detector = c.GetDetector() == 1 ? CAssay::kDetectorPID : CAssay::kDetectorECD;
+    const int column = c.GetColumn();
+    const CAssay::Library& library = assay.GetLibrary(detector, column);
+    // No one to ask: where the analysis and the assay disagree the program's
+    // question is shown as a warning and the assay is used.
+    CString question = assay.GetInstrumentQuestion(c);
+    if (!question.empty())
+        OrvError("warning: %s", OrvPrintable(question).c_str());
+    question = assay.GetAssayQuestion(c);
+    if (!question.empty()) {
+        OrvError("warning: %s", OrvPrintable(question).c_str());
+        assay.TieAnalysis(c, static_cast<int>(library.size()));
+    }
+    c.SetIntMethod(assay.GetIntMethod(detector, column));
     Integrate(c);
-    doc.Identify(c);
+    CPeakIdentifier(library).Identify(c);
 
     CPrinterString printer;
     c.Print(&printer, CChromatogram::kPrintPeaks);

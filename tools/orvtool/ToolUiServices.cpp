@@ -4,8 +4,15 @@
 
 int CToolUiServices::Ask(const CString& text, const CString&, int buttons, int)
 {
-    OrvError("warning: %s", OrvPrintable(text).c_str());
-    return buttons == YesNo || buttons == YesNoCancel ? IdYes : IdOk;
+    OrvError("refused: %s", OrvPrintable(text).c_str());
+    switch (buttons) {
+    case YesNo:
+        return IdNo;
+    case OK:
+        return IdOk;
+    default:
+        return IdCancel;
+    }
 }
 
 void CToolUiServices::Show(const CString& text, const CString&, int)

@@ -1,7 +1,8 @@
 #pragma once
-// The UI services of orvtool: no one to ask, so every question is answered
-// Yes (or OK) and written to standard error as a warning; messages go to
-// standard error; file dialogs are cancelled.
+// The UI services of orvtool: no one to ask, so a question is written to
+// standard error and refused (No, or Cancel where it can be cancelled);
+// messages go to standard error; file dialogs are cancelled. Commands that
+// must go on where the program would ask decide that themselves.
 
 #include "services/UiServices.h"
 

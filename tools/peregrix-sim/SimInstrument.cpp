@@ -1,5 +1,6 @@
 #include "peregrix-sim/SimInstrument.h"
 
+#include "document/PeakIdentifier.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/IntMethodRecord.h"
@@ -56,6 +57,16 @@ std::string Hex(unsigned value)
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
+}
+
+// Area (mV.s) per ppm of a compound: its first calibration point off the
+// origin, or a default when it has none.
+double Response(const CCompoundRecord& c)
+{
+    for (int i = 0; i < CCompoundRecord::kPointCount; ++i)
+        if (c.pointConc[i] > 0 && c.pointArea[i] > 0)
+            return c.pointArea[i] / c.pointConc[i];
+    return kDefaultResponse;
 }
 
 } // namespace
@@ -515,8 +526,7 @@ CChromatogram CSimInstrument::MakeAnalysis(
     for (const CCompoundRecord& c : library) {
         if (!(c.retentionTime > 1.0f) || c.retentionTime > seconds - 2.0)
             continue;
-        const double response
-            = c.pointConc[0] > 0 && c.pointArea[0] > 0 ? c.pointArea[0] / c.pointConc[0] : kDefaultResponse;
+        const double response = Response(c);
         // Mostly around the calibration level; now and then far above it.
         const double level = c.calibrationConc > 0 ? c.calibrationConc : 10.0;
         const double conc = level * (unit(rng) < 0.1 ? 3.0 + 2.0 * unit(rng) : 0.3 + 1.3 * unit(rng));
@@ -577,43 +587,19 @@ CChromatogram CSimInstrument::MakeAnalysis(
     return c;
 }
 
-// Each peak takes the library compound whose retention time is nearest within
-// its window; concentrations come from the first calibration point.
+// The held library identifies the peaks by the program's own rules.
 void CSimInstrument::Identify(CChromatogram& chromatogram, int channel, int column) const
 {
-    const std::vector<CCompoundRecord> library = GetLibrary(channel, column);
-    std::vector<bool> taken(library.size(), false);
-    for (int i = 0; i < chromatogram.GetPeakCount(); ++i) {
-        CPeak peak;
-        chromatogram.GetPeak(i, &peak);
-        int best = -1;
-        double bestDistance = 0;
-        for (size_t j = 0; j < library.size(); ++j) {
-            const CCompoundRecord& c = library[j];
-            const double window = c.retentionTime * (c.window > 0 ? c.window : 5.0) / 100.0;
-            const double distance = std::abs(peak.GetRetentionTime() - c.retentionTime);
-            if (!taken[j] && distance <= window && (best < 0 || distance < bestDistance)) {
-                best = static_cast<int>(j);
-                bestDistance = distance;
-            }
-        }
-        if (best < 0)
-            continue;
-        const CCompoundRecord& c = library[static_cast<size_t>(best)];
-        taken[static_cast<size_t>(best)] = true;
-        const double perArea
-            = c.pointConc[0] > 0 && c.pointArea[0] > 0 ? c.pointConc[0] / c.pointArea[0] : 1.0 / kDefaultResponse;
-        const float conc = static_cast<float>(peak.GetArea() * perArea);
-        unsigned char status = 0;
-        if (c.alarmLevel > 0 && conc >= c.alarmLevel)
-            status |= CPeak::kAlarm;
-        if (c.alarmLevel2 > 0 && conc >= c.alarmLevel2)
-            status |= CPeak::kAlarm2;
-        peak.SetName(c.name);
-        peak.SetConcentration(conc);
-        peak.SetStatus(status);
-        chromatogram.SetPeak(i, peak);
-    }
+    const std::vector<CLibraryCompound> library = HeldLibrary(channel, column);
+    CPeakIdentifier(library).Identify(chromatogram);
+}
+
+std::vector<CLibraryCompound> CSimInstrument::HeldLibrary(int channel, int column) const
+{
+    std::vector<CLibraryCompound> library;
+    for (const CCompoundRecord& record : GetLibrary(channel, column))
+        library.push_back(CLibraryCompound::FromRecord(record));
+    return library;
 }
 
 CVOCAnalysis CSimInstrument::MakeVoc(const CQuelTime& when)
@@ -640,25 +626,24 @@ void CSimInstrument::Calibrate(int channel)
     CChromatogram& c = *m_lastChromatogram[channel];
     const int column = c.GetColumn();
     std::vector<uint8_t>& table = m_libraries[channel];
-    const std::vector<CCompoundRecord> library = GetLibrary(channel, column);
-    int calibrated = 0;
-    for (int i = 0; i < c.GetPeakCount(); ++i) {
-        CPeak peak;
-        c.GetPeak(i, &peak);
-        for (size_t j = 0; j < library.size(); ++j) {
-            CCompoundRecord compound = library[j];
-            if (compound.name != peak.GetName() || !compound.IsCalibrationCompound() || !(peak.GetArea() > 0))
-                continue;
-            compound.pointConc[0] = compound.calibrationConc > 0 ? compound.calibrationConc : 10.0f;
-            compound.pointArea[0] = peak.GetArea();
-            auto bytes = compound.Encode();
+    const std::vector<CLibraryCompound> held = HeldLibrary(channel, column);
+    std::vector<CLibraryCompound> library = held;
+    const int calibrated = CPeakIdentifier::Calibrate(library, c);
+    for (size_t j = 0; j < library.size(); ++j) {
+        const CLibraryCompound& compound = library[j];
+        if (compound != held[j]) {
+            auto bytes = compound.ToRecord().Encode();
             std::copy(bytes.begin(), bytes.end(),
                 table.begin() + static_cast<long>(column * kLibraryTableStride + j * kCompoundRecordSize));
-            peak.SetConcentration(compound.pointConc[0]);
-            peak.SetStatus(static_cast<unsigned char>(peak.GetStatus() | CPeak::kCalibration));
-            c.SetPeak(i, peak);
-            ++calibrated;
         }
+        // The calibration peak now reads as the calibrated compound gives it.
+        const int i = c.FindPeak(compound.GetName());
+        CPeak peak;
+        if (!compound.GetCalCompound() || !c.GetPeak(i, &peak) || peak.GetArea() == 0.0f)
+            continue;
+        peak.SetConcentration(compound.GetConcentration(peak.GetArea(), 1));
+        peak.SetStatus(static_cast<unsigned char>(peak.GetStatus() | CPeak::kCalibration));
+        c.SetPeak(i, peak);
     }
     m_faults &= static_cast<uint8_t>(~kFaultCalibration);
     // The log entry of a calibration carries the analysis it calibrated from.

@@ -17,6 +17,7 @@
 #include "link/protocol/SetupRecord.h"
 #include "peregrix-sim/SimOptions.h"
 #include "data/VOCAnalysis.h"
+#include "document/LibraryCompound.h"
 
 #include <array>
 #include <cstdint>
@@ -125,6 +126,8 @@ private:
     CChromatogram MakeAnalysis(
         int channel, int column, double seconds, const CQuelTime& when, uint32_t seed, CSampleRecord& samples);
     void Identify(CChromatogram& chromatogram, int channel, int column) const;
+    // The held library of a channel and column as library compounds.
+    std::vector<CLibraryCompound> HeldLibrary(int channel, int column) const;
     CVOCAnalysis MakeVoc(const CQuelTime& when);
     void AddGcLogEntry(int channel, const CChromatogram& chromatogram, const CSampleRecord& samples);
     void AddVocLogEntry(const CVOCAnalysis& voc);

@@ -1,5 +1,7 @@
 #include "link/startup/SettingsStore.h"
 
+#include "qttext/QtText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -94,7 +96,7 @@ QString EncodeName(const CString& name)
         else
             out += name[i];
     }
-    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+    return ToQString(out);
 }
 
 // The QSettings key of a value, or nothing when the key path is not ours.
@@ -130,12 +132,6 @@ std::optional<QString> SettingsKey(CSettingsStore::Backend backend, const CStrin
     }
     const QString valueName = EncodeName(name);
     return group.isEmpty() ? valueName : group + QLatin1Char('/') + valueName;
-}
-
-CString ToCString(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 // The value as text from the first file that has it.
@@ -220,7 +216,7 @@ int CSettingsStore::ReadNumber(const CString& key, const CString& name, int& val
 
 int CSettingsStore::WriteString(const CString& key, const CString& name, const CString& value)
 {
-    return Write(*this, key, name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    return Write(*this, key, name, ToQString(value));
 }
 
 int CSettingsStore::WriteNumber(const CString& key, const CString& name, int value)

@@ -1,7 +1,6 @@
-// CGravikDoc: identification and quantitation of the peaks of a chromatogram
-// with the current library.
+// CPeakIdentifier: identification, quantitation and calibration.
 
-#include "document/GravikDoc.h"
+#include "document/PeakIdentifier.h"
 
 #include <cmath>
 #include <vector>
@@ -11,9 +10,13 @@ namespace {
 constexpr float kNoCandidateDistance = 1000.0f;
 } // namespace
 
-float CGravikDoc::GetPeakConcentration(const CChromatogram& chromatogram, int position, float area) const
+CPeakIdentifier::CPeakIdentifier(const std::vector<CLibraryCompound>& library)
+    : m_library(library)
+{ }
+
+float CPeakIdentifier::GetPeakConcentration(const CChromatogram& chromatogram, int position, float area) const
 {
-    const std::vector<CLibraryCompound>& library = CurrentLibrary();
+    const std::vector<CLibraryCompound>& library = m_library;
     if (position < 0 || static_cast<size_t>(position) >= library.size())
         return 0.0f;
     const CLibraryCompound& compound = library[static_cast<size_t>(position)];
@@ -27,12 +30,12 @@ float CGravikDoc::GetPeakConcentration(const CChromatogram& chromatogram, int po
     return compound.GetConcentration(area, 1);
 }
 
-void CGravikDoc::LabelPeak(CChromatogram& chromatogram, int peakIndex, int position)
+void CPeakIdentifier::LabelPeak(CChromatogram& chromatogram, int peakIndex, int position) const
 {
     CPeak peak;
     if (!chromatogram.GetPeak(peakIndex, &peak))
         return;
-    const CLibraryCompound& compound = CurrentLibrary()[static_cast<size_t>(position)];
+    const CLibraryCompound& compound = m_library[static_cast<size_t>(position)];
     float concentration = GetPeakConcentration(chromatogram, position, peak.GetArea());
     peak.SetName(compound.GetName());
     peak.SetConcentration(concentration);
@@ -40,15 +43,15 @@ void CGravikDoc::LabelPeak(CChromatogram& chromatogram, int peakIndex, int posit
     chromatogram.SetPeak(peakIndex, peak);
 }
 
-void CGravikDoc::Identify(CChromatogram& chromatogram)
+void CPeakIdentifier::Identify(CChromatogram& chromatogram) const
 {
     IdentifyClosest(chromatogram);
     IdentifyLargest(chromatogram);
 }
 
-void CGravikDoc::IdentifyClosest(CChromatogram& chromatogram)
+void CPeakIdentifier::IdentifyClosest(CChromatogram& chromatogram) const
 {
-    const std::vector<CLibraryCompound>& library = CurrentLibrary();
+    const std::vector<CLibraryCompound>& library = m_library;
     // Each library position is matched at most once, however long the list.
     std::vector<bool> matched(library.size(), false);
     float minArea = chromatogram.GetMinArea();
@@ -82,9 +85,9 @@ void CGravikDoc::IdentifyClosest(CChromatogram& chromatogram)
     }
 }
 
-void CGravikDoc::IdentifyLargest(CChromatogram& chromatogram)
+void CPeakIdentifier::IdentifyLargest(CChromatogram& chromatogram) const
 {
-    const std::vector<CLibraryCompound>& library = CurrentLibrary();
+    const std::vector<CLibraryCompound>& library = m_library;
     float minArea = chromatogram.GetMinArea();
     for (size_t i = 0; i < library.size(); ++i) {
         const CLibraryCompound& compound = library[i];
@@ -97,4 +100,19 @@ void CGravikDoc::IdentifyLargest(CChromatogram& chromatogram)
         if (peak && !(peak->GetArea() < minArea))
             LabelPeak(chromatogram, p, static_cast<int>(i));
     }
+}
+
+int CPeakIdentifier::Calibrate(std::vector<CLibraryCompound>& library, const CChromatogram& sample)
+{
+    int calibrated = 0;
+    for (CLibraryCompound& compound : library) {
+        if (!compound.GetCalCompound())
+            continue;
+        const CPeak* peak = sample.PeakAt(sample.FindPeak(compound.GetName()));
+        if (!peak || peak->GetArea() == 0.0f)
+            continue;
+        compound.Calibrate(*peak);
+        ++calibrated;
+    }
+    return calibrated;
 }

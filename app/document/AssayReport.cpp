@@ -1,10 +1,9 @@
-// The assay report: per detector and column the method, the integration
+// CAssay: the assay report, per detector and column the method, the integration
 // method and the library with each compound's calibration.
 
-#include "document/GravikDoc.h"
+#include "document/Assay.h"
 
 #include "data/Printer.h"
-#include "services/UiServices.h"
 
 #include <iterator>
 
@@ -29,14 +28,8 @@ CString AmountText(const char* prefix, float ppm)
     return QuelFormat(value < 100.0 ? "%s%6.2f %s" : "%s%6.0f %s", prefix, value, unit);
 }
 
-} // namespace
-
-CString CGravikDoc::GetAssayReportTitle() const
-{
-    return QuelFormat("ASSAY REPORT: %s", m_assayName.c_str());
-}
-
-void CGravikDoc::PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first) const
+// One compound's lines, with the table head before the first.
+void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first)
 {
     printer.AddTabs(kCompoundTabs, static_cast<int>(std::size(kCompoundTabs)));
     if (first) {
@@ -67,45 +60,47 @@ void CGravikDoc::PrintCompoundLine(CPrinter& printer, const CLibraryCompound& co
         printer.RemoveTab(tab);
 }
 
-void CGravikDoc::PrintAssayReport(CPrinter& printer, const std::function<void()>& pump)
+} // namespace
+
+CString CAssay::GetAssayReportTitle() const
 {
-    Selection saved = GetSelection();
-    if (printer.IsPrinting()) {
-        BusyScope busy;
-        auto section = [&pump] {
-            if (pump)
-                pump();
-        };
-        for (int d = 0; d < kDetectors; ++d) {
-            SetDetector(d);
-            printer.SetLeftMargin(0);
-            printer.BlankLines(2.0f);
-            printer.PrintBoldLine(0, "DETECTOR: %s\n", d == kDetectorECD ? "ECD" : "PID");
-            printer.BlankLines(1.0f);
-            for (int c = 0; c < kColumns; ++c) {
-                SetColumn(c);
+    return QuelFormat("ASSAY REPORT: %s", m_assayName.c_str());
+}
+
+void CAssay::PrintAssayReport(CPrinter& printer, const std::function<void()>& pump) const
+{
+    if (!printer.IsPrinting())
+        return;
+    auto section = [&pump] {
+        if (pump)
+            pump();
+    };
+    for (int d = 0; d < kDetectors; ++d) {
+        printer.SetLeftMargin(0);
+        printer.BlankLines(2.0f);
+        printer.PrintBoldLine(0, "DETECTOR: %s\n", d == kDetectorECD ? "ECD" : "PID");
+        printer.BlankLines(1.0f);
+        for (int c = 0; c < kColumns; ++c) {
+            section();
+            printer.BlankLines(0.5f);
+            printer.SetLeftMargin(kColumnMargin);
+            printer.BlankLines(0.5f);
+            const Library& library = GetLibrary(d, c);
+            if (library.empty())
+                continue;
+            printer.PrintBoldLine(0, "COLUMN %c:  %s\n", 'A' + c, m_columnNames[static_cast<size_t>(c)].c_str());
+            printer.BlankLines(0.5f);
+            printer.SetLeftMargin(kContentMargin);
+            GetMethod(c).Print(printer, 3);
+            printer.BlankLines(0.5f);
+            GetIntMethod(d, c).Print(printer);
+            printer.BlankLines(0.5f);
+            printer.PrintBoldLine(0, "LIBRARY:\n");
+            for (size_t i = 0; i < library.size(); ++i) {
                 section();
-                printer.BlankLines(0.5f);
-                printer.SetLeftMargin(kColumnMargin);
-                printer.BlankLines(0.5f);
-                if (CurrentLibrary().empty())
-                    continue;
-                printer.PrintBoldLine(0, "COLUMN %c:  %s\n", 'A' + c, m_columnNames[static_cast<size_t>(c)].c_str());
-                printer.BlankLines(0.5f);
-                printer.SetLeftMargin(kContentMargin);
-                GetMethod().Print(printer, 3);
-                printer.BlankLines(0.5f);
-                GetIntMethod().Print(printer);
-                printer.BlankLines(0.5f);
-                printer.PrintBoldLine(0, "LIBRARY:\n");
-                const std::vector<CLibraryCompound>& library = CurrentLibrary();
-                for (size_t i = 0; i < library.size(); ++i) {
-                    section();
-                    PrintCompoundLine(printer, library[i], i == 0);
-                }
+                PrintCompoundLine(printer, library[i], i == 0);
             }
         }
-        printer.SetLeftMargin(0);
     }
-    RestoreSelection(saved);
+    printer.SetLeftMargin(0);
 }
