@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 reader.Feed(reply.data(), reply.size());
                 CInterAppFrame frame;
                 Check(reader.Next(frame) == CInterAppFrameReader::Frame && reader.Pending() == 0);
-                Check(frame.kind >= InterApp::kAck && InterAppFieldCount(frame.kind) == static_cast<int>(frame.fields.size()));
+                Check(frame.kind >= InterApp::kAck
+                    && InterAppFieldCount(frame.kind) == static_cast<int>(frame.fields.size()));
                 Check(session.IsConnected() == handler.connected);
             }
         }

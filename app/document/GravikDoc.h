@@ -161,6 +161,10 @@ public:
     void SetStatusText(int detector, const CString& text);
     const CString& GetLogFileName(int detector) const;
     void SetLogFileName(int detector, const CString& path);
+    // Set while an inter-application client holds a conversation with the
+    // document server; the Instrument page fills the status texts meanwhile.
+    int IsClientConnected() const { return m_clientConnected; }
+    void SetClientConnected(int connected) { m_clientConnected = connected; }
 
     // --- other document settings -------------------------------------------
     const CString& GetProgramDirectory() const { return m_programDirectory; }
@@ -311,6 +315,7 @@ private:
     int m_instrumentHasECD = 0;
     std::array<CString, kDetectors> m_statusTexts;
     std::array<CString, kDetectors> m_logFileNames;
+    int m_clientConnected = 0; // an inter-application conversation is open
 
     // Assay transfer.
     IAssayLink* m_assayLink = nullptr;

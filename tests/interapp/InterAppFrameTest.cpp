@@ -77,7 +77,8 @@ std::string ReasonOf(const std::string& reply)
 TEST(InterAppFrame, EncodingIsTheDocumentedLayout)
 {
     const std::string bytes = EncodeInterAppFrame({ InterApp::kPoke, { "Assay", std::string("a\0b", 3) } });
-    EXPECT_EQ(bytes, Bytes({ 17, 0, 0, 0, 0x04, 5, 0, 0, 0 }) + "Assay" + Bytes({ 3, 0, 0, 0 }) + std::string("a\0b", 3));
+    EXPECT_EQ(
+        bytes, Bytes({ 17, 0, 0, 0, 0x04, 5, 0, 0, 0 }) + "Assay" + Bytes({ 3, 0, 0, 0 }) + std::string("a\0b", 3));
 }
 
 TEST(InterAppFrame, ReaderCutsAStreamFedByteByByte)

@@ -2,12 +2,12 @@
 // stale socket of a crashed server, a live server's name, bad bytes on a real
 // connection, and the client's bounded waits.
 
-#include "interapp/InterAppAddress.h"
-#include "interapp/InterAppClient.h"
-#include "interapp/InterAppFrame.h"
 #include "InterAppServerThread.h"
 #include "QtTestSupport.h"
 #include "TempDir.h"
+#include "interapp/InterAppAddress.h"
+#include "interapp/InterAppClient.h"
+#include "interapp/InterAppFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,8 @@
 class InterAppServerThread
 {
 public:
-    explicit InterAppServerThread(IInterAppHandler& handler) : m_handler(handler)
+    explicit InterAppServerThread(IInterAppHandler& handler)
+        : m_handler(handler)
     {
         m_thread.start();
         m_context = std::make_unique<QObject>();
