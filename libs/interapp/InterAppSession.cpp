@@ -71,7 +71,8 @@ std::string CInterAppSession::Handle(const CInterAppFrame& frame)
         if (m_connected)
             return InterAppNack(InterApp::kAlreadyConnected, "this connection already holds a conversation");
         if (!m_handler.OnConnect(m_conversation, frame.fields[0], frame.fields[1]))
-            return InterAppNack(InterApp::kRefused, "no such service here: " + frame.fields[0]);
+            return InterAppNack(
+                InterApp::kRefused, "no conversation on service " + frame.fields[0] + ", topic " + frame.fields[1]);
         m_connected = true;
         m_topic = frame.fields[1];
         return Ack();
