@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,4 +260,74 @@ TEST_F(InterAppTransport, ClientWaitsAreBounded)
     EXPECT_EQ(client.Connect("Other", "T"), CInterAppClient::Negative);
     EXPECT_EQ(client.GetReason(), InterApp::kRefused);
     EXPECT_FALSE(client.IsConnected());
+}
+
+namespace {
+
+// Its execute runs a nested event loop for a while, as a question to the user does.
+struct SlowHandler : EchoHandler
+{
+    std::mutex mutex;
+    std::vector<std::string> order;
+    void Note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(what);
+    }
+    int OnRequest(const std::string& topic, const std::string& item, std::string& data) override
+    {
+        Note("request " + item);
+        return EchoHandler::OnRequest(topic, item, data);
+    }
+    int OnExecute(const std::string&, const std::string& data) override
+    {
+        Note("begin " + data);
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        Note("end " + data);
+        return 1;
+    }
+};
+
+} // namespace
+
+TEST_F(InterAppTransport, ANestedEventLoopInAHandlerHoldsOtherClientsBack)
+{
+    SlowHandler handler;
+    InterAppServerThread server(handler);
+    ASSERT_EQ(server.Listen("Echo-slow"), 1);
+
+    CInterAppClient first(3000);
+    ASSERT_EQ(first.Connect("Echo-slow", "T"), CInterAppClient::Ok);
+    std::atomic<int> secondResult { -1 };
+    std::thread second([&]() {
+        CInterAppClient client(3000);
+        if (client.Connect("Echo-slow", "T") != CInterAppClient::Ok)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string data;
+        secondResult = client.Request("x", data);
+        client.Disconnect();
+    });
+    EXPECT_EQ(first.Execute("ask"), CInterAppClient::Ok);
+    second.join();
+    EXPECT_EQ(secondResult.load(), CInterAppClient::Ok);
+    EXPECT_EQ(handler.order, (std::vector<std::string> { "begin ask", "end ask", "request x" }));
+
+    // A client that goes away while its command is still running.
+    {
+        int fd = RawConnect(server.SocketPath());
+        ASSERT_GE(fd, 0);
+        RawSend(fd, EncodeInterAppFrame({ InterApp::kConnect, { "Echo-slow", "T" } }));
+        EXPECT_EQ(RawReply(fd).kind, InterApp::kAck);
+        RawSend(fd, EncodeInterAppFrame({ InterApp::kExecute, { "gone" } }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(fd);
+    }
+    std::string data;
+    EXPECT_EQ(first.Request("after", data), CInterAppClient::Ok);
+    EXPECT_EQ(data, "echo:after");
+    EXPECT_TRUE(WaitFor([&] { return handler.connected.load() == 1; }, 2000))
+        << "the vanished client's conversation ended";
 }
