@@ -3,8 +3,12 @@
 #include "interapp/InterAppAddress.h"
 #include "interapp/InterAppFrameReader.h"
 
+#include <algorithm>
+
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 
 CInterAppClient::CInterAppClient(int timeoutMs)
     : m_timeoutMs(timeoutMs)
@@ -120,7 +124,7 @@ CInterAppClient::Result CInterAppClient::Transact(
             return Fail(Failed, "the server's reply is not a valid frame");
         if (deadline.hasExpired())
             return Fail(TimedOut, "no reply within the time-out");
-        if (!m_socket->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        if (!WaitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             if (m_socket->state() != QLocalSocket::ConnectedState)
                 return Fail(Failed, "the server closed the connection");
             if (deadline.hasExpired())
@@ -138,4 +142,21 @@ CInterAppClient::Result CInterAppClient::Transact(
     if (reply.kind == InterApp::kAck && reply.fields.empty() && !data)
         return Ok;
     return Fail(Failed, "unexpected reply from the server");
+}
+
+bool CInterAppClient::WaitForReadyRead(int timeoutMs)
+{
+    if (!m_processEvents)
+        return m_socket->waitForReadyRead(timeoutMs);
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(m_socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    timer.start(std::max(timeoutMs, 0));
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return m_socket->bytesAvailable() > 0;
 }

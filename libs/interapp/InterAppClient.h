@@ -1,7 +1,9 @@
 #pragma once
 // CInterAppClient: one conversation with a service over the inter-application
 // transport (docs/interapp.md). Every transaction is synchronous and waits at
-// most the time-out for its reply; no call blocks longer than that.
+// most the time-out for its reply; no call blocks longer than that. On a
+// window thread, SetProcessEvents(true) keeps the windows painting while a
+// reply is awaited (user input waits until the transaction is over).
 
 #include <string>
 
@@ -32,6 +34,8 @@ public:
     // Ends the conversation and closes the connection.
     Result Disconnect();
     bool IsConnected() const;
+    // Whether waits for a reply run the thread's event loop (without user input).
+    void SetProcessEvents(bool process) { m_processEvents = process; }
 
     // Of the last transaction: the negative reply's reason word and message,
     // or a description of the failure.
@@ -42,8 +46,11 @@ private:
     Result Transact(uint8_t kind, const std::string* field1, const std::string* field2, std::string* data);
     Result Fail(Result result, const std::string& message);
     void Abort();
+    // Waits until bytes arrive, the connection ends or the time is up.
+    bool WaitForReadyRead(int timeoutMs);
 
     int m_timeoutMs;
+    bool m_processEvents = false;
     QLocalSocket* m_socket = nullptr;
     std::string m_reason;
     std::string m_message;

@@ -331,3 +331,18 @@ TEST_F(InterAppTransport, ANestedEventLoopInAHandlerHoldsOtherClientsBack)
     EXPECT_TRUE(WaitFor([&] { return handler.connected.load() == 1; }, 2000))
         << "the vanished client's conversation ended";
 }
+
+TEST_F(InterAppTransport, AClientThatProcessesEventsCanTalkToAServerOnItsOwnThread)
+{
+    // The events of the client's thread run while it waits: here they serve it.
+    EchoHandler handler;
+    CInterAppServer server(handler);
+    ASSERT_EQ(server.Listen("Echo-here"), 1);
+    CInterAppClient client(2000);
+    client.SetProcessEvents(true);
+    ASSERT_EQ(client.Connect("Echo-here", "T"), CInterAppClient::Ok) << client.GetMessage();
+    std::string data;
+    EXPECT_EQ(client.Request("same thread", data), CInterAppClient::Ok);
+    EXPECT_EQ(data, "echo:same thread");
+    EXPECT_EQ(client.Disconnect(), CInterAppClient::Ok);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // CInterAppExchangeClient: the program's client conversations (the Linkway
-// exchange) over the local inter-application transport.
+// exchange) over the local inter-application transport. The window keeps
+// painting while a reply is awaited.
 
 #include "document/ExchangeClient.h"
 #include "interapp/InterAppClient.h"
@@ -10,7 +11,9 @@ class CInterAppExchangeClient : public IExchangeClient
 public:
     explicit CInterAppExchangeClient(int timeoutMs = 2000)
         : m_client(timeoutMs)
-    { }
+    {
+        m_client.SetProcessEvents(true);
+    }
 
     int Connect(const std::string& service, const std::string& topic) override
     {
