@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <string>
 
