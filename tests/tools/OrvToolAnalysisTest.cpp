@@ -133,7 +133,7 @@ TEST_F(OrvToolAnalysis, ConvertReportsEveryFailureAndWritesNothing)
         { { "convert", fake, out + ".GC" }, 1, fake + ": not an analysis file" },
         { { "convert", shortGc, out + ".PID" }, 1, "Could not import (Tern200) file: " + shortGc + "!" },
         { { "convert", pid, out + ".txt" }, 2,
-            out + ".txt: the destination must be a Tern200 (.GC) or Lindquay (.RAW) file" },
+            out + ".txt: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file" },
         { { "convert", m_dir.File("in.RAW"), out + ".PID" }, 2,
             m_dir.File("in.RAW") + ": Lindquay raw files are read through Linkway, which orvtool does not use" },
         { { "convert", pid }, 2, "convert: give a source and a destination (usage: orvtool convert SRC DST)" },

@@ -6,12 +6,17 @@
 // - otherwise SRC is an own analysis file, written as a Tern200 file when DST
 //   contains ".GC" or ".gc", as a Lindquay raw file when it contains ".RAW" or
 //   ".raw". Any other DST is refused (the program's dialog offers only these).
+// - SRC or DST ending in ".cdf" (any case): an ANDI/AIA chromatography file,
+//   read into or written from an own analysis file.
 // Lindquay raw files are read through the Lindquay system's Linkway program,
 // which orvtool does not drive, so they cannot be a source here.
 
 #include "orvtool/AnalysisFile.h"
+#include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
 #include "orvtool/OrvTool.h"
+
+#include <cctype>
 
 namespace {
 
@@ -30,6 +35,16 @@ bool NamesLindquay(const std::string& path)
     return Contains(path, ".RAW", ".raw");
 }
 
+bool NamesAndi(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".cdf";
+}
+
 } // namespace
 
 int OrvConvert(const std::vector<std::string>& args)
@@ -41,6 +56,26 @@ int OrvConvert(const std::vector<std::string>& args)
     const CString source(args[0]);
     const CString destination(args[1]);
 
+    if (NamesAndi(source)) {
+        CChromatogram analysis;
+        std::string error;
+        if (!Andi::LoadAndiFile(analysis, source, &error)) {
+            OrvError("%s: %s", OrvPrintable(source).c_str(), OrvPrintable(error).c_str());
+            return OrvFailed;
+        }
+        return analysis.Save(destination) ? OrvOk : OrvFailed;
+    }
+    if (NamesAndi(destination)) {
+        CChromatogram analysis;
+        if (OrvLoadAnalysis(source, analysis) != OrvOk)
+            return OrvFailed;
+        std::string error;
+        if (!Andi::SaveAndiFile(analysis, destination, &error)) {
+            OrvError("%s: %s", OrvPrintable(destination).c_str(), OrvPrintable(error).c_str());
+            return OrvFailed;
+        }
+        return OrvOk;
+    }
     if (NamesTern(source)) {
         CChromatogram analysis;
         if (!analysis.LoadTernFormatFile(source.c_str(), 1))
@@ -55,7 +90,7 @@ int OrvConvert(const std::vector<std::string>& args)
     const bool tern = NamesTern(destination);
     if (!tern && !NamesLindquay(destination)) {
         OrvError(
-            "%s: the destination must be a Tern200 (.GC) or Lindquay (.RAW) file", OrvPrintable(destination).c_str());
+            "%s: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file", OrvPrintable(destination).c_str());
         return OrvUsage;
     }
     CChromatogram analysis;

@@ -62,7 +62,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "Otherwise SRC is an analysis file (.PID, .ECD), written to DST as a\n"
             "Tern200 file when DST contains \".GC\" or \".gc\", or as a Lindquay raw file\n"
             "when it contains \".RAW\" or \".raw\". Lindquay raw files cannot be read\n"
-            "(the program reads them through Linkway).\n" },
+            "(the program reads them through Linkway). A SRC or DST ending in \".cdf\"\n"
+            "is an ANDI/AIA chromatography file (netCDF), read or written.\n" },
         { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
             "One line per stored sample, no header line, two columns:\n"
             "  1. time in seconds of the stored sample's time position (samples are\n"
@@ -96,6 +97,19 @@ const std::vector<OrvCommand>& OrvCommands()
             "the records of the ECD. The assay is sent as to an instrument it is meant\n"
             "for: no questions. A library of more than 24 compounds is refused and\n"
             "nothing is written.\n" },
+        { "export-andi", "DIR [--out OUTDIR]", "Write every analysis below DIR as an ANDI chromatography file.",
+            OrvExportAndi,
+            "Each analysis NAME.PID or NAME.ECD below DIR (subdirectories included) is\n"
+            "written as NAME-PID.cdf or NAME-ECD.cdf beside it, or at the same place\n"
+            "below OUTDIR. A file that cannot be read or written is named on standard\n"
+            "error and the others are done; the exit status is 1 when any failed.\n" },
+        { "peaks", "FILE|DIR... --csv", "Write one CSV table of the compounds' concentrations in many analyses.",
+            OrvPeaks,
+            "One row per analysis (file, date, detector) and one column per compound\n"
+            "named in any of them, in name order, with its concentration in ppm (the\n"
+            "sum of two peaks of one compound); \"Unknown\" peaks are left out. A file\n"
+            "that is not an analysis is named on standard error and left out; the exit\n"
+            "status is 1 when any was.\n" },
     };
     return commands;
 }

@@ -48,3 +48,5 @@ int OrvSamples(const std::vector<std::string>& args);
 int OrvAssay(const std::vector<std::string>& args);
 int OrvIdentify(const std::vector<std::string>& args);
 int OrvSendAssay(const std::vector<std::string>& args);
+int OrvExportAndi(const std::vector<std::string>& args);
+int OrvPeaks(const std::vector<std::string>& args);

@@ -1,5 +1,6 @@
 #include "link/startup/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -50,6 +51,13 @@ QStringList SystemRoots()
             return { QString::fromStdString(Roots().system) };
     }
     QStringList roots;
+    // A program installed below a prefix of its own reads the system file
+    // the installer wrote there (<prefix>/etc/xdg) first.
+    if (QCoreApplication::instance()) {
+        const QString own = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../etc/xdg"));
+        if (QDir(own).exists())
+            roots << own;
+    }
     for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         if (QDir::isAbsolutePath(dir))
             roots << dir;

@@ -1,0 +1,637 @@
+#include "data/AndiFormat.h"
+
+#include "data/Chromatogram.h"
+#include "data/Peak.h"
+#include "data/QuelTime.h"
+#include "data/TimeAxis.h"
+
+#include <netcdf.h>
+#include <netcdf_mem.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Andi {
+
+namespace {
+
+constexpr double kPositionsPerSecond = TimeAxis::kPositionsPerSecond;
+
+bool SetError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool Check(int status, std::string* error, const char* what)
+{
+    if (status == NC_NOERR)
+        return true;
+    return SetError(error, std::string(what) + ": " + nc_strerror(status));
+}
+
+// Writes a text attribute of the file (varid NC_GLOBAL) or of a variable.
+bool PutText(int nc, int var, const char* name, const std::string& text, std::string* error)
+{
+    return Check(nc_put_att_text(nc, var, name, text.size(), text.data()), error, name);
+}
+
+std::string TimeStamp(const CQuelTime& t)
+{
+    char text[32];
+    // The instrument's clock keeps no time zone; the stamp says +0000.
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d+0000", t.GetYear(), t.GetMonth(), t.GetDay(),
+        t.GetHour(), t.GetMinute(), t.GetSecond());
+    return text;
+}
+
+bool ParseTimeStamp(const std::string& text, CQuelTime& time)
+{
+    if (text.size() < 14 || !std::all_of(text.begin(), text.begin() + 14, [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    auto field = [&](size_t at, size_t n) { return std::atoi(text.substr(at, n).c_str()); };
+    int year = field(0, 4), month = field(4, 2), day = field(6, 2), hour = field(8, 2), minute = field(10, 2),
+        second = field(12, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return false;
+    time = CQuelTime(year, month, day, hour, minute, std::min(second, 59));
+    return true;
+}
+
+float OrAbsent(float value) { return std::isfinite(value) ? value : kAbsent; }
+
+struct Writer
+{
+    int nc = -1;
+    std::string* error;
+
+    int DefineFloat(const char* name, int dims, const int* dimIds, const char* units)
+    {
+        int var = -1;
+        if (!Check(nc_def_var(nc, name, NC_FLOAT, dims, dimIds, &var), error, name))
+            return -1;
+        if (units && !PutText(nc, var, "units", units, error))
+            return -1;
+        return var;
+    }
+};
+
+bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
+{
+    Writer w { -1, error };
+    if (!Check(nc_create(path.c_str(), NC_CLOBBER, &w.nc), error, "create"))
+        return false;
+    struct Closer
+    {
+        int& nc;
+        ~Closer()
+        {
+            if (nc >= 0)
+                nc_close(nc);
+        }
+    } closer { w.nc };
+    const int nc = w.nc;
+
+    // The trace on a uniform axis of 15 points per second.
+    const std::vector<int32_t>& raw = c.GetRawSamples();
+    const double toMilliVolts = c.GetSignalScale() * 0.0001;
+    std::vector<float> ordinate;
+    for (size_t s = 0; s < raw.size(); ++s) {
+        int first = CChromatogram::ToLinearIndex(static_cast<int>(s));
+        int next = CChromatogram::ToLinearIndex(static_cast<int>(s) + 1);
+        for (int t = first; t < std::max(next, first + 1); ++t)
+            ordinate.push_back(static_cast<float>(raw[s] * toMilliVolts));
+    }
+    const int peakCount = c.GetPeakCount();
+
+    int pointDim, peakDim = -1, nameDim, codeDim;
+    if (!Check(nc_def_dim(nc, "point_number", std::max<size_t>(ordinate.size(), 1), &pointDim), error, "point_number")
+        || (peakCount > 0 && !Check(nc_def_dim(nc, "peak_number", static_cast<size_t>(peakCount), &peakDim), error, "peak_number"))
+        || !Check(nc_def_dim(nc, "_32_byte_string", 32, &nameDim), error, "_32_byte_string")
+        || !Check(nc_def_dim(nc, "_2_byte_string", 2, &codeDim), error, "_2_byte_string"))
+        return false;
+
+    const char* detector = c.GetDetector() == 0 ? "ECD" : "PID";
+    const std::string stamp = TimeStamp(c.GetTime());
+    const CQuelTime now = CQuelTime::GetCurrentTime();
+    struct Attribute
+    {
+        const char* name;
+        std::string value;
+    };
+    const Attribute globals[] = {
+        { "dataset_completeness", peakCount > 0 ? "C1+C2" : "C1" },
+        { "aia_template_revision", "1.0" },
+        { "netcdf_revision", nc_inq_libvers() },
+        { "languages", "English only" },
+        { "dataset_origin", "Orvane" },
+        { "dataset_date_time_stamp", TimeStamp(now) },
+        { "injection_date_time_stamp", stamp },
+        { "experiment_title", c.GetTag() },
+        { "company_method_name", c.GetAssayName() },
+        { "administrative_comments", c.GetNotes() },
+        { "sample_name", c.GetTag() },
+        { "detector_name", detector },
+        { "detector_unit", "mV" },
+        { "retention_unit", "seconds" },
+        { "peak_amount_unit", "ppm" },
+        { "instrument_id", c.GetInstrument() },
+        { "raw_data_table_name", c.GetFileName() },
+        { "separation_experiment_type", "gas chromatography" },
+    };
+    for (const Attribute& a : globals)
+        if (!PutText(nc, NC_GLOBAL, a.name, a.value, error))
+            return false;
+
+    const int runTime = w.DefineFloat("actual_run_time_length", 0, nullptr, "seconds");
+    const int interval = w.DefineFloat("actual_sampling_interval", 0, nullptr, "seconds");
+    const int delay = w.DefineFloat("actual_delay_time", 0, nullptr, "seconds");
+    const int maxValue = w.DefineFloat("detector_maximum_value", 0, nullptr, "mV");
+    const int minValue = w.DefineFloat("detector_minimum_value", 0, nullptr, "mV");
+    const int values = w.DefineFloat("ordinate_values", 1, &pointDim, "mV");
+    if (runTime < 0 || interval < 0 || delay < 0 || maxValue < 0 || minValue < 0 || values < 0
+        || !PutText(nc, values, "uniform_sampling_flag", "Y", error))
+        return false;
+
+    struct PeakVar
+    {
+        const char* name;
+        const char* units;
+        float (*get)(const CPeak&);
+        int var = -1;
+    };
+    PeakVar peakVars[] = {
+        { "peak_retention_time", "seconds", [](const CPeak& p) { return p.GetRetentionTime(); } },
+        { "peak_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
+        { "peak_end_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
+        { "peak_width", "seconds", [](const CPeak& p) { return p.GetEndTime() - p.GetStartTime(); } },
+        { "peak_area", "mV.s", [](const CPeak& p) { return p.GetArea(); } },
+        { "peak_height", "mV", [](const CPeak& p) { return p.GetHeight(); } },
+        { "peak_amount", "ppm",
+            [](const CPeak& p) { return p.GetName() == "Unknown" ? kAbsent : p.GetConcentration(); } },
+        { "baseline_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
+        { "baseline_start_value", "mV", [](const CPeak& p) { return p.GetBaselineStart(); } },
+        { "baseline_stop_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
+        { "baseline_stop_value", "mV", [](const CPeak& p) { return p.GetBaselineEnd(); } },
+    };
+    int nameVar = -1;
+    if (peakCount > 0) {
+        for (PeakVar& v : peakVars)
+            if ((v.var = w.DefineFloat(v.name, 1, &peakDim, v.units)) < 0)
+                return false;
+        int dims[2] = { peakDim, nameDim };
+        if (!Check(nc_def_var(nc, "peak_name", NC_CHAR, 2, dims, &nameVar), error, "peak_name"))
+            return false;
+    }
+    if (!Check(nc_enddef(nc), error, "define"))
+        return false;
+
+    float floats[5] = { static_cast<float>(ordinate.size() / kPositionsPerSecond),
+        static_cast<float>(1.0 / kPositionsPerSecond), 0.0f, 0.0f, 0.0f };
+    if (!ordinate.empty()) {
+        floats[3] = *std::max_element(ordinate.begin(), ordinate.end());
+        floats[4] = *std::min_element(ordinate.begin(), ordinate.end());
+    } else {
+        ordinate.push_back(kAbsent); // one absent point: the dimension cannot be empty
+    }
+    const int scalars[5] = { runTime, interval, delay, maxValue, minValue };
+    for (int i = 0; i < 5; ++i)
+        if (!Check(nc_put_var_float(nc, scalars[i], &floats[i]), error, "scalar"))
+            return false;
+    if (!Check(nc_put_var_float(nc, values, ordinate.data()), error, "ordinate_values"))
+        return false;
+
+    if (peakCount > 0) {
+        std::vector<CPeak> peaks(static_cast<size_t>(peakCount));
+        for (int i = 0; i < peakCount; ++i)
+            c.GetPeak(i, &peaks[static_cast<size_t>(i)]);
+        for (const PeakVar& v : peakVars) {
+            std::vector<float> column;
+            for (const CPeak& p : peaks)
+                column.push_back(OrAbsent(v.get(p)));
+            if (!Check(nc_put_var_float(nc, v.var, column.data()), error, v.name))
+                return false;
+        }
+        std::vector<char> names(peaks.size() * 32, '\0');
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            const CString& name = peaks[i].GetName();
+            std::memcpy(&names[i * 32], name.data(), std::min<size_t>(name.size(), 31));
+        }
+        if (!Check(nc_put_var_text(nc, nameVar, names.data()), error, "peak_name"))
+            return false;
+    }
+    int status = nc_close(nc);
+    w.nc = -1;
+    return Check(status, error, "close");
+}
+
+// Reading.
+
+std::string GetText(int nc, int var, const char* name)
+{
+    size_t length = 0;
+    nc_type type;
+    if (nc_inq_att(nc, var, name, &type, &length) != NC_NOERR || type != NC_CHAR || length > 65536)
+        return {};
+    std::string text(length, '\0');
+    if (nc_get_att_text(nc, var, name, text.data()) != NC_NOERR)
+        return {};
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+// A float variable of at most maxCount values, or nothing when it is missing.
+bool GetFloats(int nc, const char* name, size_t maxCount, std::vector<float>& out, bool& present, std::string* error)
+{
+    present = false;
+    int var;
+    if (nc_inq_varid(nc, name, &var) != NC_NOERR)
+        return true;
+    int dims = 0;
+    if (!Check(nc_inq_varndims(nc, var, &dims), error, name))
+        return false;
+    if (dims > 1)
+        return SetError(error, std::string(name) + " has more than one dimension");
+    size_t count = 1;
+    if (dims == 1) {
+        int dim;
+        if (!Check(nc_inq_vardimid(nc, var, &dim), error, name) || !Check(nc_inq_dimlen(nc, dim, &count), error, name))
+            return false;
+    }
+    if (count > maxCount)
+        return SetError(error, std::string(name) + ": too many values (" + std::to_string(count) + ")");
+    out.assign(count, 0.0f);
+    if (count > 0 && !Check(nc_get_var_float(nc, var, out.data()), error, name))
+        return false;
+    present = true;
+    return true;
+}
+
+float ScalarOr(int nc, const char* name, float fallback)
+{
+    std::vector<float> v;
+    bool present = false;
+    std::string ignored;
+    if (!GetFloats(nc, name, 1, v, present, &ignored) || !present || v.empty() || !std::isfinite(v[0]) || v[0] == kAbsent)
+        return fallback;
+    return v[0];
+}
+
+// Walks a netCDF classic header (format versions 1 and 2) and checks that
+// every count and length it declares fits in the bytes that follow, before
+// the netCDF library sees it: the library allocates what a header declares,
+// so a damaged header could otherwise ask for gigabytes.
+class CHeaderCheck
+{
+public:
+    CHeaderCheck(const unsigned char* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    { }
+
+    bool Check()
+    {
+        if (m_size < 4 || m_data[0] != 'C' || m_data[1] != 'D' || m_data[2] != 'F' || (m_data[3] != 1 && m_data[3] != 2))
+            return false;
+        m_offsetSize = m_data[3] == 2 ? 8 : 4;
+        m_at = 4;
+        uint32_t records;
+        return Word(records) && List(0x0A, [this] { return Dimension(); }) && List(0x0C, [this] { return Attribute(); })
+            && List(0x0B, [this] { return Variable(); });
+    }
+
+private:
+    bool Word(uint32_t& value)
+    {
+        if (m_size - m_at < 4)
+            return false;
+        value = static_cast<uint32_t>(m_data[m_at]) << 24 | static_cast<uint32_t>(m_data[m_at + 1]) << 16
+            | static_cast<uint32_t>(m_data[m_at + 2]) << 8 | m_data[m_at + 3];
+        m_at += 4;
+        return true;
+    }
+    bool Skip(uint64_t bytes)
+    {
+        uint64_t padded = (bytes + 3) / 4 * 4;
+        if (padded > m_size - m_at)
+            return false;
+        m_at += static_cast<size_t>(padded);
+        return true;
+    }
+    // A count of things that each take at least minimum bytes.
+    bool Count(uint32_t& n, uint64_t minimum)
+    {
+        return Word(n) && static_cast<uint64_t>(n) * minimum <= m_size - m_at;
+    }
+    template <typename Item> bool List(uint32_t tag, Item item)
+    {
+        uint32_t t, n;
+        if (!Word(t) || !Count(n, 4))
+            return false;
+        if (t == 0)
+            return n == 0;
+        if (t != tag)
+            return false;
+        for (uint32_t i = 0; i < n; ++i)
+            if (!item())
+                return false;
+        return true;
+    }
+    bool Name()
+    {
+        uint32_t length;
+        return Count(length, 1) && length <= NC_MAX_NAME && Skip(length);
+    }
+    static uint64_t TypeSize(uint32_t type)
+    {
+        switch (type) {
+        case 1: case 2: return 1;
+        case 3: return 2;
+        case 4: case 5: return 4;
+        case 6: return 8;
+        default: return 0;
+        }
+    }
+    bool Dimension()
+    {
+        uint32_t length;
+        return Name() && Word(length);
+    }
+    bool Attribute()
+    {
+        uint32_t type, n;
+        if (!Name() || !Word(type) || TypeSize(type) == 0 || !Count(n, TypeSize(type)))
+            return false;
+        return Skip(static_cast<uint64_t>(n) * TypeSize(type));
+    }
+    bool Variable()
+    {
+        uint32_t dims, type, vsize;
+        if (!Name() || !Count(dims, 4) || dims > NC_MAX_VAR_DIMS || !Skip(4ull * dims))
+            return false;
+        if (!List(0x0C, [this] { return Attribute(); }))
+            return false;
+        return Word(type) && TypeSize(type) != 0 && Word(vsize) && Skip(m_offsetSize);
+    }
+
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    size_t m_offsetSize = 4;
+};
+
+// Bytes the variables' values take at least (each padded to 4 bytes, as the
+// classic format stores them); a file shorter than that was cut off.
+bool DataSize(int nc, unsigned long long& bytes)
+{
+    bytes = 0;
+    int vars = 0;
+    if (nc_inq_nvars(nc, &vars) != NC_NOERR)
+        return false;
+    for (int v = 0; v < vars; ++v) {
+        nc_type type;
+        int dims = 0;
+        int dimIds[NC_MAX_VAR_DIMS];
+        size_t typeSize = 0;
+        if (nc_inq_var(nc, v, nullptr, &type, &dims, dimIds, nullptr) != NC_NOERR
+            || nc_inq_type(nc, type, nullptr, &typeSize) != NC_NOERR)
+            return false;
+        unsigned long long count = 1;
+        for (int d = 0; d < dims; ++d) {
+            size_t length = 0;
+            if (nc_inq_dimlen(nc, dimIds[d], &length) != NC_NOERR)
+                return false;
+            count *= length;
+            if (count > (1ull << 40))
+                return false;
+        }
+        bytes += (count * typeSize + 3) / 4 * 4;
+    }
+    return true;
+}
+
+bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::string* error)
+{
+    unsigned long long dataSize = 0;
+    if (!DataSize(nc, dataSize) || dataSize > fileSize)
+        return SetError(error, "the file is truncated: it ends before the data its header announces");
+
+    std::vector<float> ordinate;
+    bool present = false;
+    if (!GetFloats(nc, "ordinate_values", kMaxPoints, ordinate, present, error))
+        return false;
+    if (!present)
+        return SetError(error, "not an ANDI chromatogram: it has no ordinate_values");
+    if (ordinate.empty())
+        return SetError(error, "the chromatogram has no points");
+
+    float interval = ScalarOr(nc, "actual_sampling_interval", 0.0f);
+    if (!(interval > 0.0f) || interval > 3600.0f)
+        return SetError(error, "not an ANDI chromatogram: actual_sampling_interval is missing or not positive");
+    const float delay = ScalarOr(nc, "actual_delay_time", 0.0f);
+    if (!(std::fabs(delay) <= 86400.0f))
+        return SetError(error, "actual_delay_time is out of range");
+
+    std::string unit = GetText(nc, NC_GLOBAL, "detector_unit");
+    double scaleToMilliVolts = 1.0;
+    if (unit == "V" || unit == "Volts" || unit == "volts")
+        scaleToMilliVolts = 1000.0;
+    else if (unit == "uV" || unit == "microvolts")
+        scaleToMilliVolts = 0.001;
+
+    // Resample to 15 points per second from the start of the run (time 0 is
+    // the injection; the delay shifts the file's first point).
+    auto valueAt = [&](double seconds) {
+        double x = (seconds - delay) / interval;
+        if (x <= 0)
+            return static_cast<double>(ordinate.front());
+        size_t i = static_cast<size_t>(x);
+        if (i + 1 >= ordinate.size())
+            return static_cast<double>(ordinate.back());
+        double f = x - static_cast<double>(i);
+        return ordinate[i] * (1 - f) + ordinate[i + 1] * f;
+    };
+    for (float& v : ordinate)
+        if (!std::isfinite(v) || v == kAbsent)
+            v = 0.0f;
+    const double runSeconds = delay + interval * static_cast<double>(ordinate.size());
+    const int positions = static_cast<int>(std::min<double>(std::floor(runSeconds * kPositionsPerSecond + 1e-6), TimeAxis::kTimeCount));
+    const int stored = std::max(1, std::min(CChromatogram::ToCompressedIndex(std::max(positions, 1) - 1) + 1, TimeAxis::kStoredCount));
+    std::vector<double> mean(static_cast<size_t>(stored), 0.0);
+    double largest = 0;
+    for (int s = 0; s < stored; ++s) {
+        int first = CChromatogram::ToLinearIndex(s);
+        int next = std::max(first + 1, CChromatogram::ToLinearIndex(s + 1));
+        double sum = 0;
+        for (int t = first; t < next; ++t)
+            sum += valueAt(t / kPositionsPerSecond);
+        mean[static_cast<size_t>(s)] = sum / (next - first) * scaleToMilliVolts;
+        largest = std::max(largest, std::fabs(mean[static_cast<size_t>(s)]));
+    }
+    // Signal scale 10 holds traces beyond the normal full scale (mV x 1000 counts).
+    const float signalScale = largest > 2498.0 ? 10.0f : 1.0f;
+    std::vector<int32_t> samples(mean.size());
+    for (size_t s = 0; s < mean.size(); ++s)
+        samples[s] = static_cast<int32_t>(std::clamp(std::lround(mean[s] * 10000.0 / signalScale),
+            static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
+
+    CChromatogram result;
+    result.SetSignalScale(signalScale);
+    result.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
+
+    CQuelTime when;
+    if (ParseTimeStamp(GetText(nc, NC_GLOBAL, "injection_date_time_stamp"), when))
+        result.SetTime(when);
+    std::string method = GetText(nc, NC_GLOBAL, "company_method_name");
+    result.SetAssayName(method.c_str());
+    result.SetNotes(CString(GetText(nc, NC_GLOBAL, "administrative_comments")));
+    result.SetTag(CString(GetText(nc, NC_GLOBAL, "sample_name")));
+    result.SetInstrument(CString(GetText(nc, NC_GLOBAL, "instrument_id")));
+    const std::string detector = GetText(nc, NC_GLOBAL, "detector_name");
+    const bool ecd = detector.find("ECD") != std::string::npos;
+    result.SetDetector(ecd ? 0 : 1);
+    result.SetChannel(ecd ? 2 : 1);
+
+    // The peak table: only the retention times are required of it.
+    std::vector<float> rt;
+    if (!GetFloats(nc, "peak_retention_time", kMaxPeaks, rt, present, error))
+        return false;
+    if (present && !rt.empty()) {
+        const size_t n = rt.size();
+        auto column = [&](const char* name, std::vector<float>& out) {
+            bool have = false;
+            if (!GetFloats(nc, name, kMaxPeaks, out, have, error))
+                return false;
+            if (!have || out.size() != n)
+                out.assign(n, kAbsent);
+            return true;
+        };
+        std::vector<float> start, end, area, height, amount, bStart, bStartValue, bStop, bStopValue;
+        if (!column("peak_start_time", start) || !column("peak_end_time", end) || !column("peak_area", area)
+            || !column("peak_height", height) || !column("peak_amount", amount)
+            || !column("baseline_start_time", bStart) || !column("baseline_start_value", bStartValue)
+            || !column("baseline_stop_time", bStop) || !column("baseline_stop_value", bStopValue))
+            return false;
+        std::vector<std::string> names(n);
+        int nameVar;
+        if (nc_inq_varid(nc, "peak_name", &nameVar) == NC_NOERR) {
+            int dims = 0, dimIds[2];
+            size_t rows = 0, width = 0;
+            nc_type type;
+            if (nc_inq_vartype(nc, nameVar, &type) == NC_NOERR && type == NC_CHAR
+                && nc_inq_varndims(nc, nameVar, &dims) == NC_NOERR && dims == 2
+                && nc_inq_vardimid(nc, nameVar, dimIds) == NC_NOERR && nc_inq_dimlen(nc, dimIds[0], &rows) == NC_NOERR
+                && nc_inq_dimlen(nc, dimIds[1], &width) == NC_NOERR && rows == n && width > 0 && width <= 1024) {
+                std::vector<char> text(rows * width);
+                if (nc_get_var_text(nc, nameVar, text.data()) == NC_NOERR)
+                    for (size_t i = 0; i < n; ++i)
+                        names[i] = std::string(&text[i * width], strnlen(&text[i * width], width));
+            }
+        }
+        auto present_or = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
+        for (size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(rt[i]) || rt[i] == kAbsent)
+                continue;
+            CPeak peak;
+            while (!names[i].empty() && names[i].back() == ' ')
+                names[i].pop_back();
+            peak.SetName(CString(names[i].empty() ? "Unknown" : names[i]));
+            peak.SetRetentionTime(rt[i]);
+            peak.SetStartTime(present_or(start[i], present_or(bStart[i], rt[i])));
+            peak.SetEndTime(present_or(end[i], present_or(bStop[i], rt[i])));
+            peak.SetArea(present_or(area[i], 0.0f));
+            peak.SetHeight(present_or(height[i], 0.0f));
+            peak.SetConcentration(present_or(amount[i], 0.0f));
+            peak.SetBaselineStart(present_or(bStartValue[i], 0.0f));
+            peak.SetBaselineEnd(present_or(bStopValue[i], 0.0f));
+            result.AddPeak(peak);
+        }
+    }
+    c = result;
+    // Assignment keeps the target's assay name; the file's method name is it.
+    c.SetAssayName(method.c_str());
+    return true;
+}
+
+} // namespace
+
+int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
+{
+    // Written beside the destination under a unique name, then renamed over it,
+    // so that a failure leaves the old file as it was.
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return SetError(error, path + ": " + std::strerror(errno));
+    close(fd);
+    if (!WriteFile(chromatogram, temp, error)) {
+        unlink(temp.c_str());
+        return 0;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        SetError(error, path + ": " + std::strerror(errno));
+        unlink(temp.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int LoadAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
+{
+    // Only a regular file, opened without blocking (a FIFO would never end),
+    // and no larger than the largest file the limits allow.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return SetError(error, std::strerror(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return SetError(error, "not a regular file");
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+        close(fd);
+        return SetError(error, "too large for an ANDI chromatogram");
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return LoadAndiMemory(chromatogram, bytes.data(), bytes.size(), error);
+}
+
+int LoadAndiMemory(CChromatogram& chromatogram, const void* data, size_t size, std::string* error)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 4 && bytes[0] == 0x89 && bytes[1] == 'H' && bytes[2] == 'D' && bytes[3] == 'F')
+        return SetError(error, "not a netCDF classic file (netCDF-4 files are not read)");
+    if (!CHeaderCheck(bytes, size).Check())
+        return SetError(error, "not an ANDI chromatogram (no netCDF classic header, or a damaged one)");
+    int nc = -1;
+    std::vector<unsigned char> copy(bytes, bytes + size);
+    int status = nc_open_mem("memory.cdf", NC_NOWRITE, copy.size(), copy.data(), &nc);
+    if (status != NC_NOERR)
+        return SetError(error, "not an ANDI chromatogram (" + std::string(nc_strerror(status)) + ")");
+    bool ok = ReadOpenFile(nc, copy.size(), chromatogram, error);
+    nc_close(nc);
+    return ok ? 1 : 0;
+}
+
+} // namespace Andi

@@ -1,0 +1,181 @@
+// ANDI chromatography files: a round trip of an own analysis, a file in
+// another program's layout, and files that are not ANDI chromatograms.
+
+#include "data/AndiFormat.h"
+#include "data/Chromatogram.h"
+#include "data/Peak.h"
+#include "integrator/SyntheticChromatogram.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+CChromatogram MakeAnalysis()
+{
+    Synthetic::Run run;
+    run.storedCount = 1800;
+    run.baseline = 4.0;
+    run.noise = 0.05;
+    run.peaks = { { 40.0, 30.0, 1.0, 1.2 }, { 200.0, 12.0, 2.5, 1.0 } };
+    Synthetic::Samples samples = Synthetic::Generate(run);
+    CChromatogram c;
+    c.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount - 1,
+        static_cast<float>(samples.packFactor));
+    c.SetTime(CQuelTime(2000, 1, 5, 7, 8, 9));
+    c.SetDetector(0);
+    c.SetAssayName("BTEX.APP");
+    c.SetNotes(CString("Field blank, rinsed twice"));
+    CPeak a;
+    a.SetName("Benzene");
+    a.SetRetentionTime(40.0f);
+    a.SetStartTime(37.5f);
+    a.SetEndTime(44.0f);
+    a.SetArea(91.25f);
+    a.SetHeight(30.0f);
+    a.SetConcentration(2.5f);
+    a.SetBaselineStart(4.0f);
+    a.SetBaselineEnd(4.1f);
+    c.AddPeak(a);
+    CPeak u = a;
+    u.SetName("Unknown");
+    u.SetRetentionTime(200.0f);
+    u.SetConcentration(0.0f);
+    c.AddPeak(u);
+    return c;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+TEST(AndiFormat, ExportedFileReadsBackWithSamplesPeaksAndTimes)
+{
+    TempDir dir;
+    CChromatogram original = MakeAnalysis();
+    std::string error;
+    ASSERT_EQ(Andi::SaveAndiFile(original, dir.File("run.cdf"), &error), 1) << error;
+
+    CChromatogram back;
+    ASSERT_EQ(Andi::LoadAndiFile(back, dir.File("run.cdf"), &error), 1) << error;
+    ASSERT_EQ(back.GetRawStop(), original.GetRawStop());
+    for (int s = 0; s < original.GetRawStop(); ++s)
+        ASSERT_NEAR(back.GetRawData(s), original.GetRawData(s), 1e-3f + 1e-6f * std::fabs(original.GetRawData(s)))
+            << "stored sample " << s;
+    EXPECT_EQ(back.GetTime().GetYear(), 2000);
+    EXPECT_EQ(back.GetTime().GetDay(), 5);
+    EXPECT_EQ(back.GetTime().GetSecond(), 9);
+    EXPECT_EQ(back.GetDetector(), 0);
+    EXPECT_EQ(back.GetAssayName(), "BTEX.APP");
+    EXPECT_EQ(back.GetNotes(), "Field blank, rinsed twice");
+    ASSERT_EQ(back.GetPeakCount(), 2);
+    CPeak p;
+    back.GetPeak(0, &p);
+    EXPECT_EQ(p.GetName(), "Benzene");
+    EXPECT_FLOAT_EQ(p.GetRetentionTime(), 40.0f);
+    EXPECT_FLOAT_EQ(p.GetStartTime(), 37.5f);
+    EXPECT_FLOAT_EQ(p.GetEndTime(), 44.0f);
+    EXPECT_FLOAT_EQ(p.GetArea(), 91.25f);
+    EXPECT_FLOAT_EQ(p.GetConcentration(), 2.5f);
+    EXPECT_FLOAT_EQ(p.GetBaselineEnd(), 4.1f);
+    back.GetPeak(1, &p);
+    EXPECT_EQ(p.GetName(), "Unknown");
+
+    // The standard's reader sees the required variables and attributes.
+    if (std::system("command -v ncdump > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ncdump (netcdf-bin) is not installed";
+    const std::string header = Output("ncdump -h '" + dir.File("run.cdf") + "'");
+    for (const char* name : { "ordinate_values(point_number)", "actual_sampling_interval", "actual_delay_time",
+             "actual_run_time_length", "peak_retention_time(peak_number)", "peak_name(peak_number, _32_byte_string)",
+             "peak_amount(peak_number)", "baseline_start_value", "injection_date_time_stamp = \"20000105070809+0000\"",
+             "dataset_completeness = \"C1+C2\"", "aia_template_revision", "detector_unit = \"mV\"" })
+        EXPECT_NE(header.find(name), std::string::npos) << name << "\n" << header;
+    const std::string data = Output("ncdump -v peak_amount '" + dir.File("run.cdf") + "'");
+    EXPECT_NE(data.find("peak_amount = 2.5, -9999"), std::string::npos) << data;
+}
+
+TEST(AndiFormat, AFileInAnotherProgramsLayoutIsImported)
+{
+    if (std::system("command -v ncgen > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ncgen (netcdf-bin) is not installed";
+    TempDir dir;
+    const std::string cdl = std::string(ORVANE_TEST_DATA_DIR) + "/andi/other-program.cdl";
+    ASSERT_EQ(std::system(("ncgen -b -k classic -o '" + dir.File("other.cdf") + "' '" + cdl + "'").c_str()), 0);
+    CChromatogram c;
+    std::string error;
+    ASSERT_EQ(Andi::LoadAndiFile(c, dir.File("other.cdf"), &error), 1) << error;
+    // 40 points at 0.5 s after a 1 s delay: 21 s of run, in volts.
+    EXPECT_NEAR(c.GetStopTime(), 21.0f, 0.2f);
+    EXPECT_NEAR(c.GetData(0.5f), 1.0f, 0.05f); // before the first point: its value
+    EXPECT_NEAR(c.GetData(7.0f), 8.0f, 1.5f); // the apex (smoothed by the reader's neighbours)
+    EXPECT_EQ(c.GetTime().GetYear(), 2025);
+    EXPECT_EQ(c.GetTime().GetHour(), 13);
+    EXPECT_EQ(c.GetTag(), "Tank 4");
+    ASSERT_EQ(c.GetPeakCount(), 1) << "the peak without a retention time is left out";
+    CPeak p;
+    c.GetPeak(0, &p);
+    EXPECT_EQ(p.GetName(), "Methane");
+    EXPECT_FLOAT_EQ(p.GetRetentionTime(), 7.0f);
+    EXPECT_FLOAT_EQ(p.GetArea(), 0.012f);
+    EXPECT_FLOAT_EQ(p.GetConcentration(), 0.0f);
+}
+
+TEST(AndiFormat, FilesThatAreNotAndiChromatogramsAreRefused)
+{
+    TempDir dir;
+    CChromatogram good = MakeAnalysis();
+    ASSERT_EQ(Andi::SaveAndiFile(good, dir.File("good.cdf")), 1);
+    std::ifstream in(dir.File("good.cdf"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    std::string noTrace;
+    const Case cases[] = {
+        { "truncated.cdf", bytes.substr(0, bytes.size() / 2), "" },
+        { "header-only.cdf", bytes.substr(0, 64), "" },
+        { "text.cdf", "netcdf is not this\n", "not an ANDI chromatogram" },
+        { "empty.cdf", "", "not an ANDI chromatogram" },
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.File(c.name), std::ios::binary) << c.content;
+        CChromatogram into = MakeAnalysis();
+        std::string error;
+        EXPECT_EQ(Andi::LoadAndiFile(into, dir.File(c.name), &error), 0) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(into.GetPeakCount(), 2) << c.name << ": a refused file leaves the analysis as it was";
+    }
+
+    if (std::system("command -v ncgen > /dev/null 2>&1") == 0) {
+        std::ofstream(dir.File("grid.cdl")) << "netcdf grid {\ndimensions:\n x = 3 ;\nvariables:\n float t(x) ;\n"
+                                               "data:\n t = 1, 2, 3 ;\n}\n";
+        ASSERT_EQ(std::system(("ncgen -b -o '" + dir.File("grid.cdf") + "' '" + dir.File("grid.cdl") + "'").c_str()), 0);
+        CChromatogram into;
+        std::string error;
+        EXPECT_EQ(Andi::LoadAndiFile(into, dir.File("grid.cdf"), &error), 0);
+        EXPECT_EQ(error, "not an ANDI chromatogram: it has no ordinate_values");
+    }
+}
+
+} // namespace

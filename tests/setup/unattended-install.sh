@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# An unattended installation from the build's install tree into a temporary
+# prefix, checked file by file, then run from where it was installed.
+set -euo pipefail
+BUILD="${1:?build folder}"
+WORK="$(mktemp -d)"; trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$BUILD" --prefix "$WORK/stage" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "cmake --install"; }
+PREFIX="$WORK/opt/Orvane/Program"
+DATA="$WORK/field/data/site 7/log"
+export XDG_DATA_HOME="$WORK/home/share"
+"$WORK/stage/bin/orvsetup" --unattended --prefix "$PREFIX" --data-dir "$DATA" --port /dev/ttyUSB0 \
+  --user "Ann Field" --organization "Survey, Inc." > "$WORK/setup.log" 2>&1 || { cat "$WORK/setup.log"; fail "orvsetup"; }
+
+for f in bin/Orvsys bin/orvtool bin/peregrix-sim bin/orvsetup lib/libQuelData.so lib/libQuelIO.so \
+         share/doc/orvane/README.md share/orvane/install-tree; do
+  [ -e "$PREFIX/$f" ] || fail "$f not installed"
+done
+[ -d "$DATA" ] || fail "data directory not created"
+CONF="$PREFIX/etc/xdg/Dovetal/Orvane.conf"
+for kv in "DataDirectory=$DATA" "Port=/dev/ttyUSB0" "Baud=9600" "User=Ann Field" 'Company="Survey, Inc."'; do
+  grep -qxF "$kv" "$CONF" || { cat "$CONF"; fail "settings lack $kv"; }
+done
+! grep -q 'PhoneNumber\|Supervisor' "$CONF" || fail "settings hold values of the older class"
+xmllint --noout "$XDG_DATA_HOME/mime/packages/orvane.xml" || fail "MIME XML"
+desktop-file-validate "$XDG_DATA_HOME/applications/orvane.desktop" "$XDG_DATA_HOME/applications/orvane-help.desktop" \
+  || fail "desktop entries"
+grep -qxF "Exec=$PREFIX/bin/Orvsys %f" "$XDG_DATA_HOME/applications/orvane.desktop" || fail "Exec line"
+
+# The installed program runs from its place and reads the settings written there.
+QT_QPA_PLATFORM=offscreen "$PREFIX/bin/Orvsys" --help > /dev/null || fail "installed Orvsys --help"
+"$PREFIX/bin/orvtool" --help > /dev/null || fail "installed orvtool --help"
+
+# Installing again keeps the data directory and what it holds.
+echo kept > "$DATA/A8100100.PID"
+"$WORK/stage/bin/orvsetup" --unattended --prefix "$PREFIX" > "$WORK/setup2.log" 2>&1 || { cat "$WORK/setup2.log"; fail "second orvsetup"; }
+grep -qxF "DataDirectory=$DATA" "$CONF" || fail "second installation changed the data directory"
+[ "$(cat "$DATA/A8100100.PID")" = kept ] || fail "data lost"
+
+# A stage that fails is named and the exit status is not zero.
+if "$WORK/stage/bin/orvsetup" --unattended --prefix "$WORK/p2" --source "$WORK" > "$WORK/bad.log" 2>&1; then
+  fail "an installation from a tree that is not an install tree succeeded"
+fi
+grep -q "stopped at the program files stage" "$WORK/bad.log" || { cat "$WORK/bad.log"; fail "failed stage not named"; }
+echo "unattended installation checked"

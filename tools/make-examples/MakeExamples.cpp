@@ -1,0 +1,226 @@
+// orvane-make-examples DIR: writes the example set of the repository: a BTEX
+// field-screening assay with calibrated PID and ECD libraries, PID and ECD
+// analyses made by the synthetic chromatogram generator, integrated by the
+// project's integrator and identified against the assay, a TVOC reading and
+// a Tern (.GC) copy of one analysis. Everything is seeded and dated, so the
+// same program writes the same bytes every time.
+
+#include "data/Chromatogram.h"
+#include "data/IntMethod.h"
+#include "data/Method.h"
+#include "data/QuelTime.h"
+#include "data/VOCAnalysis.h"
+#include "document/GravikDoc.h"
+#include "document/LibraryCompound.h"
+#include "integrator/Integrate.h"
+#include "integrator/SyntheticChromatogram.h"
+#include "services/UiServices.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+struct Compound
+{
+    const char* name;
+    float retentionTime; // s
+    float alarmLevel; // ppm
+    double heightPerPpm; // mV per ppm at the apex
+};
+
+// The PID sees the aromatics, the ECD the chlorinated solvents.
+const std::vector<Compound> kPidCompounds = {
+    { "Benzene", 96.0f, 5.0f, 6.0 },
+    { "Toluene", 158.0f, 50.0f, 5.0 },
+    { "Ethylbenzene", 236.0f, 50.0f, 4.5 },
+    { "m/p-Xylene", 262.0f, 50.0f, 4.0 },
+    { "o-Xylene", 298.0f, 50.0f, 3.8 },
+};
+const std::vector<Compound> kEcdCompounds = {
+    { "TCE", 122.0f, 10.0f, 9.0 },
+    { "PCE", 204.0f, 10.0f, 8.0 },
+};
+
+constexpr int kStoredCount = 3000; // stored samples of a run
+
+// A seven-minute run on column A.
+CMethod ExampleMethod()
+{
+    CMethod m;
+    m.SetAnalysisTime(420.0f);
+    return m;
+}
+
+// Manual thresholds that find the example peaks above the noise.
+CIntMethod ExampleIntMethod()
+{
+    CIntMethod m;
+    m.SetMode(0);
+    m.SetManualSlopeUp(0.05f);
+    m.SetManualSlopeDown(0.05f);
+    m.SetManualMinHeight(1.0f);
+    m.SetMinArea(1.0f);
+    return m;
+}
+
+double SigmaAt(double rt) { return 0.8 + 0.01 * rt; }
+
+// The analysis of a sample holding the given concentrations (ppm, one per
+// compound; 0 leaves it out), with one unlisted peak.
+CChromatogram MakeAnalysis(const std::vector<Compound>& compounds, const std::vector<double>& ppm, int detector,
+    std::uint32_t seed, const CQuelTime& when, int resultNumber)
+{
+    Synthetic::Run run;
+    run.storedCount = kStoredCount;
+    run.baseline = detector == CGravikDoc::kDetectorPID ? 3.0 : 12.0;
+    run.baselineSlope = 0.002;
+    run.noise = 0.05;
+    run.seed = seed;
+    for (size_t i = 0; i < compounds.size(); ++i) {
+        if (ppm[i] <= 0)
+            continue;
+        Synthetic::Peak peak;
+        peak.retentionTime = compounds[i].retentionTime;
+        peak.height = compounds[i].heightPerPpm * ppm[i];
+        peak.sigma = SigmaAt(peak.retentionTime);
+        peak.tailFactor = 1.3;
+        run.peaks.push_back(peak);
+    }
+    run.peaks.push_back({ 330.0, 6.0, SigmaAt(330.0), 1.2 }); // not in the library
+    Synthetic::Samples samples = Synthetic::Generate(run);
+
+    CChromatogram c;
+    c.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount,
+        static_cast<float>(samples.packFactor));
+    c.SetDetector(static_cast<unsigned char>(detector));
+    c.SetChannel(detector == CGravikDoc::kDetectorECD ? 2 : 1);
+    c.SetColumn(0);
+    c.SetTime(when);
+    c.SetResultNumber(resultNumber);
+    c.SetColumnTemp(40.0f);
+    c.SetDetectorTemp(detector == CGravikDoc::kDetectorECD ? 50.0f : 45.0f);
+    c.SetAmbientTemp(21.5f);
+    c.SetInstrument("PX-0042");
+    c.SetTag("Well MW-3");
+    c.SetMethod(ExampleMethod());
+    c.SetIntMethod(ExampleIntMethod());
+    Integrate(c);
+    return c;
+}
+
+// Calibrates each compound from standards of 10, 50 and 100 ppm.
+void CalibrateLibrary(CGravikDoc& doc, const std::vector<Compound>& compounds, int detector, std::uint32_t seed)
+{
+    const std::vector<double> levels = { 10.0, 50.0, 100.0 };
+    for (double level : levels) {
+        std::vector<double> ppm(compounds.size(), level);
+        CChromatogram standard = MakeAnalysis(compounds, ppm, detector, seed++, CQuelTime(2026, 11, 2, 8, 0, 0), 0);
+        for (int i = 0; i < doc.GetCompoundCount(); ++i) {
+            CLibraryCompound compound = doc.GetCompound(i);
+            int at = standard.FindPeak(compound.GetRetentionTime(), compound.GetWindowPercent(), 0, 1);
+            if (at < 0)
+                continue;
+            CPeak peak;
+            standard.GetPeak(at, &peak);
+            compound.StoreFitPoint(peak.GetArea(), static_cast<float>(level));
+            compound.RecalcFit();
+            doc.UpdateCompound(i, compound);
+        }
+    }
+}
+
+void AddLibrary(CGravikDoc& doc, const std::vector<Compound>& compounds, int detector, std::uint32_t seed)
+{
+    doc.SetDetector(detector);
+    doc.SetColumn(0);
+    doc.SetColumnName(0, "A: OV-1");
+    doc.SetMethod(ExampleMethod());
+    doc.SetIntMethod(ExampleIntMethod());
+    for (const Compound& c : compounds) {
+        CLibraryCompound compound;
+        compound.SetFields(c.name, c.alarmLevel, c.retentionTime, 1, 0, 1, 100.0f, 3.0f, kCalibrateClosest, FitLinear);
+        doc.AddCompound(compound);
+    }
+    CalibrateLibrary(doc, compounds, detector, seed);
+}
+
+bool SaveAnalysis(CGravikDoc& doc, CChromatogram c, int detector, const std::string& path)
+{
+    doc.SetDetector(detector);
+    doc.SetColumn(0);
+    doc.Identify(c);
+    c.SetAssayName("BTEX.APP");
+    c.SetAssayID(doc.GetAssayID());
+    return c.Save(CString(path)) == 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: orvane-make-examples DIR\n");
+        return 2;
+    }
+    // Files are written by bare names inside DIR, so the assay records its
+    // name and not the path it was made in.
+    const std::string dir = ".";
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "orvane-make-examples: cannot enter %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    CGravikDoc doc;
+    AddLibrary(doc, kPidCompounds, CGravikDoc::kDetectorPID, 100);
+    AddLibrary(doc, kEcdCompounds, CGravikDoc::kDetectorECD, 200);
+
+    bool ok = true;
+    ok = doc.SaveAssay(CString("BTEX.APP")) == 1 && ok;
+
+    struct Sample
+    {
+        const char* name;
+        std::vector<double> pid;
+        std::vector<double> ecd;
+        CQuelTime when;
+    };
+    const std::vector<Sample> samples = {
+        { "RUN0001", { 2.0, 12.0, 4.0, 9.0, 3.0 }, { 1.5, 0.0 }, CQuelTime(2026, 11, 3, 9, 15, 0) },
+        { "RUN0002", { 7.5, 30.0, 0.0, 14.0, 6.0 }, { 4.0, 12.0 }, CQuelTime(2026, 11, 3, 10, 40, 0) },
+        { "RUN0003", { 0.8, 3.0, 1.0, 2.5, 0.0 }, { 0.0, 2.0 }, CQuelTime(2026, 11, 4, 14, 5, 0) },
+    };
+    int number = 1;
+    for (const Sample& s : samples) {
+        CChromatogram pid = MakeAnalysis(kPidCompounds, s.pid, CGravikDoc::kDetectorPID, 1000 + number, s.when, number);
+        CChromatogram ecd = MakeAnalysis(kEcdCompounds, s.ecd, CGravikDoc::kDetectorECD, 2000 + number, s.when, number);
+        ok = SaveAnalysis(doc, pid, CGravikDoc::kDetectorPID, dir + "/" + s.name + ".PID") && ok;
+        ok = SaveAnalysis(doc, ecd, CGravikDoc::kDetectorECD, dir + "/" + s.name + ".ECD") && ok;
+        ++number;
+    }
+
+    // The Tern copy of the first analysis.
+    CChromatogram first;
+    ok = first.Load(CString(dir + "/RUN0001.PID"), 1) == 1 && ok;
+    ok = first.SaveTernFormatFile((dir + "/RUN0001.GC").c_str()) == 1 && ok;
+
+    CVOCAnalysis voc;
+    voc.SetConcentration(14.2f);
+    voc.SetArea(568.0f);
+    voc.SetTemperatures(45.0f, 21.5f);
+    voc.SetAnalysisNumber(4);
+    voc.SetTime(2026, 11, 4, 15, 30, 0);
+    voc.SetTag("Well MW-3");
+    voc.SetInstrument("PX-0042");
+    ok = voc.ArchiveOut(CString(dir + "/V0004.VOC")) == 1 && ok;
+
+    if (!ok) {
+        std::fprintf(stderr, "orvane-make-examples: could not write every file in %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
