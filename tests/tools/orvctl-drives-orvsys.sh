@@ -2,9 +2,9 @@
 # Drives a running Orvsys (offscreen) with orvctl against the instrument
 # simulator: ask for the status and the test item, poke an assay and read it
 # back, start a run and see the simulator start it, then quit the program.
-# Usage: orvctl-drives-orvsys.sh ORVSYS ORVCTL PEREGRIX_SIM
+# Usage: orvctl-drives-orvsys.sh ORVSYS ORVCTL PEREGRIX_SIM ASSAY_FILE
 set -euo pipefail
-ORVSYS="$1" ORVCTL="$2" SIM="$3"
+ORVSYS="$1" ORVCTL="$2" SIM="$3" ASSAY_FILE="$4"
 
 WORK="$(mktemp -d)"
 chmod 700 "$WORK"
@@ -58,6 +58,12 @@ printf '[Assay Notes]\r\n"Notes" "Poked by the script"\r\n[Assay Info]\r\n"Assay
 grep -q '"Poked by the script"' "$WORK/back.txt" || fail "the poked notes did not come back"
 grep -q '"Benzene"' "$WORK/back.txt" || fail "the poked compound did not come back"
 
+# An assay file is poked as its assay text.
+"$ORVCTL" poke "$SERVICE" Assay "$ASSAY_FILE" || fail "poke the assay file"
+"$ORVCTL" request "$SERVICE" Assay >"$WORK/back.txt" || fail "request Assay"
+grep -q '"Ethylbenzene"' "$WORK/back.txt" && grep -q '"PCE"' "$WORK/back.txt" \
+  || fail "the assay file's compounds did not come back"
+
 # Start a run on column B; the simulator starts it.
 "$ORVCTL" exec "$SERVICE" Start B || fail "exec Start"
 wait_for 100 grep -q "analysis 1 started on column B" "$WORK/sim.log" || fail "the simulator did not start the run"
@@ -76,4 +82,4 @@ set +e
 status=$?
 set -e
 [ "$status" = 3 ] || fail "request after Quit: status $status, not 3"
-echo "orvctl drove Orvsys: status, poke, start and stop, quit"
+echo "orvctl drove Orvsys: status, pokes, start and stop, quit"
