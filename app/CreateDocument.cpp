@@ -1,9 +1,15 @@
 #include "CreateDocument.h"
 
 #include "document/DocumentSettingsStore.h"
-#include "link/startup/GravikApp.h"
 #include "document/GravikDoc.h"
 #include "document/QuelIOAssayLink.h"
+#include "document/server/DocumentServer.h"
+#include "document/server/QuelIOCommandLink.h"
+#include "link/startup/GravikApp.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
 
 namespace {
 
@@ -42,22 +48,39 @@ struct CDocumentSettingsHolder
 class CProgramDocument : private CDocumentSettingsHolder, public CGravikDoc
 {
 public:
-    CProgramDocument(CSettingsStore& store, bool writable)
+    CProgramDocument(CSettingsStore& store, bool writable, const CString& port)
         : CDocumentSettingsHolder(store, writable)
         , CGravikDoc(&m_heldSettings)
+        , m_server(*this, &m_commands, port)
     {
         SetAssayLink(&m_link);
+        // Other programs reach the document while it exists (not for pictures).
+        if (writable) {
+            m_server.SetQuitHandler([]() {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            });
+            if (!m_server.Start())
+                std::fprintf(
+                    stderr, "Orvsys: inter-application service not available: %s\n", m_server.GetError().c_str());
+        }
     }
-    ~CProgramDocument() override { SetAssayLink(nullptr); }
+    ~CProgramDocument() override
+    {
+        m_server.Stop();
+        SetAssayLink(nullptr);
+    }
 
 private:
     // Assays go to the instrument over the serial link.
     CQuelIOAssayLink m_link;
+    // The inter-application server and the commands it sends.
+    CQuelIOCommandLink m_commands;
+    CDocumentServer m_server;
 };
 
 } // namespace
 
 std::unique_ptr<IFrameDocument> CreateDocument(CGravikApp& app, bool writeSettings)
 {
-    return std::make_unique<CProgramDocument>(app.GetSettingsStore(), writeSettings);
+    return std::make_unique<CProgramDocument>(app.GetSettingsStore(), writeSettings, app.GetPort());
 }

@@ -4,6 +4,9 @@
 #include "CloseOnSignal.h"
 #include "CreateDocument.h"
 #include "CreatePages.h"
+#include "ConvertCommands.h"
+#include "document/FileConverter.h"
+#include "document/server/InterAppExchangeClient.h"
 #include "link/startup/GravikApp.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
@@ -74,6 +77,9 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
+        // Convert From reads Lindquay raw files through Linkway.
+        CInterAppExchangeClient linkway;
+        CFileConverter converter(&linkway);
         CGravikApp app;
         app.SetOpenLinkAtStart(!pictures);
         CQtAppShell shell(
@@ -84,10 +90,12 @@ int main(int argc, char** argv)
                 app.ExitInstance();
             result = 1;
         } else if (pictures) {
+            AddConvertCommands(*shell.GetMainFrame(), converter);
             // Nothing is written: the settings stay as they were.
             result = SaveScreenshots(shell, QString::fromLocal8Bit(commandLine.m_screenshotDir.c_str()));
             shell.DestroyMainWindow();
         } else {
+            AddConvertCommands(*shell.GetMainFrame(), converter);
             // Closing the main window ends the program, whatever other windows are open.
             QApplication::setQuitOnLastWindowClosed(false);
             QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);

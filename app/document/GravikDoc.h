@@ -169,6 +169,10 @@ public:
     void SetStatusText(int detector, const CString& text) { m_instrument.SetStatusText(detector, text); }
     const CString& GetLogFileName(int detector) const { return m_instrument.GetLogFileName(detector); }
     void SetLogFileName(int detector, const CString& path) { m_instrument.SetLogFileName(detector, path); }
+    // Set while an inter-application client holds a conversation with the
+    // document server; the Instrument page fills the status texts meanwhile.
+    int IsClientConnected() const { return m_clientConnected; }
+    void SetClientConnected(int connected) { m_clientConnected = connected; }
 
     // --- other document settings -------------------------------------------
     const CString& GetProgramDirectory() const { return m_programDirectory; }
@@ -287,6 +291,8 @@ private:
     int m_column = 0;
     int m_detector = kDetectorPID;
     CLibraryCompound m_workingCompound;
+
+    int m_clientConnected = 0; // an inter-application conversation is open
 
     // Assay transfer.
     IAssayLink* m_assayLink = nullptr;

@@ -2,9 +2,9 @@
 // registry-style keys and the profile file's sections.
 
 #include "document/DocumentSettingsStore.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "document/GravikDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +42,29 @@ TEST_F(DocumentSettingsStore, DocumentValuesAndRecentFilesRoundTrip)
         EXPECT_TRUE(again.GetDialOnAlarm());
         EXPECT_EQ(again.GetRecentFiles(), (std::vector<CString> { "/field/RUN (1).PID", "/field/BTEX.APP" }));
     }
+}
+
+TEST_F(DocumentSettingsStore, DialFlagsReadTheFirstCharacterOfTheStoredText)
+{
+    struct Case
+    {
+        const char* stored;
+        bool set;
+    };
+    CSettingsStore store;
+    CDocumentSettingsStore settings(store);
+    for (const Case& c : { Case { "True", true }, Case { "false", false }, Case { "TRUE ", true },
+             Case { "FALSE", false }, Case { "t", false }, Case { "", false } }) {
+        ASSERT_EQ(store.WriteString(CSettingsStore::RootKey, "DialOnAlarm", c.stored), 1);
+        ASSERT_EQ(store.WriteString(CSettingsStore::RootKey, "DialOnFault", c.set ? "false" : "True"), 1);
+        CGravikDoc read(&settings);
+        EXPECT_EQ(read.GetDialOnAlarm(), c.set) << c.stored;
+        EXPECT_EQ(read.GetDialOnFault(), !c.set) << "the two flags are independent";
+    }
+    // The last document wrote them back in their five-character forms.
+    CString value;
+    ASSERT_EQ(store.ReadString(CSettingsStore::RootKey, "DialOnAlarm", value), 1);
+    EXPECT_EQ(value, "FALSE");
+    ASSERT_EQ(store.ReadString(CSettingsStore::RootKey, "DialOnFault", value), 1);
+    EXPECT_EQ(value, "TRUE ");
 }

@@ -37,12 +37,14 @@ public:
     {
         messages.push_back({text, caption, -1, icon});
     }
-    CString ChooseOpenFile(const CString& title, const CString&, const CString&) override
+    CString ChooseOpenFile(const CString& title, const CString& filter, const CString&) override
     {
+        dialogFilters.push_back(filter);
         return NextFile(title);
     }
-    CString ChooseSaveFile(const CString& title, const CString&, const CString&) override
+    CString ChooseSaveFile(const CString& title, const CString& filter, const CString&) override
     {
+        dialogFilters.push_back(filter);
         return NextFile(title);
     }
     void BeginBusy() override
@@ -64,6 +66,7 @@ public:
     std::deque<int> answers;
     std::deque<CString> files;
     std::vector<CString> dialogTitles;
+    std::vector<CString> dialogFilters;
     int busyDepth = 0;
     int busyCount = 0;
 

@@ -1,0 +1,217 @@
+#include "orvctl/OrvCtl.h"
+
+#include "document/GravikDoc.h"
+#include "interapp/InterAppAddress.h"
+#include "interapp/InterAppClient.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace {
+
+const char kUsage[] = "usage: orvctl [--timeout MS] request SERVICE ITEM [TOPIC]\n"
+                      "       orvctl [--timeout MS] poke SERVICE ITEM FILE [TOPIC]\n"
+                      "       orvctl [--timeout MS] exec SERVICE COMMAND [ARGS...]\n"
+                      "       orvctl list\n"
+                      "\n"
+                      "Talks to a running Orvsys (service Gravik-PORT, e.g. Gravik-COM3) or any\n"
+                      "other service of the inter-application interface (docs/interapp.md).\n"
+                      "  request  writes the item's data to standard output as received\n"
+                      "           (topic Instrument unless given)\n"
+                      "  poke     sends the bytes of FILE (- for standard input); for item Assay an\n"
+                      "           assay file (.APP, .APM) is converted to the assay text first\n"
+                      "  exec     sends COMMAND and ARGS as one command line, e.g.\n"
+                      "           orvctl exec Gravik-COM3 Start VOC\n"
+                      "  list     prints the services running now, one per line\n"
+                      "  --timeout MS  how long to wait for each reply (default 2000)\n"
+                      "\n"
+                      "Exit status: 0 done; 1 the server answered negatively (the reason is\n"
+                      "printed); 2 usage error or unreadable FILE; 3 no such service running;\n"
+                      "4 no reply in time; 5 connection broken or reply not understood.\n"
+                      "Messages go to standard error and start with \"orvctl: \".\n";
+
+// Server texts made safe for a terminal.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void Error(const std::string& text)
+{
+    std::fprintf(stderr, "orvctl: %s\n", Printable(text).c_str());
+}
+
+int Usage(const std::string& problem)
+{
+    Error(problem);
+    std::fputs(kUsage, stderr);
+    return OrvCtlUsage;
+}
+
+int ExitFor(CInterAppClient& client, CInterAppClient::Result result, const std::string& what)
+{
+    switch (result) {
+    case CInterAppClient::Ok:
+        return OrvCtlOk;
+    case CInterAppClient::Negative:
+        Error(what + ": " + client.GetReason() + ": " + client.GetMessage());
+        return OrvCtlNegative;
+    case CInterAppClient::NoServer:
+        Error(what + ": " + client.GetMessage());
+        return OrvCtlNoServer;
+    case CInterAppClient::TimedOut:
+        Error(what + ": " + client.GetMessage());
+        return OrvCtlTimedOut;
+    case CInterAppClient::Failed:
+        break;
+    }
+    Error(what + ": " + client.GetMessage());
+    return OrvCtlFailed;
+}
+
+bool ReadInput(const std::string& path, std::string& bytes)
+{
+    if (path == "-") {
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// An assay file holds its sample analyses with their signatures and raw
+// data; the server takes the assay text, so the file is read and written
+// again as that text.
+bool IsAssayFile(const std::string& bytes)
+{
+    return bytes.find("Gravik  V 1.0 ") != std::string::npos;
+}
+
+std::string AssayText(const std::string& path)
+{
+    CGravikDoc doc;
+    CArchiveFile file;
+    if (!file.Open(path.c_str(), CArchiveFile::modeRead))
+        return std::string();
+    doc.ArchiveIn(file);
+    file.Close();
+    CArchiveString text;
+    doc.ArchiveOut(text);
+    return text.GetString();
+}
+
+} // namespace
+
+std::string OrvCtlCommandLine(const std::string& command, const std::vector<std::string>& args)
+{
+    CArchiveString ar;
+    ar << CString(command);
+    for (const std::string& arg : args)
+        ar << CString(arg);
+    ar << "\r\n";
+    return ar.GetString();
+}
+
+int OrvCtlMain(const std::vector<std::string>& allArgs)
+{
+    std::vector<std::string> args = allArgs;
+    int timeoutMs = 2000;
+    while (!args.empty() && args[0].rfind("--", 0) == 0) {
+        if (args[0] == "--help") {
+            std::fputs(kUsage, stdout);
+            return OrvCtlOk;
+        }
+        if (args[0] == "--timeout" && args.size() >= 2) {
+            char* end = nullptr;
+            const long value = std::strtol(args[1].c_str(), &end, 10);
+            if (args[1].empty() || *end != '\0' || value < 1 || value > 600000)
+                return Usage("--timeout wants milliseconds from 1 to 600000");
+            timeoutMs = static_cast<int>(value);
+            args.erase(args.begin(), args.begin() + 2);
+            continue;
+        }
+        return Usage("unknown option " + args[0]);
+    }
+    if (args.empty())
+        return Usage("give a command: request, poke, exec or list");
+    const std::string command = args[0];
+
+    if (command == "list") {
+        if (args.size() != 1)
+            return Usage("list takes no arguments");
+        for (const std::string& service : InterAppListServices())
+            std::printf("%s\n", Printable(service).c_str());
+        return OrvCtlOk;
+    }
+
+    std::string service, topic = "Instrument";
+    CInterAppClient client(timeoutMs);
+    auto open = [&]() { return ExitFor(client, client.Connect(service, topic), service); };
+
+    if (command == "request") {
+        if (args.size() < 3 || args.size() > 4)
+            return Usage("request wants SERVICE ITEM [TOPIC]");
+        service = args[1];
+        if (args.size() == 4)
+            topic = args[3];
+        if (int status = open())
+            return status;
+        std::string data;
+        const int status = ExitFor(client, client.Request(args[2], data), "request " + args[2]);
+        client.Disconnect();
+        if (status == OrvCtlOk) {
+            std::fwrite(data.data(), 1, data.size(), stdout);
+            std::fflush(stdout);
+        }
+        return status;
+    }
+    if (command == "poke") {
+        if (args.size() < 4 || args.size() > 5)
+            return Usage("poke wants SERVICE ITEM FILE [TOPIC]");
+        service = args[1];
+        if (args.size() == 5)
+            topic = args[4];
+        std::string data;
+        if (!ReadInput(args[3], data)) {
+            Error("cannot read " + args[3]);
+            return OrvCtlUsage;
+        }
+        if (args[2] == "Assay" && args[3] != "-" && IsAssayFile(data))
+            data = AssayText(args[3]);
+        if (int status = open())
+            return status;
+        const int status = ExitFor(client, client.Poke(args[2], data), "poke " + args[2]);
+        client.Disconnect();
+        return status;
+    }
+    if (command == "exec") {
+        if (args.size() < 3)
+            return Usage("exec wants SERVICE COMMAND [ARGS...]");
+        service = args[1];
+        if (int status = open())
+            return status;
+        const std::vector<std::string> commandArgs(args.begin() + 3, args.end());
+        const int status = ExitFor(client, client.Execute(OrvCtlCommandLine(args[2], commandArgs)), "exec " + args[2]);
+        client.Disconnect();
+        return status;
+    }
+    return Usage("unknown command " + command);
+}
