@@ -8,6 +8,7 @@
 
 // Assay page.
 #include "document/editor/AssayView.h"
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
 CQuelFormView* CreatePage(int tab)
@@ -18,7 +19,8 @@ CQuelFormView* CreatePage(int tab)
     // Assay page: its transfer popup watches the serial link's queue.
     if (info.kind == PageKindAssay) {
         auto* assay = new CAssayView;
-        assay->SetTransferLink([] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); });
+        assay->SetTransferLink(
+            [] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); }, [] { return AfxGetLink().IsOpen(); });
         return assay;
     }
     auto* page = new CQuelFormView(info.templateId);

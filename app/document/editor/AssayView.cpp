@@ -282,10 +282,12 @@ void CAssayView::OnInitialUpdate()
     RefreshPage();
 }
 
-void CAssayView::SetTransferLink(std::function<int()> status, std::function<void()> abort)
+void CAssayView::SetTransferLink(
+    std::function<int()> status, std::function<void()> abort, std::function<bool()> connected)
 {
     m_sendStatus = std::move(status);
     m_sendAbort = std::move(abort);
+    m_linkConnected = std::move(connected);
 }
 
 std::vector<QWidget*> CAssayView::CompoundControls() const
@@ -846,6 +848,11 @@ void CAssayView::OnSend()
         return;
     if (m_popup->IsRunning())
         return;
+    // A closed link would drop every record while the transfer looked done.
+    if (m_linkConnected && !m_linkConnected()) {
+        UiServices().Show("Not communicating with instrument!", CString(), IUiServices::Exclamation);
+        return;
+    }
     if (m_doc->SendAssay())
         m_popup->Start();
 }

@@ -63,10 +63,12 @@ public:
     int GetCommandState(int id, int* enabled, int* checked) const override;
     GraphWindow* GetActiveGraph() const override { return m_graph; }
 
-    // Where the transfer popup reads the bytes still queued and how it stops
-    // a transfer (the program: the serial link). Without a status source the
-    // popup closes at its first tick.
-    void SetTransferLink(std::function<int()> status, std::function<void()> abort);
+    // Where the transfer popup reads the bytes still queued, how it stops a
+    // transfer and whether the link is open (the program: the serial link).
+    // Without a status source the popup closes at its first tick; without a
+    // connection test a send is always tried.
+    void SetTransferLink(
+        std::function<int()> status, std::function<void()> abort, std::function<bool()> connected = {});
     CTransferPopup* GetTransferPopup() const { return m_popup; }
 
     // The page's operations (each as its control or command does it).
@@ -152,6 +154,7 @@ private:
     CAssayWizardDlgs m_wizardDlgs;
     std::function<int()> m_sendStatus;
     std::function<void()> m_sendAbort;
+    std::function<bool()> m_linkConnected;
 
     QComboBox* m_list = nullptr;
     QPushButton* m_send = nullptr;

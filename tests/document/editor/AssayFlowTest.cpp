@@ -11,6 +11,7 @@
 #include "document/editor/TransferPopup.h"
 #include "peregrix-sim/PeregrixSim.h"
 #include "peregrix-sim/SimInstrument.h"
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <QPushButton>
@@ -81,7 +82,8 @@ TEST_F(AssayPage, NewAssayFromSampleSavedReopenedAndSentToTheInstrument)
     ASSERT_EQ(AfxBeginCommunications(sim.DevicePath().c_str(), 9600), 1);
     CQuelIOAssayLink link;
     doc.SetAssayLink(&link);
-    page->SetTransferLink([] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); });
+    page->SetTransferLink(
+        [] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); }, [] { return AfxGetLink().IsOpen(); });
     int finished = -1;
     QObject::connect(page->GetTransferPopup(), &CTransferPopup::Finished, [&](int completed) { finished = completed; });
 

@@ -7,8 +7,12 @@
 #include "TempDir.h"
 
 #include "data/Peak.h"
+#include "document/AssayLinkRecorder.h"
 #include "document/editor/AssayCommands.h"
+#include "document/editor/TransferPopup.h"
+#include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
+#include "graph/GraphWindow.h"
 #include "print/PrinterDC.h"
 
 #include <QCheckBox>
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -434,4 +439,69 @@ TEST_F(AssayPage, ReintegrateIdentifiesTheSampleWithTheLibrary)
     ASSERT_EQ(page->OnCommand(AssayCommand::Reintegrate), 1);
     EXPECT_GE(sample->FindPeak(CString("Toluene")), 0);
     EXPECT_EQ(sample->GetPeakCount(), 7);
+}
+
+TEST_F(AssayPage, SendRefusesAClosedLinkAndOtherwiseOpensThePopup)
+{
+    LoadDemo();
+    CAssayLinkRecorder recorder;
+    doc.SetAssayLink(&recorder);
+    bool open = false;
+    page->SetTransferLink([&recorder] { return recorder.sendStatus; }, {}, [&open] { return open; });
+    Child<QPushButton>("send")->click();
+    EXPECT_EQ(ui.Texts(), std::vector<CString>({ "Not communicating with instrument!" }));
+    EXPECT_TRUE(recorder.records.empty());
+    EXPECT_FALSE(page->GetTransferPopup()->IsRunning());
+
+    open = true;
+    Child<QPushButton>("send")->click();
+    recorder.sendStatus = 900; // queued
+    EXPECT_FALSE(recorder.records.empty());
+    EXPECT_TRUE(page->GetTransferPopup()->isVisible());
+    page->GetTransferPopup()->OnTimer();
+    recorder.sendStatus = 0;
+    page->GetTransferPopup()->OnTimer();
+    EXPECT_FALSE(page->GetTransferPopup()->IsRunning());
+    doc.SetAssayLink(nullptr);
+}
+
+TEST_F(AssayPage, OpeningAnAssayWithNotesRunsTheWizardDialogs)
+{
+    TempDir dir;
+    LoadDemo();
+    CLibraryCompound pXylene = LibraryEntry("m-Xylene");
+    pXylene.SetName("p-Xylene");
+    pXylene.SetRetentionTime(pXylene.GetRetentionTime() + 0.5f);
+    ASSERT_EQ(doc.AddCompound(pXylene), 1);
+    const std::string path = dir.File("MASTER.APP");
+    ASSERT_EQ(doc.SaveAssay(path), 1);
+
+    std::vector<QString> titles;
+    OnNextDialog([&](QDialog* notes) {
+        titles.push_back(notes->windowTitle());
+        OnNextDialog([&](QDialog* step) {
+            titles.push_back(step->windowTitle());
+            step->findChild<QRadioButton*>("choice1")->setChecked(true); // keep p-Xylene
+            step->accept();
+        });
+        notes->accept();
+    });
+    ASSERT_EQ(doc.OpenDocumentFile(path), 1);
+    EXPECT_EQ(titles, std::vector<QString>({ "Assay Wizard Step #1", "Assay Wizard - Step #2" }));
+    EXPECT_LT(doc.FindCompound("m-Xylene"), 0);
+    EXPECT_GE(doc.FindCompound("p-Xylene"), 0);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 5);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(AssayPage, GraphCommandsReachThePagesGraph)
+{
+    LoadDemo();
+    GraphWindow* graph = page->GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->objectName(), "AnalysisGraph");
+    graph->SetView(100, 50, 200, 0);
+    ASSERT_EQ(page->OnCommand(GraphCommand::AutoRange), 1);
+    EXPECT_NE(graph->GetView().left, 100.0f);
+    ASSERT_EQ(page->OnCommand(GraphCommand::PreviousZoom), 1);
 }
