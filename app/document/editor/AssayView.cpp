@@ -248,6 +248,14 @@ void CAssayView::BuildControls()
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnTreeChanged(current); });
     connect(m_window, &QLineEdit::textEdited, this, &CAssayView::OnWindowEdited);
     connect(m_curveFit, &QComboBox::currentIndexChanged, this, &CAssayView::OnCurveFitChanged);
+    // A typed change marks the assay modified at once, so that closing the
+    // program asks to save it even before the compound is stored.
+    for (QLineEdit* edit : { m_runs, m_calConc, m_alarm, m_window })
+        connect(edit, &QLineEdit::textEdited, this, &CAssayView::MarkEdited);
+    for (QAbstractButton* button :
+        std::initializer_list<QAbstractButton*> { m_calCompound, m_calAveraging, m_closest, m_largest })
+        connect(button, &QAbstractButton::clicked, this, &CAssayView::MarkEdited);
+    connect(m_curveFit, &QComboBox::activated, this, &CAssayView::MarkEdited);
     connect(m_send, &QPushButton::clicked, this, &CAssayView::OnSend);
     connect(m_config, &QPushButton::clicked, this, &CAssayView::OnConfig);
     connect(m_add, &QPushButton::clicked, this, &CAssayView::OnAdd);
@@ -350,6 +358,14 @@ void CAssayView::FillList()
 QString CAssayView::ListText() const
 {
     return m_listText;
+}
+
+void CAssayView::MarkEdited()
+{
+    if (!m_doc || m_compoundName.empty() || m_doc->IsModified())
+        return;
+    m_doc->SetModified(1);
+    AfterChange();
 }
 
 void CAssayView::AfterChange()

@@ -134,6 +134,7 @@ private:
     void FocusFailedField();
     void Redraw();
     void AfterChange();
+    void MarkEdited();
     // The Add Compound dialog and what its OK does.
     void RunAddDialog(std::vector<CLibraryCompound> candidates, int peakNumber);
     // Re-integration and identification of the shown sample.

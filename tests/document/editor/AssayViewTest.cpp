@@ -367,8 +367,13 @@ TEST_F(AssayPage, PathAndTitleFollowTheAssayAndTheSample)
     LoadDemo();
     EXPECT_EQ(page->GetPagePath(), "BTEX.APP");
     EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(BTEX-RUN1.PID)");
+    // Typing marks the assay modified before anything is stored.
+    QTest::keyClicks(Edit("alarm"), "5");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(BTEX-RUN1.PID) *");
+    EXPECT_EQ(doc.GetTitle(), "BTEX.APP(BTEX-RUN1.PID) *");
     doc.SetSampleFileName(CGravikDoc::kDetectorPID, "C:\\RUNS\\DAY2.PID");
-    EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(DAY2.PID)");
+    EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(DAY2.PID) *");
 }
 
 TEST_F(AssayPage, LabelCommandsSetTheSamplesModeAndCheckIt)
