@@ -286,6 +286,7 @@ void CAssayView::OnInitialUpdate()
     AttachGraph(m_graph);
     if (!m_doc)
         return;
+    m_wizardDlgs.SetParent(window());
     m_doc->UseWizardDialogs(&m_wizardDlgs);
     RefreshPage();
 }
@@ -408,12 +409,15 @@ void CAssayView::OnTreeChanged(QTreeWidgetItem* current)
 {
     if (m_changingTree || !m_doc)
         return;
+    // Storing may re-sort the tree, so the chosen name is taken first.
+    const CString name = current ? ToCString(current->text(0)) : CString();
     if (!StoreCompound()) {
         SelectTreeEntry(m_compoundName);
         FocusFailedField();
         return;
     }
-    ShowCompound(current ? ToCString(current->text(0)) : CString());
+    SelectTreeEntry(name);
+    ShowCompound(name);
     AfterChange();
 }
 
@@ -424,6 +428,18 @@ void CAssayView::SelectTreeEntry(const CString& name)
     if (!found.isEmpty())
         m_tree->setCurrentItem(found.front());
     m_changingTree = false;
+}
+
+void CAssayView::RelabelTree()
+{
+    const std::vector<CLibraryCompound>& library = m_doc->GetLibrary(m_doc->GetDetector(), m_doc->GetColumn());
+    if (static_cast<int>(library.size()) != m_tree->topLevelItemCount())
+        return;
+    m_changingTree = true;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        m_tree->topLevelItem(i)->setText(0, ToQString(library[static_cast<size_t>(i)].GetName()));
+    m_changingTree = false;
+    SelectTreeEntry(m_compoundName);
 }
 
 void CAssayView::RefreshLibraryTree()
@@ -601,7 +617,8 @@ void CAssayView::OnCurveFitChanged(int index)
 
 void CAssayView::OnMarkerReleased(int marker)
 {
-    if (!m_sample || marker < 0 || marker >= CChromatogram::kMarkerLines
+    // Without a compound the markers are hidden and mean nothing.
+    if (!m_sample || m_compoundName.empty() || marker < 0 || marker >= CChromatogram::kMarkerLines
         || m_sample->GetLineCount() < CChromatogram::kMarkerLines)
         return;
     const float m0 = m_sample->GetLine(0).x1;
@@ -640,8 +657,13 @@ int CAssayView::StoreCompound()
     m_compound.SetFields(m_compoundName, alarm, f.retentionTime, f.calCompound, f.averaging, f.averagingRuns, conc,
         f.window, f.calibrateOn, f.fitType);
     const int index = m_compoundName.empty() ? -1 : m_doc->FindCompound(m_compoundName);
-    if (index >= 0)
+    if (index >= 0) {
         m_doc->UpdateCompound(index, m_compound);
+        // A new retention time may have moved the entry: the tree keeps the
+        // library's order.
+        if (m_doc->FindCompound(m_compoundName) != index)
+            RelabelTree();
+    }
     return alarmOk && calOk ? 1 : 0;
 }
 

@@ -131,6 +131,8 @@ private:
     void ShowCalibrationTable();
     void ShowMarkers();
     void SelectTreeEntry(const CString& name);
+    // Puts the tree's names back into library order, the selection kept.
+    void RelabelTree();
     void FocusFailedField();
     void Redraw();
     void AfterChange();

@@ -14,6 +14,8 @@ public:
         : m_parent(parent)
     { }
 
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
     int ShowNotes(const CString& notes) override;
     int AskCoElution(int step, const CString& first, const CString& second) override;
 

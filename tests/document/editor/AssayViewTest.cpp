@@ -135,6 +135,16 @@ TEST_F(AssayPage, MarkerReleaseSetsRetentionTimeAndWindow)
     EXPECT_EQ(page->CommitPage(), 1);
     EXPECT_EQ(LibraryEntry("Benzene").GetRetentionTime(), 1.0f);
     EXPECT_FLOAT_EQ(page->GetShownSample()->GetLine(2).x1, 1.03f);
+
+    // Moved behind Toluene, Benzene follows it in the tree, still selected.
+    Edit("retentionTime")->setText("150");
+    SelectInTree("Ethylbenzene");
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "Toluene");
+    EXPECT_EQ(Tree()->topLevelItem(1)->text(0), "Benzene");
+    EXPECT_EQ(TreeSelection(), "Ethylbenzene");
+    EXPECT_EQ(page->GetPageCompoundName(), "Ethylbenzene");
+    SelectInTree("Benzene");
+    EXPECT_EQ(Edit("retentionTime")->text(), "150");
 }
 
 TEST_F(AssayPage, WindowEditIsClampedAsTyped)
@@ -159,6 +169,13 @@ TEST_F(AssayPage, EmptyLibraryDisablesCompoundControlsAndHidesMarkers)
     EXPECT_TRUE(Child<QPushButton>("add")->isEnabled());
     for (int i = 0; i < CChromatogram::kMarkerLines; ++i)
         EXPECT_EQ(page->GetShownSample()->GetLine(i).x1, -1.0f);
+    // Commands on an assay without sample or compounds do nothing harmful.
+    EXPECT_EQ(page->OnCommand(AssayCommand::Reintegrate), 1);
+    EXPECT_EQ(page->GetShownSample()->GetPeakCount(), 0);
+    Post(page.get(), kGraphMsgTimeDoubleClicked, kMouseKeyLeft, 100);
+    Post(page.get(), kGraphMsgLineReleased, 1, 0);
+    EXPECT_EQ(Edit("retentionTime")->text(), "0");
+    EXPECT_EQ(page->CommitPage(), 1);
 
     LoadDemo();
     for (QWidget* control : page->CompoundControls())
