@@ -93,7 +93,7 @@ CAssayPropertySheet::CAssayPropertySheet(const Values& values, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
     layout->addWidget(buttons);
-    resize(460, 220);
+    setMinimumWidth(560);
 }
 
 void CAssayPropertySheet::accept()
