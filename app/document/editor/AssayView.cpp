@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -50,6 +51,7 @@ constexpr float kMinConcentration = 0.01f; // ppm, alarm and calibration
 constexpr float kMaxConcentration = 10000.0f;
 constexpr float kMaxWindow = 1000.0f; // percent
 constexpr float kPeakSelectWindow = 10.0f; // percent around a double-clicked time
+constexpr int kTitleWatchMs = 500;
 
 bool InRange(float value)
 {
@@ -263,6 +265,14 @@ void CAssayView::BuildControls()
     connect(m_update, &QPushButton::clicked, this, &CAssayView::OnUpdate);
     connect(m_storePoint, &QPushButton::clicked, this, &CAssayView::OnStore);
     connect(m_erase, &QPushButton::clicked, this, &CAssayView::OnErase);
+
+    // The modified mark follows saves and other changes made outside the page.
+    auto* titleWatch = new QTimer(this);
+    connect(titleWatch, &QTimer::timeout, this, [this] {
+        if (m_doc && m_doc->GetActivePage() == this && m_doc->GetTitle() != GetPageTitle())
+            AfterChange();
+    });
+    titleWatch->start(kTitleWatchMs);
 
     m_popup = new CTransferPopup([this] { return m_sendStatus ? m_sendStatus() : 0; },
         [this] {

@@ -4,6 +4,7 @@
 // page.
 
 #include "EditorTestSupport.h"
+#include "QtTestSupport.h"
 #include "TempDir.h"
 
 #include "data/Peak.h"
@@ -389,8 +390,13 @@ TEST_F(AssayPage, PathAndTitleFollowTheAssayAndTheSample)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(BTEX-RUN1.PID) *");
     EXPECT_EQ(doc.GetTitle(), "BTEX.APP(BTEX-RUN1.PID) *");
+    // A save clears the mark in the document's title too.
+    TempDir dir;
+    ui.files = { dir.File("BTEX.APP").c_str() };
+    doc.OnFileSaveAs();
+    EXPECT_TRUE(WaitFor([&] { return doc.GetTitle().find(" *") == CString::npos; }, 3000));
     doc.SetSampleFileName(CGravikDoc::kDetectorPID, "C:\\RUNS\\DAY2.PID");
-    EXPECT_EQ(page->GetPageTitle(), "BTEX.APP(DAY2.PID) *");
+    EXPECT_EQ(page->GetPageTitle(), dir.File("BTEX.APP") + "(DAY2.PID)");
 }
 
 TEST_F(AssayPage, LabelCommandsSetTheSamplesModeAndCheckIt)

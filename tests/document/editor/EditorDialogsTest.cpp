@@ -260,3 +260,17 @@ TEST(EditorDialogs, WizardDialogsReturnTheChoice)
     EXPECT_EQ(wizard.ShowNotes("notes"), 1);
     EXPECT_EQ(title, "Assay Wizard Step #1");
 }
+
+TEST(EditorDialogs, EnterAcceptsAndEscapeCancels)
+{
+    ScriptedUiServices ui;
+    CUpdateCompoundDlg accepted("Toluene", 2, 5.0f);
+    accepted.show();
+    QTest::keyClick(accepted.findChild<QLineEdit*>("concentration"), Qt::Key_Return);
+    EXPECT_EQ(accepted.result(), QDialog::Accepted);
+    CMethodDlg cancelled("A - PID", CMethod());
+    cancelled.show();
+    QTest::keyClick(cancelled.findChild<QLineEdit*>("pressure"), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.isVisible());
+}
