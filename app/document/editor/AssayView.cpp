@@ -112,23 +112,28 @@ void CAssayView::BuildControls()
 
     // Method summary.
     m_methodGroup = new QGroupBox(QStringLiteral("Method"));
+    // Two rows of label and value pairs, "Config..." at the end.
     auto* methodGrid = new QGridLayout(m_methodGroup);
-    auto summary = [methodGrid](int row, const char* label, const char* objectName) {
+    int pair = 0;
+    auto summary = [methodGrid, &pair](const char* label, const char* objectName) {
         auto* value = new QLabel;
         value->setObjectName(QString::fromLatin1(objectName));
-        methodGrid->addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
-        methodGrid->addWidget(value, row, 1);
+        methodGrid->addWidget(new QLabel(QString::fromLatin1(label)), pair / 3, (pair % 3) * 2);
+        methodGrid->addWidget(value, pair / 3, (pair % 3) * 2 + 1);
+        ++pair;
         return value;
     };
-    m_injectionType = summary(0, "Injection Type:", "injectionType");
-    m_injectVolume = summary(1, "Inject Volume:", "injectVolume");
-    m_analysisTime = summary(2, "Analysis Time:", "analysisTime");
-    m_ovenTemp = summary(3, "Oven Temp:", "ovenTemp");
-    m_pressure = summary(4, "Pressure:", "pressure");
+    m_injectionType = summary("Injection Type:", "injectionType");
+    m_injectVolume = summary("Inject Volume:", "injectVolume");
+    m_analysisTime = summary("Analysis Time:", "analysisTime");
+    m_ovenTemp = summary("Oven Temp:", "ovenTemp");
+    m_pressure = summary("Pressure:", "pressure");
     m_config = new QPushButton(QStringLiteral("Config..."));
     m_config->setObjectName(QStringLiteral("config"));
-    methodGrid->addWidget(m_config, 5, 0, 1, 2);
-    methodGrid->setRowStretch(6, 1);
+    methodGrid->addWidget(m_config, 1, 5, Qt::AlignRight);
+    methodGrid->setColumnStretch(1, 1);
+    methodGrid->setColumnStretch(3, 1);
+    methodGrid->setColumnStretch(5, 1);
 
     // Library tree.
     m_libraryGroup = new QGroupBox(QStringLiteral("Library: A - PID"));
@@ -139,7 +144,8 @@ void CAssayView::BuildControls()
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
     m_tree->setUniformRowHeights(true);
-    m_tree->setMinimumWidth(150);
+    m_tree->setMinimumWidth(140);
+    m_libraryGroup->setMaximumWidth(260);
     libraryLayout->addWidget(m_tree, 1);
     auto* libraryButtons = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("Add..."));
@@ -223,9 +229,8 @@ void CAssayView::BuildControls()
     compoundLayout->addLayout(calibration, 1);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(m_methodGroup);
-    middle->addWidget(m_libraryGroup, 1);
-    middle->addWidget(m_compoundGroup, 2);
+    middle->addWidget(m_libraryGroup);
+    middle->addWidget(m_compoundGroup, 1);
 
     m_graph = new GraphWindow(this);
     m_graph->setObjectName(QString::fromLatin1(kGraphName));
@@ -235,6 +240,7 @@ void CAssayView::BuildControls()
 
     auto* page = new QVBoxLayout(this);
     page->addLayout(top);
+    page->addWidget(m_methodGroup);
     page->addLayout(middle);
     page->addWidget(m_graph, 1);
 

@@ -59,7 +59,7 @@ void FillSample(CChromatogram& sample)
     intMethod.SetMinHeight(1.0f);
     sample.SetIntMethod(intMethod);
     Integrate(sample);
-    sample.SetWindow(0.0f, 110.0f, 600.0f, -2.0f);
+    sample.SetWindow(0.0f, 140.0f, 600.0f, -2.0f);
 }
 
 void Fill(CGravikDoc& document)
