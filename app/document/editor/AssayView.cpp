@@ -313,6 +313,7 @@ void CAssayView::SetTransferLink(
     m_sendStatus = std::move(status);
     m_sendAbort = std::move(abort);
     m_linkConnected = std::move(connected);
+    m_popup->SetConnectionTest(m_linkConnected);
 }
 
 std::vector<QWidget*> CAssayView::CompoundControls() const

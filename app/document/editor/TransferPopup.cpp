@@ -72,6 +72,13 @@ int CTransferPopup::GetPercentSent() const
 
 void CTransferPopup::OnTimer()
 {
+    if (m_connected && !m_connected()) {
+        Finish(0);
+        UiServices().Show("The connection to the instrument was lost while the assay was being sent. Send the assay "
+                          "again once the instrument is connected.",
+            "Orvane", IUiServices::Exclamation);
+        return;
+    }
     const int current = m_status ? m_status() : 0;
     if (m_total == 0 && current != 0)
         m_total = current;

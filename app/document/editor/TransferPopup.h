@@ -26,6 +26,9 @@ public:
     // status: the bytes still queued (AfxGetSendStatus); abort: drops the
     // queued transfer (may be empty: then the popup cannot stop it).
     CTransferPopup(std::function<int()> status, std::function<void()> abort, QWidget* parent = nullptr);
+    // Whether the link is still open; a link closed during the transfer ends
+    // it as failed (a closed link reports nothing queued).
+    void SetConnectionTest(std::function<bool()> connected) { m_connected = std::move(connected); }
 
     // Shows the popup and starts the timer.
     void Start();
@@ -40,7 +43,8 @@ public:
     void reject() override;
 
 signals:
-    // The transfer ended: completed (1) or stopped by the user (0).
+    // The transfer ended: completed (1), or stopped by the user or by a lost
+    // connection (0).
     void Finished(int completed);
 
 private:
@@ -49,6 +53,7 @@ private:
 
     std::function<int()> m_status;
     std::function<void()> m_abort;
+    std::function<bool()> m_connected;
     int m_total = 0;
     int m_last = -1;
     int m_stalledTicks = 0;

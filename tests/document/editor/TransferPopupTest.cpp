@@ -97,3 +97,24 @@ TEST(TransferPopup, StalledTransferSaysSo)
     EXPECT_TRUE(stall->text().contains("has not taken any of the assay"));
     EXPECT_TRUE(popup.IsRunning());
 }
+
+TEST(TransferPopup, LinkClosedDuringTheTransferIsReportedAsFailed)
+{
+    ScriptedUiServices ui;
+    bool open = true;
+    int queued = 800;
+    int finished = -1;
+    CTransferPopup popup([&queued] { return queued; }, [] {});
+    popup.SetConnectionTest([&open] { return open; });
+    QObject::connect(&popup, &CTransferPopup::Finished, [&](int completed) { finished = completed; });
+    popup.Start();
+    popup.OnTimer();
+    open = false;
+    queued = 0; // a closed link has nothing queued
+    popup.OnTimer();
+    EXPECT_FALSE(popup.IsRunning());
+    EXPECT_EQ(finished, 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("connection to the instrument was lost"), CString::npos);
+    EXPECT_NE(popup.GetPercentSent(), 100);
+}
