@@ -6,11 +6,23 @@
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
+// Assay page.
+#include "document/editor/AssayView.h"
+#include "quelio/Link.h"
+#include "quelio/QuelIOSerial.h"
+
 CQuelFormView* CreatePage(int tab)
 {
     if (tab < 0 || tab >= static_cast<int>(kPages.size()))
         return nullptr;
     const PageInfo& info = kPages[static_cast<size_t>(tab)];
+    // Assay page: its transfer popup watches the serial link's queue.
+    if (info.kind == PageKindAssay) {
+        auto* assay = new CAssayView;
+        assay->SetTransferLink(
+            [] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); }, [] { return AfxGetLink().IsOpen(); });
+        return assay;
+    }
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;

@@ -1,5 +1,7 @@
 #include "Screenshots.h"
 
+#include "AssayScreenshots.h"
+
 #include "shell/AboutDlg.h"
 #include "data/Chromatogram.h"
 #include "shell/ComSetupDlg.h"
@@ -158,5 +160,7 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
     graph.show();
     QApplication::processEvents();
     ok = Save(graph.grab(), dir + QStringLiteral("/graph.png")) && ok;
+    // Assay page with a real assay, and its dialogs.
+    ok = SaveAssayScreenshots(shell, dir) && ok;
     return ok ? 0 : 1;
 }

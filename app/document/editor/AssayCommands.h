@@ -1,0 +1,16 @@
+#pragma once
+// Command ids and menu texts of the Assay page.
+
+namespace AssayCommand {
+constexpr int Print = 33201;
+constexpr int Reintegrate = 33202;
+constexpr int IntegrationMethod = 33203;
+constexpr int LabelNone = 33204; // label mode 0; the next three follow in order
+constexpr int LabelNumbers = 33205;
+constexpr int LabelNames = 33206;
+constexpr int LabelNumbersAndNames = 33207;
+constexpr int Properties = 33208;
+} // namespace AssayCommand
+
+// The menu the page's assay commands go into.
+inline constexpr const char* kAssayMenu = "&Assay";

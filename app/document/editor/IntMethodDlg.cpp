@@ -1,0 +1,123 @@
+#include "document/editor/IntMethodDlg.h"
+
+#include "document/editor/EditorFields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace EditorFields;
+
+namespace {
+
+const char* const kFilterNames[] = { "1 (High Filtering)", "2 ", "3", "4 (Low Filtering)" };
+
+} // namespace
+
+CIntMethodDlg::CIntMethodDlg(const CString& name, const CIntMethod& intMethod, QWidget* parent)
+    : QDialog(parent)
+    , m_intMethod(intMethod)
+    , m_caption(name.empty() ? CString("Integration Method") : QuelFormat("%s Integration Method", name.c_str()))
+{
+    setWindowTitle(ToQString(m_caption));
+    setObjectName(QStringLiteral("IntMethodDlg"));
+    auto* grid = new QGridLayout;
+    m_automatic = new QCheckBox(QStringLiteral("Automatic Integration"));
+    m_automatic->setObjectName(QStringLiteral("automatic"));
+    grid->addWidget(m_automatic, 0, 0, 1, 3);
+    int row = 1;
+    auto edit = [grid, &row](const char* label, const char* unit, const char* objectName) {
+        auto* field = new QLineEdit;
+        field->setObjectName(QString::fromLatin1(objectName));
+        auto* caption = new QLabel(QString::fromLatin1(label));
+        caption->setBuddy(field);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row, 1);
+        grid->addWidget(new QLabel(QString::fromLatin1(unit)), row, 2);
+        ++row;
+        return field;
+    };
+    m_slopeUp = edit("Slope Up:", "mV/s", "slopeUp");
+    m_slopeDown = edit("Slope Down:", "mV/s", "slopeDown");
+    m_minHeight = edit("Minimum Height:", "mV", "minHeight");
+    m_minArea = edit("Minimum Area:", "mVs", "minArea");
+    m_intDelay = edit("Integration Delay:", "Sec", "intDelay");
+    m_filter = new QComboBox;
+    m_filter->setObjectName(QStringLiteral("filter"));
+    for (const char* filterName : kFilterNames)
+        m_filter->addItem(QString::fromLatin1(filterName));
+    m_filter->setCurrentIndex(m_intMethod.GetFilterSetting() < 4 ? m_intMethod.GetFilterSetting() : 0);
+    grid->addWidget(new QLabel(QStringLiteral("Filter Level:")), row, 0);
+    grid->addWidget(m_filter, row, 1);
+
+    m_minArea->setText(FormatNumber(m_intMethod.GetMinArea()));
+    m_intDelay->setText(QString::number(m_intMethod.GetIntDelay()));
+    m_automatic->setChecked(m_intMethod.GetMode() == 1);
+    ShowModeValues();
+    connect(m_automatic, &QCheckBox::toggled, this, &CIntMethodDlg::OnAutomatic);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CIntMethodDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CIntMethodDlg::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+}
+
+void CIntMethodDlg::ShowModeValues()
+{
+    const bool automatic = m_intMethod.GetMode() == 1;
+    m_slopeUp->setText(FormatNumber(m_intMethod.GetSlopeUp()));
+    m_slopeDown->setText(FormatNumber(m_intMethod.GetSlopeDown()));
+    m_minHeight->setText(FormatNumber(m_intMethod.GetMinHeight()));
+    m_slopeUp->setEnabled(!automatic);
+    m_slopeDown->setEnabled(!automatic);
+    m_minHeight->setEnabled(!automatic);
+}
+
+void CIntMethodDlg::OnAutomatic()
+{
+    // Manual values typed so far are kept in the copy before they are swapped
+    // out of sight, so switching back shows them again.
+    if (m_intMethod.GetMode() == 0) {
+        m_intMethod.SetSlopeUp(static_cast<float>(NumberOr(m_slopeUp, m_intMethod.GetSlopeUp())));
+        m_intMethod.SetSlopeDown(static_cast<float>(NumberOr(m_slopeDown, m_intMethod.GetSlopeDown())));
+        m_intMethod.SetMinHeight(static_cast<float>(NumberOr(m_minHeight, m_intMethod.GetMinHeight())));
+    }
+    m_intMethod.SetMode(m_automatic->isChecked() ? 1 : 0);
+    ShowModeValues();
+}
+
+void CIntMethodDlg::accept()
+{
+    const bool automatic = m_automatic->isChecked();
+    double slopeUp = 0;
+    double slopeDown = 0;
+    double minHeight = m_intMethod.GetMinHeight();
+    double minArea = 0;
+    int intDelay = 0;
+    // The automatic values are shown disabled: they are not the user's to
+    // correct, so only the fields that can be edited are checked.
+    if (!automatic
+        && (!ReadRanged(m_slopeUp, "Slope Up:", 0.001, 100000, slopeUp, m_caption)
+            || !ReadRanged(m_slopeDown, "Slope Down:", 0.001, 100000, slopeDown, m_caption)
+            || !ReadRanged(m_minHeight, "Minimum Height:", 0, 100000, minHeight, m_caption)))
+        return;
+    if (!ReadRanged(m_minArea, "Minimum Area:", 0, 100000, minArea, m_caption)
+        || !ReadWhole(m_intDelay, "Integration Delay:", 0, 1000, intDelay, m_caption))
+        return;
+    m_intMethod.SetMode(automatic ? 1 : 0);
+    m_intMethod.SetIntDelay(intDelay);
+    m_intMethod.SetMinArea(static_cast<float>(minArea));
+    m_intMethod.SetMinHeight(static_cast<float>(minHeight));
+    if (!automatic) {
+        m_intMethod.SetSlopeUp(static_cast<float>(slopeUp));
+        m_intMethod.SetSlopeDown(static_cast<float>(slopeDown));
+    }
+    m_intMethod.SetFilterLevel(static_cast<unsigned char>(m_filter->currentIndex()));
+    QDialog::accept();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// CIntMethodDlg: "<name> Integration Method" (or "Integration Method"): the
+// integration parameters. The slope and height fields show the automatic
+// values, disabled, while "Automatic Integration" is checked, and the manual
+// values otherwise; the caller takes GetIntMethod after OK.
+
+#include "data/CString.h"
+#include "data/IntMethod.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class CIntMethodDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    // An empty name gives the title "Integration Method".
+    CIntMethodDlg(const CString& name, const CIntMethod& intMethod, QWidget* parent = nullptr);
+
+    const CIntMethod& GetIntMethod() const { return m_intMethod; }
+
+    void accept() override;
+
+private:
+    void OnAutomatic();
+    void ShowModeValues();
+
+    CIntMethod m_intMethod;
+    CString m_caption;
+    QCheckBox* m_automatic;
+    QLineEdit* m_slopeUp;
+    QLineEdit* m_slopeDown;
+    QLineEdit* m_minHeight;
+    QLineEdit* m_minArea;
+    QLineEdit* m_intDelay;
+    QComboBox* m_filter;
+};
