@@ -3,11 +3,14 @@
 #include "document/GravikDoc.h"
 
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "data/QuelArchive.h"
 #include "services/UiServices.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,43 @@ bool MayLoadNamedFile(const CString& path)
     if (ec || !std::filesystem::exists(status))
         return true;
     return std::filesystem::is_regular_file(status);
+}
+
+// True when the record holds at least one block of an assay; an empty file,
+// random bytes or another kind of record hold none. Leaves the file at its
+// start.
+bool HoldsAssayBlock(CArchiveFile& file)
+{
+    static const std::vector<CString> known = [] {
+        std::vector<CString> k = { "Assay Notes", "Assay Info", "Instrument Info", "Sample Chromatograms (Embedded)",
+            "Sample Chromatograms" };
+        const BlockNames& n = Names();
+        for (const CString& name : n.method)
+            k.push_back(name);
+        for (int slot = 0; slot < CGravikDoc::kDetectors * CGravikDoc::kColumns; ++slot) {
+            k.push_back(n.integrationMethod[slot]);
+            k.push_back(n.library[slot]);
+            k.push_back(n.refLibrary[slot]);
+        }
+        return k;
+    }();
+    bool found = false;
+    int emptyAnswers = 0;
+    for (;;) {
+        CString name;
+        int result = file.ReadBlockName(&name);
+        if (result == 0 && ++emptyAnswers < kMaxEmptyBlockNames)
+            continue;
+        if (std::find(known.begin(), known.end(), name) != known.end()) {
+            found = true;
+            break;
+        }
+        emptyAnswers = 0;
+        if (result == -1 || result == 0)
+            break;
+    }
+    file.Seek(0, 0);
+    return found;
 }
 
 } // namespace
@@ -286,8 +326,13 @@ int CGravikDoc::OpenAssay(const CString& path)
 {
     BusyScope busy;
     CArchiveFile file;
-    if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        UiServices().Show(QuelFormat("Could not open file \"%s\"!", path.c_str()), CString(), IUiServices::Exclamation);
+    // Only a regular file that holds an assay block is read: anything else
+    // (a directory, an empty or foreign file) would give a default assay.
+    const bool opened = file.Open(path.c_str(), CArchiveFile::modeRead) != 0;
+    if (!opened || !HoldsAssayBlock(file)) {
+        UiServices().ShowWithDetail(QuelFormat("Could not open file \"%s\"!", path.c_str()),
+            opened ? CString("no assay block found in it") : CString(QuelFileErrorText(file.GetError())), CString(),
+            IUiServices::Exclamation);
         return 0;
     }
     m_assayName = path;

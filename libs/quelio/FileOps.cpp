@@ -72,8 +72,6 @@ std::string QuelFileErrorText(int error)
         return "larger than 16 MB, more than any record file";
     case QuelErrSameFile:
         return "source and destination are the same file";
-    case QuelErrNotRecord:
-        return "holds no record of this kind";
     default:
         return std::strerror(error);
     }

@@ -42,7 +42,6 @@ enum QuelFileError : int {
     QuelErrDanglingLink, // a symbolic link whose target does not exist
     QuelErrTooLarge, // more than kQuelMaxRecordFile bytes
     QuelErrSameFile, // source and destination are one file
-    QuelErrNotRecord, // opened, but holds no record of the kind asked for
 };
 
 // The reason in words, for the detail of a message ("is a directory").

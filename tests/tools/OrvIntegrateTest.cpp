@@ -77,7 +77,7 @@ TEST_F(OrvIntegrate, BadArgumentsAndFiles)
     std::string missing = m_dir.File("missing.PID");
     ToolRun run = Run({"integrate", missing});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "orvtool: Could not open file: " + missing + "!\n");
+    EXPECT_EQ(run.err, "orvtool: Could not open file: " + missing + "! (no such file or directory)\n");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "orvtool/AnalysisFile.h"
 #include "data/Chromatogram.h"
 #include "orvtool/OrvTool.h"
+#include "quelio/FileOps.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ int OrvConvert(const std::vector<std::string>& args)
     }
     const CString source(args[0]);
     const CString destination(args[1]);
+    // Writing one over the other would destroy the source (also through links).
+    if (source == destination || QuelSameFile(source.c_str(), destination.c_str())) {
+        OrvError("%s: %s", OrvPrintable(destination).c_str(), QuelFileErrorText(QuelErrSameFile).c_str());
+        return OrvFailed;
+    }
 
     if (NamesTern(source)) {
         CChromatogram analysis;
