@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             result = 1;
         } else if (pictures) {
             // Nothing is written: the settings stay as they were.
-            result = SaveScreenshots(shell, QString::fromLocal8Bit(commandLine.m_screenshotDir.c_str()));
+            result = SaveScreenshots(shell, commandLine.m_screenshotDir);
             shell.DestroyMainWindow();
         } else {
             // Closing the main window ends the program, whatever other windows are open.

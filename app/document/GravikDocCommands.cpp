@@ -5,6 +5,8 @@
 
 #include "services/UiServices.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -37,13 +39,11 @@ size_t ExtensionDot(const CString& path)
     return dot;
 }
 
+// Looked up, not opened: opening a FIFO would wait for a writer.
 bool FileExists(const CString& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 // Asks before an existing file is overwritten; true when writing may go on.
