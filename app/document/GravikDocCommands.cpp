@@ -3,9 +3,12 @@
 
 #include "document/GravikDoc.h"
 
+#include "data/QuelMessage.h"
+#include "quelio/FileOps.h"
 #include "services/UiServices.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +57,20 @@ bool MayWrite(const CString& path)
     return UiServices().Ask(QuelFormat("File %s exits! Overwrite this file.", path.c_str()), CString(),
                IUiServices::YesNo, IUiServices::Question)
         == IUiServices::IdYes;
+}
+
+// Loads an analysis of the instrument page. The loader reports a file that
+// cannot be opened; one that opens but holds no analysis (an empty or foreign
+// file) it refuses silently, so that is reported here.
+void LoadAnalysisFile(CChromatogram& analysis, const CString& path)
+{
+    if (analysis.Load(path, 1))
+        return;
+    int fd = QuelOpenInputFile(path.c_str(), nullptr);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), "not an analysis file");
 }
 
 } // namespace
@@ -273,15 +290,15 @@ void CGravikDoc::OpenAnalysis(const CString& path)
     if (ExtensionDot(path) != CString::npos) {
         // Loaded under the name as given: file names are case sensitive here.
         if (EndsWith(upper, ".GC") || EndsWith(upper, ".PID"))
-            m_pidAnalysis.Load(path, 1);
+            LoadAnalysisFile(m_pidAnalysis, path);
         else if (EndsWith(upper, ".ECD"))
-            m_ecdAnalysis.Load(path, 1);
+            LoadAnalysisFile(m_ecdAnalysis, path);
         else
             UiServices().Show(kInvalidAnalysisName, "ERROR", IUiServices::Exclamation);
         return;
     }
-    m_ecdAnalysis.Load(path + ".ECD", 1);
-    m_pidAnalysis.Load(path + ".PID", 1);
+    LoadAnalysisFile(m_ecdAnalysis, path + ".ECD");
+    LoadAnalysisFile(m_pidAnalysis, path + ".PID");
 }
 
 int CGravikDoc::SaveAnalysisFile(CChromatogram& analysis, const CString& path)
