@@ -11,7 +11,10 @@
 #include "data/QuelMessage.h"
 #include "Screenshots.h"
 
+#include "link/startup/SettingsStore.h"
+
 #include <QApplication>
+#include <QStatusBar>
 
 #include <clocale>
 #include <cstdio>
@@ -92,10 +95,20 @@ int main(int argc, char** argv)
             QApplication::setQuitOnLastWindowClosed(false);
             QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);
             CloseOnSignal(shell.GetMainFrame());
+            CString reason;
+            if (!app.GetSettingsStore().CanWrite(&reason))
+                shell.GetMainFrame()->statusBar()->showMessage(
+                    QString::fromUtf8("Settings cannot be saved: ") + QString::fromUtf8(reason.c_str()));
             result = application.exec();
             shell.DestroyMainWindow();
             app.ExitInstance();
         }
+    }
+    // A settings write that failed is not silent.
+    if (const CString failure = CSettingsStore::GetWriteFailure(); !failure.IsEmpty()) {
+        std::fprintf(stderr, "%s: settings were not saved: %s\n", program.c_str(), failure.c_str());
+        if (result == 0)
+            result = 1;
     }
     QuelSetMessageHook({});
     SetUiServices(nullptr);
