@@ -71,8 +71,8 @@ int main(int argc, char** argv)
 {
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 15.0;
     const size_t bytes = static_cast<size_t>(megabytes * 1e6);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path()
-        / ("orvane-bench-" + std::to_string(getpid()));
+    const std::filesystem::path dir
+        = std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
 
     // An analysis with one huge tag.

@@ -45,7 +45,7 @@ size_t ExtensionDot(const CString& path)
 // Looked up, not opened: opening a FIFO would wait for a writer.
 bool FileExists(const CString& path)
 {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0;
 }
 

@@ -34,7 +34,7 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
         int fd = QuelOpenInputFile(path, &m_error);
         if (fd < 0)
             return 0;
-        struct stat status {};
+        struct stat status = {};
         m_fileSize = ::fstat(fd, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
         m_readFd = fd;
         m_data.clear();
@@ -122,7 +122,7 @@ size_t CArchiveFile::Size()
         return m_out.size();
     if (m_readFd < 0)
         return 0;
-    struct stat status {};
+    struct stat status = {};
     size_t size = ::fstat(m_readFd, &status) == 0 ? static_cast<size_t>(status.st_size) : m_fileSize;
     return std::min(size, kQuelMaxRecordFile);
 }

@@ -30,7 +30,7 @@ std::string DirectoryOf(const std::string& path)
 // writers in one directory rarely meet, and created exclusively in any case.
 std::string TemporaryName()
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter { 0 };
     static const unsigned seed = [] {
         std::random_device device;
         return device();
@@ -84,7 +84,7 @@ int CAtomicFile::Open(const char* path)
     if (!path || !*path)
         return Fail(ENOENT);
     m_target = path;
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(path, &status) == 0) {
         if (S_ISLNK(status.st_mode)) {
             char* resolved = ::realpath(path, nullptr);

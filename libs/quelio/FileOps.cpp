@@ -88,7 +88,7 @@ int QuelOpenInputFile(const char* path, int* error)
     }
     // Checked before opening, so that opening a device or FIFO has no effect,
     // and again on the descriptor, which is what is read.
-    struct stat status {};
+    struct stat status = {};
     if (::stat(path, &status) != 0) {
         reason = errno;
         return -1;
@@ -114,7 +114,7 @@ int QuelOpenInputFile(const char* path, int* error)
 
 bool QuelSameFile(const char* first, const char* second)
 {
-    struct stat a {}, b {};
+    struct stat a = {}, b = {};
     if (!first || !second || ::stat(first, &a) != 0 || ::stat(second, &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 std::string Describe(const std::string& path)
 {
-    struct stat s {};
+    struct stat s = {};
     if (::lstat(path.c_str(), &s) != 0)
         return "missing";
     std::string what = std::to_string(s.st_mode) + ":" + std::to_string(s.st_size);
@@ -168,7 +168,7 @@ TEST_F(DocumentHostileFiles, SavesKeepTheModeFollowLinksAndTakeLongNames)
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(fs::is_symlink(dir.File("BTEX.APP")));
     EXPECT_NE(ReadBytes(target), "old");
-    struct stat s {};
+    struct stat s = {};
     ::stat(target.c_str(), &s);
     EXPECT_EQ(s.st_mode & 07777, 0600u);
 

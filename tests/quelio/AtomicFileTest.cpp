@@ -1,12 +1,12 @@
 // The one way files are written and opened for reading: what is refused, what
 // is kept of a replaced file, and that nothing is left behind on a failure.
 
-#include "quelio/ArchiveFile.h"
 #include "quelio/AtomicFile.h"
-#include "quelio/FileOps.h"
 #include "FileBytes.h"
 #include "HostileFiles.h"
 #include "TempDir.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ int EntryCount(const std::filesystem::path& dir)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat s {};
+    struct stat s = {};
     ::lstat(path.c_str(), &s);
     return s.st_mode;
 }

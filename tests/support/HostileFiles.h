@@ -49,7 +49,8 @@ inline const std::vector<Hostile>& AllHostile()
 class FullFileSystem
 {
 public:
-    explicit FullFileSystem(const std::string& at) : m_at(at)
+    explicit FullFileSystem(const std::string& at)
+        : m_at(at)
     {
         ::mkdir(at.c_str(), 0755);
         if (::geteuid() != 0 || ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=128k,nr_inodes=64") != 0) {
@@ -70,8 +71,7 @@ public:
     {
         int fd = ::open((m_at + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         char block[4096] = {};
-        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
-        }
+        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) { }
         if (fd >= 0)
             ::close(fd);
     }

@@ -31,7 +31,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
     for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const std::string path = it->path().string();
-        struct stat s {};
+        struct stat s = {};
         ::lstat(path.c_str(), &s);
         std::string what = std::to_string(s.st_mode) + ":" + std::to_string(s.st_size);
         if (S_ISLNK(s.st_mode))
@@ -79,19 +79,13 @@ struct Command
 };
 
 const Command kCommands[] = {
-    { { "report", "X" }, ".PID", false },
-    { { "report", "X" }, ".VOC", false },
-    { { "samples", "X" }, ".PID", false },
-    { { "integrate", "X", "--write" }, ".PID", false },
-    { { "convert", "X", "OUT.GC" }, ".PID", false },
-    { { "convert", "X", "OUT.PID" }, ".GC", false },
-    { { "assay", "X" }, ".APP", false },
+    { { "report", "X" }, ".PID", false }, { { "report", "X" }, ".VOC", false }, { { "samples", "X" }, ".PID", false },
+    { { "integrate", "X", "--write" }, ".PID", false }, { { "convert", "X", "OUT.GC" }, ".PID", false },
+    { { "convert", "X", "OUT.PID" }, ".GC", false }, { { "assay", "X" }, ".APP", false },
     { { "identify", "X", "--assay", "APP", "--write" }, ".PID", false },
     { { "identify", "PID", "--assay", "X" }, ".APP", false },
-    { { "send-assay", "X", "--dump", "DUMP" }, ".APP", false },
-    { { "convert", "PID", "X" }, ".GC", true },
-    { { "convert", "PID", "X" }, ".RAW", true },
-    { { "convert", "GC", "X" }, ".PID", true },
+    { { "send-assay", "X", "--dump", "DUMP" }, ".APP", false }, { { "convert", "PID", "X" }, ".GC", true },
+    { { "convert", "PID", "X" }, ".RAW", true }, { { "convert", "GC", "X" }, ".PID", true },
     { { "integrate", "PID", "--write" }, ".PID", true }, // X is the good analysis itself
 };
 
@@ -226,9 +220,9 @@ TEST_F(OrvHostileFiles, SourceAndDestinationThatAreOneFileAreRefused)
     ASSERT_EQ(::symlink("run.GC", dir.File("alias.PID").c_str()), 0);
     ASSERT_EQ(::symlink("run.PID", dir.File("alias.GC").c_str()), 0);
     const auto before = Snapshot(dir.Path());
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             { "convert", gc, gc }, { "convert", gc, dir.File("alias.PID") }, { "convert", pid, dir.File("alias.GC") },
-             { "convert", pid, dir.Path().string() + "/./run.PID" } }) {
+    for (const std::vector<std::string>& args :
+        std::vector<std::vector<std::string>> { { "convert", gc, gc }, { "convert", gc, dir.File("alias.PID") },
+            { "convert", pid, dir.File("alias.GC") }, { "convert", pid, dir.Path().string() + "/./run.PID" } }) {
         SCOPED_TRACE(args[2]);
         ToolRun run = RunBounded(args, m_good.File("err.txt"));
         EXPECT_NE(run.exitCode, 0);
@@ -250,7 +244,7 @@ TEST_F(OrvHostileFiles, WritesGoThroughLinksKeepModesAndTakeLongNames)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(dir.File("out.GC")));
     EXPECT_EQ(ReadBytes(target), ReadBytes(m_gc));
-    struct stat s {};
+    struct stat s = {};
     ::stat(target.c_str(), &s);
     EXPECT_EQ(s.st_mode & 07777, 0600u);
 

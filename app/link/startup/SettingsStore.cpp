@@ -69,7 +69,7 @@ void Warn(const std::string& file, const CString& text)
 // every start) and rewriting it (at every exit) would take long.
 bool IsTooLarge(const std::string& file)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(file.c_str(), &status) != 0 || static_cast<size_t>(status.st_size) <= CSettingsStore::kMaxFileBytes)
         return false;
     Warn(file, QuelFormat("larger than %zu KB, not read and not written", CSettingsStore::kMaxFileBytes / 1024));
