@@ -62,8 +62,9 @@ TEST(AtomicFile, RefusesWhatMustNotBeReplacedAndLeavesItAsItWas)
         EXPECT_FALSE(QuelFileErrorText(file.GetError()).empty());
         EXPECT_EQ(ModeOf(path), before);
         EXPECT_EQ(EntryCount(dir.Path()), entries);
-        if (c.kind == Hostile::ReadOnly)
+        if (c.kind == Hostile::ReadOnly) {
             EXPECT_EQ(ReadBytes(path), "old read-only content");
+        }
     }
 }
 

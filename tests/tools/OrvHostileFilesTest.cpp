@@ -198,8 +198,9 @@ TEST_F(OrvHostileFiles, EveryCommandRefusesWithAReasonAndChangesNothing)
             // The message names the file, with a reason after it.
             EXPECT_NE(run.err.find(x), std::string::npos) << run.err;
             EXPECT_EQ(run.err.rfind("orvtool: ", 0), 0u) << run.err;
-            if (!command.writes)
+            if (!command.writes) {
                 EXPECT_EQ(run.out.find("REPORT"), std::string::npos) << run.out;
+            }
             EXPECT_EQ(Snapshot(dir.Path()), before);
             fs::remove(m_good.File("err.txt"));
             EXPECT_EQ(Snapshot(m_good.Path()), goodBefore);
