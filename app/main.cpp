@@ -34,6 +34,13 @@ public:
         return buttons == YesNo || buttons == YesNoCancel ? IdNo : IdCancel;
     }
     void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
+    {
+        if (detail.IsEmpty())
+            Show(text, caption, icon);
+        else
+            std::fprintf(stderr, "%s (%s)\n", text.c_str(), detail.c_str());
+    }
     CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
     CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
 };
@@ -73,7 +80,9 @@ int main(int argc, char** argv)
     QtUiServices screenServices;
     CStderrUiServices pictureServices;
     SetUiServices(pictures ? &pictureServices : &screenServices);
-    QuelSetMessageHook([](const CString& text) { UiServices().Show(text, CString(), IUiServices::NoIcon); });
+    QuelSetMessageHook([](const CString& text) {
+        UiServices().ShowWithDetail(text, QuelMessageDetail(), CString(), IUiServices::NoIcon);
+    });
 
     int result = 0;
     {
