@@ -22,6 +22,10 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include "Screenshots.h"
+
+#include <QFile>
+
 #include <functional>
 
 namespace {
@@ -31,12 +35,7 @@ bool SavePicture(QWidget& widget, const QString& file)
     widget.ensurePolished();
     if (!widget.isVisible())
         widget.adjustSize();
-    if (!widget.grab().save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return SaveScreenshotPicture(widget.grab(), QFile::encodeName(file).toStdString());
 }
 
 // Runs show, which opens a modal dialog, and takes the dialog's picture as

@@ -15,14 +15,20 @@
 #include "graph/StatusBlock.h"
 #include "data/TimeAxis.h"
 
+#include "quelio/AtomicFile.h"
+#include "quelio/FileOps.h"
+
 #include <QApplication>
-#include <QDir>
+#include <QBuffer>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,14 +94,9 @@ void FillDemoChromatogram(CChromatogram& chrom)
         chrom.SetLine(i, CLine(markers[i], 10, 500));
 }
 
-bool Save(const QPixmap& picture, const QString& file)
+std::string Picture(const std::string& dir, const QString& name)
 {
-    if (!picture.save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
+    return dir + "/" + name.toStdString();
 }
 
 QString FileWord(const char* caption)
@@ -103,15 +104,40 @@ QString FileWord(const char* caption)
     return QString::fromLatin1(caption).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
+bool Save(const QPixmap& picture, const std::string& file) { return SaveScreenshotPicture(picture, file); }
+
 } // namespace
 
-int SaveScreenshots(CQtAppShell& shell, const QString& dir)
+// Encodes the picture in memory and stores it through the atomic replace, so
+// that a full disk is reported and leaves no empty picture behind.
+bool SaveScreenshotPicture(const QPixmap& picture, const std::string& file)
 {
-    if (!QDir().mkpath(dir)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(dir));
+    QByteArray png;
+    QBuffer buffer(&png);
+    int error = 0;
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "cannot write %s (the picture could not be encoded)\n", file.c_str());
+        return false;
+    }
+    if (!CAtomicFile::WriteWhole(file.c_str(), png.constData(), static_cast<size_t>(png.size()), &error)) {
+        std::fprintf(stderr, "cannot write %s (%s)\n", file.c_str(), QuelFileErrorText(error).c_str());
+        return false;
+    }
+    std::printf("%s\n", file.c_str());
+    return true;
+}
+
+
+int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        std::fprintf(stderr, "cannot make %s (%s)\n", dir.c_str(),
+            ec ? ec.message().c_str() : "a file of that name is in the way");
         return 1;
     }
-    bool ok = Save(CSplashWnd::Picture(), dir + QStringLiteral("/splash.png"));
+    bool ok = Save(CSplashWnd::Picture(), dir + "/splash.png");
 
     CMainFrame* frame = shell.GetMainFrame();
     if (!frame)
@@ -122,8 +148,8 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
     for (int tab = 0; tab < view->GetPageCount(); ++tab) {
         view->setCurrentIndex(tab);
         QApplication::processEvents();
-        const QString file
-            = dir + QStringLiteral("/main-%1-%2.png").arg(tab).arg(FileWord(kPages[static_cast<size_t>(tab)].caption));
+        const std::string file = Picture(
+            dir, QStringLiteral("main-%1-%2.png").arg(tab).arg(FileWord(kPages[static_cast<size_t>(tab)].caption)));
         ok = Save(frame->grab(), file) && ok;
     }
     view->setCurrentIndex(0);
@@ -135,18 +161,18 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
         menu->ensurePolished();
         menu->adjustSize();
         const QString word = item->text().remove(QLatin1Char('&')).toLower();
-        ok = Save(menu->grab(), dir + QStringLiteral("/menu-%1.png").arg(word)) && ok;
+        ok = Save(menu->grab(), Picture(dir, QStringLiteral("menu-%1.png").arg(word))) && ok;
     }
 
     CComSetupDlg comSetup(frame);
     const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), "COM1");
     comSetup.SetEntries(entries, FindComSetupEntry(entries, "COM1"));
     comSetup.adjustSize();
-    ok = Save(comSetup.grab(), dir + QStringLiteral("/comsetup.png")) && ok;
+    ok = Save(comSetup.grab(), dir + "/comsetup.png") && ok;
 
     CAboutDlg about(frame);
     about.adjustSize();
-    ok = Save(about.grab(), dir + QStringLiteral("/about.png")) && ok;
+    ok = Save(about.grab(), dir + "/about.png") && ok;
 
     CChromatogram chrom;
     FillDemoChromatogram(chrom);
@@ -159,8 +185,8 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
     graph.GetStatusBlock()->SetText(graph.Controller().Readout(400));
     graph.show();
     QApplication::processEvents();
-    ok = Save(graph.grab(), dir + QStringLiteral("/graph.png")) && ok;
+    ok = Save(graph.grab(), dir + "/graph.png") && ok;
     // Assay page with a real assay, and its dialogs.
-    ok = SaveAssayScreenshots(shell, dir) && ok;
+    ok = SaveAssayScreenshots(shell, QFile::decodeName(dir.c_str())) && ok;
     return ok ? 0 : 1;
 }

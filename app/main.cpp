@@ -14,7 +14,10 @@
 #include "data/QuelMessage.h"
 #include "Screenshots.h"
 
+#include "link/startup/SettingsStore.h"
+
 #include <QApplication>
+#include <QStatusBar>
 
 #include <clocale>
 #include <cstdio>
@@ -34,6 +37,13 @@ public:
         return buttons == YesNo || buttons == YesNoCancel ? IdNo : IdCancel;
     }
     void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
+    {
+        if (detail.IsEmpty())
+            Show(text, caption, icon);
+        else
+            std::fprintf(stderr, "%s (%s)\n", text.c_str(), detail.c_str());
+    }
     CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
     CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
 };
@@ -73,7 +83,9 @@ int main(int argc, char** argv)
     QtUiServices screenServices;
     CStderrUiServices pictureServices;
     SetUiServices(pictures ? &pictureServices : &screenServices);
-    QuelSetMessageHook([](const CString& text) { UiServices().Show(text, CString(), IUiServices::NoIcon); });
+    QuelSetMessageHook([](const CString& text) {
+        UiServices().ShowWithDetail(text, QuelMessageDetail(), CString(), IUiServices::NoIcon);
+    });
 
     int result = 0;
     {
@@ -92,7 +104,7 @@ int main(int argc, char** argv)
         } else if (pictures) {
             AddConvertCommands(*shell.GetMainFrame(), converter);
             // Nothing is written: the settings stay as they were.
-            result = SaveScreenshots(shell, QString::fromLocal8Bit(commandLine.m_screenshotDir.c_str()));
+            result = SaveScreenshots(shell, commandLine.m_screenshotDir);
             shell.DestroyMainWindow();
         } else {
             AddConvertCommands(*shell.GetMainFrame(), converter);
@@ -100,10 +112,20 @@ int main(int argc, char** argv)
             QApplication::setQuitOnLastWindowClosed(false);
             QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);
             CloseOnSignal(shell.GetMainFrame());
+            CString reason;
+            if (!app.GetSettingsStore().CanWrite(&reason))
+                shell.GetMainFrame()->statusBar()->showMessage(
+                    QString::fromUtf8("Settings cannot be saved: ") + QString::fromUtf8(reason.c_str()));
             result = application.exec();
             shell.DestroyMainWindow();
             app.ExitInstance();
         }
+    }
+    // A settings write that failed is not silent.
+    if (const CString failure = CSettingsStore::GetWriteFailure(); !failure.IsEmpty()) {
+        std::fprintf(stderr, "%s: settings were not saved: %s\n", program.c_str(), failure.c_str());
+        if (result == 0)
+            result = 1;
     }
     QuelSetMessageHook({});
     SetUiServices(nullptr);

@@ -2,6 +2,7 @@
 
 #include "data/AbsentValue.h"
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "data/Printer.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
@@ -703,7 +704,7 @@ int CChromatogram::Save(const CString& path)
     m_fileName = path;
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return 0;
     }
     int wasModified = m_modified;
@@ -711,7 +712,7 @@ int CChromatogram::Save(const CString& path)
     // The file is replaced only now; a failure here leaves the old file.
     if (!file.Close()) {
         m_modified = wasModified;
-        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return 0;
     }
     return 1;
@@ -729,7 +730,13 @@ int CChromatogram::Load(const CString& path, int withRawData)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
+        m_modified = 0;
+        return 0;
+    }
+    // Cut short before its first block: refused like a file without the
+    // signature, so that defaults are never taken for an analysis.
+    if (!HasAnalysisRecord(file)) {
         m_modified = 0;
         return 0;
     }
@@ -749,6 +756,21 @@ int CChromatogram::Load(CQuelArchive& ar, int withRawData)
     ArchiveIn(ar, withRawData);
     m_modified = 0;
     return 1;
+}
+
+bool CChromatogram::HasAnalysisRecord(CQuelArchive& ar)
+{
+    const unsigned long start = ar.GetPosition();
+    char signature[14];
+    bool found = ar.Read(signature, sizeof signature) == sizeof signature
+        && std::memcmp(signature, kSignature, sizeof signature) == 0;
+    if (found) {
+        CString name;
+        ar.ReadBlockName(&name);
+        found = !name.empty();
+    }
+    ar.Seek(static_cast<long>(start), 0);
+    return found;
 }
 
 void CChromatogram::ArchiveOut(CQuelArchive& ar) const

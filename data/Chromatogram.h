@@ -188,6 +188,10 @@ public:
     // withRawData 0 reads header, methods, peaks and notes only.
     int Load(const CString& path, int withRawData);
     int Load(CQuelArchive& ar, int withRawData);
+    // True when the archive holds the analysis signature followed by at least
+    // one block: a file cut short before its first block is not an analysis.
+    // For file archives (it seeks back to where it started).
+    static bool HasAnalysisRecord(CQuelArchive& ar);
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 

@@ -5,6 +5,7 @@
 #include "data/Chromatogram.h"
 
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "data/LittleEndian.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
@@ -90,13 +91,13 @@ int CChromatogram::SaveTernFormatFile(const char* path)
     const char* shown = path ? path : "";
     CArchiveFile file;
     if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     SaveTernFormatFile(file);
     // The file is stored only now; a failure here leaves any old file.
     if (!file.Close()) {
-        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     return 1;
@@ -202,13 +203,14 @@ int CChromatogram::LoadTernFormatFile(const char* path, int withRawData)
     const char* shown = path ? path : "";
     CArchiveFile file;
     if (!file.Open(shown, CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     // A file that is refused (cut short, or more than the reader holds) is
     // reported the same way, so that a conversion never passes it silently.
     if (!LoadTernFormatFile(file, withRawData)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown),
+            "cut short, or more samples or peaks than a Tern200 file holds");
         return 0;
     }
     return 1;
@@ -286,12 +288,12 @@ int CChromatogram::SaveLQ41FormatFile(const char* path)
     const char* shown = path ? path : "";
     CArchiveFile file;
     if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     SaveLQ41FormatFile(file);
     if (!file.Close()) {
-        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown));
+        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     return 1;

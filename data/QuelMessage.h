@@ -13,3 +13,9 @@ using QuelMessageHook = std::function<void(const CString& text)>;
 // Installs hook (an empty one restores the default) and returns the previous.
 QuelMessageHook QuelSetMessageHook(QuelMessageHook hook);
 void QuelShowMessage(const CString& text);
+// The same with a detail: why it happened (the reason of a file error). The
+// text stays the message; the hook reads the detail with QuelMessageDetail.
+void QuelShowMessage(const CString& text, const CString& detail);
+// The detail of the message being shown, empty when it has none; valid while
+// the hook runs.
+const CString& QuelMessageDetail();

@@ -1,6 +1,7 @@
 #include "data/VOCAnalysis.h"
 
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
 
@@ -108,13 +109,13 @@ int CVOCAnalysis::ArchiveOut(const CString& path)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return 0;
     }
     ArchiveOut(file);
     // The file is only replaced when everything was stored.
     if (!file.Close()) {
-        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not save file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return 0;
     }
     return 1;
@@ -124,7 +125,7 @@ int CVOCAnalysis::ArchiveIn(const CString& path)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return 0;
     }
     int result = ArchiveIn(file);

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CPrinter;
+class CArchiveFile;
 class CQuelArchive;
 
 class CAssay
@@ -125,6 +126,10 @@ public:
     // onDuplicate (when given) is called for it at that point of the reading.
     // Returns the number of compounds dropped.
     int ArchiveIn(CQuelArchive& ar, const std::function<void()>& onDuplicate = {});
+    // True when the file holds at least one block of an assay (an empty file,
+    // random bytes or another kind of record hold none); leaves the file at
+    // its start.
+    static bool HoldsAssayBlock(CArchiveFile& file);
 
     // --- the assay report ----------------------------------------------------------
     // "ASSAY REPORT: " and the assay name: the print job's caption.

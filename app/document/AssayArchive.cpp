@@ -2,6 +2,12 @@
 
 #include "document/Assay.h"
 
+#include "quelio/ArchiveFile.h"
+
+#include <vector>
+
+#include <algorithm>
+
 #include "data/QuelArchive.h"
 
 #include <filesystem>
@@ -243,4 +249,41 @@ void CAssay::ReadOlderSampleBlock(CQuelArchive& ar)
     ar >> label >> m_pidSampleFileName >> "\r\n";
     if (!m_pidSampleFileName.empty() && MayLoadNamedFile(m_pidSampleFileName))
         m_pidSample.Load(m_pidSampleFileName, 1);
+}
+
+// True when the record holds at least one block of an assay; an empty file,
+// random bytes or another kind of record hold none. Leaves the file at its
+// start.
+bool CAssay::HoldsAssayBlock(CArchiveFile& file)
+{
+    static const std::vector<CString> known = [] {
+        std::vector<CString> k = { "Assay Notes", "Assay Info", "Instrument Info", "Sample Chromatograms (Embedded)",
+            "Sample Chromatograms" };
+        const BlockNames& n = Names();
+        for (const CString& name : n.method)
+            k.push_back(name);
+        for (int slot = 0; slot < kDetectors * kColumns; ++slot) {
+            k.push_back(n.integrationMethod[slot]);
+            k.push_back(n.library[slot]);
+            k.push_back(n.refLibrary[slot]);
+        }
+        return k;
+    }();
+    bool found = false;
+    int emptyAnswers = 0;
+    for (;;) {
+        CString name;
+        int result = file.ReadBlockName(&name);
+        if (result == 0 && ++emptyAnswers < kMaxEmptyBlockNames)
+            continue;
+        if (std::find(known.begin(), known.end(), name) != known.end()) {
+            found = true;
+            break;
+        }
+        emptyAnswers = 0;
+        if (result == -1 || result == 0)
+            break;
+    }
+    file.Seek(0, 0);
+    return found;
 }

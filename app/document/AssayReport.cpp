@@ -12,8 +12,10 @@ namespace {
 // Left margins of the column blocks and of their contents (characters).
 constexpr int kColumnMargin = 5;
 constexpr int kContentMargin = 8;
-// Tab stops of a compound's lines.
-int kCompoundTabs[] = { 21, 28, 38, 48, 56, 67 };
+// Tab stops of a compound's lines: each column one wider than its widest
+// value ("   100 PPM" is ten), so that no value reaches the next stop and
+// pushes the rest of its line one column on, away from the headers.
+int kCompoundTabs[] = { 21, 29, 41, 53, 62 };
 constexpr int kCurveOffset = 10; // indent of the calibration points
 
 // A concentration with its unit: values below 1 ppm in ppb.

@@ -4,9 +4,12 @@
 
 #include "data/QuelArchive.h"
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "services/UiServices.h"
 
+
 namespace {
+
 
 // path with the extension of its file name replaced by ".APP".
 CString AssayFilePath(const CString& path)
@@ -62,8 +65,13 @@ int CGravikDoc::OpenAssay(const CString& path)
 {
     BusyScope busy;
     CArchiveFile file;
-    if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        UiServices().Show(QuelFormat("Could not open file \"%s\"!", path.c_str()), CString(), IUiServices::Exclamation);
+    // Only a regular file that holds an assay block is read: anything else
+    // (a directory, an empty or foreign file) would give a default assay.
+    const bool opened = file.Open(path.c_str(), CArchiveFile::modeRead) != 0;
+    if (!opened || !CAssay::HoldsAssayBlock(file)) {
+        UiServices().ShowWithDetail(QuelFormat("Could not open file \"%s\"!", path.c_str()),
+            opened ? CString("no assay block found in it") : CString(QuelFileErrorText(file.GetError())), CString(),
+            IUiServices::Exclamation);
         return 0;
     }
     m_assay.SetAssayName(path);

@@ -3,8 +3,14 @@
 
 #include "document/GravikDoc.h"
 
+#include "data/QuelMessage.h"
+#include "quelio/FileOps.h"
 #include "services/UiServices.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,13 +42,11 @@ size_t ExtensionDot(const CString& path)
     return dot;
 }
 
+// Looked up, not opened: opening a FIFO would wait for a writer.
 bool FileExists(const CString& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    struct stat status = {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 // Asks before an existing file is overwritten; true when writing may go on.
@@ -53,6 +57,20 @@ bool MayWrite(const CString& path)
     return UiServices().Ask(QuelFormat("File %s exits! Overwrite this file.", path.c_str()), CString(),
                IUiServices::YesNo, IUiServices::Question)
         == IUiServices::IdYes;
+}
+
+// Loads an analysis of the instrument page. The loader reports a file that
+// cannot be opened; one that opens but holds no analysis (an empty or foreign
+// file) it refuses silently, so that is reported here.
+void LoadAnalysisFile(CChromatogram& analysis, const CString& path)
+{
+    if (analysis.Load(path, 1))
+        return;
+    int fd = QuelOpenInputFile(path.c_str(), nullptr);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), "not an analysis file");
 }
 
 } // namespace
@@ -259,15 +277,15 @@ void CGravikDoc::OpenAnalysis(const CString& path)
     if (ExtensionDot(path) != CString::npos) {
         // Loaded under the name as given: file names are case sensitive here.
         if (EndsWith(upper, ".GC") || EndsWith(upper, ".PID"))
-            m_instrument.GetPIDAnalysis().Load(path, 1);
+            LoadAnalysisFile(m_instrument.GetPIDAnalysis(), path);
         else if (EndsWith(upper, ".ECD"))
-            m_instrument.GetECDAnalysis().Load(path, 1);
+            LoadAnalysisFile(m_instrument.GetECDAnalysis(), path);
         else
             UiServices().Show(kInvalidAnalysisName, "ERROR", IUiServices::Exclamation);
         return;
     }
-    m_instrument.GetECDAnalysis().Load(path + ".ECD", 1);
-    m_instrument.GetPIDAnalysis().Load(path + ".PID", 1);
+    LoadAnalysisFile(m_instrument.GetECDAnalysis(), path + ".ECD");
+    LoadAnalysisFile(m_instrument.GetPIDAnalysis(), path + ".PID");
 }
 
 int CGravikDoc::SaveAnalysisFile(CChromatogram& analysis, const CString& path)

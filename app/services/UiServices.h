@@ -23,6 +23,13 @@ public:
     virtual int Ask(const CString& text, const CString& caption, int buttons, int icon) = 0;
     // A modal message box with an OK button.
     virtual void Show(const CString& text, const CString& caption, int icon) = 0;
+    // The same with a detail (why it happened) under the message; by default
+    // the message alone.
+    virtual void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon)
+    {
+        (void)detail;
+        Show(text, caption, icon);
+    }
     // File dialogs. filter uses the "Name (*.ext)|*.ext|" form of the pages;
     // an empty result means the user cancelled.
     virtual CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) = 0;

@@ -1,6 +1,7 @@
 #include "print/PrinterDC.h"
 
 #include "qttext/QtText.h"
+#include "quelio/AtomicFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -121,8 +122,8 @@ int CPrinterDC::Start(int askUser)
     const QString pdfPath = qEnvironmentVariable(PdfVariable);
     if (!pdfPath.isEmpty()) {
         const QFileInfo target(pdfPath);
-        QTemporaryFile temp(
-            target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX.pdf"));
+        // A short name, so that a target name near the file-name limit works.
+        QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.orvpdf.XXXXXX"));
         temp.setAutoRemove(false);
         if (!temp.open())
             return 0; // the PDF's directory is not writable
@@ -230,12 +231,18 @@ int CPrinterDC::Stop()
         ok = job->painter.end() && ok;
     job->printer.reset();
     if (!job->pdfTemp.isEmpty()) {
-        // rename() replaces an existing file in one step.
-        if (printed && ok)
-            ok = std::rename(QFile::encodeName(job->pdfTemp).constData(), QFile::encodeName(job->pdfTarget).constData())
-                == 0;
-        if (!printed || !ok)
-            QFile::remove(job->pdfTemp);
+        // The finished document replaces the target through the one atomic
+        // replace of every written file (mode kept, a link written through,
+        // a device or directory refused).
+        if (printed && ok) {
+            QFile temp(job->pdfTemp);
+            ok = temp.open(QIODevice::ReadOnly);
+            const QByteArray pdf = ok ? temp.readAll() : QByteArray();
+            ok = ok
+                && CAtomicFile::WriteWhole(
+                    QFile::encodeName(job->pdfTarget).constData(), pdf.constData(), static_cast<size_t>(pdf.size()));
+        }
+        QFile::remove(job->pdfTemp);
     }
     return ok ? 1 : 0;
 }

@@ -2,21 +2,17 @@
 
 #include "quelio/FileOps.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 constexpr size_t kChunk = 16 * 1024;
-
-std::string TemporaryPathFor(const std::string& path)
-{
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-}
+// Bytes behind the read position are dropped once there are this many.
+constexpr size_t kKeepBehind = 4 * kChunk;
 } // namespace
 
 CArchiveFile::~CArchiveFile()
@@ -27,110 +23,123 @@ CArchiveFile::~CArchiveFile()
 int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
 {
     Close();
-    if (!path || !*path)
+    m_error = 0;
+    if (!path || !*path) {
+        m_error = ENOENT;
         return 0;
+    }
     m_lineOpen = false;
     m_position = 0;
     if (mode == modeRead) {
-        m_reader = std::fopen(path, "rb");
-        if (!m_reader)
+        int fd = QuelOpenInputFile(path, &m_error);
+        if (fd < 0)
             return 0;
+        struct stat status = {};
+        m_fileSize = ::fstat(fd, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+        m_readFd = fd;
         m_data.clear();
+        m_base = 0;
         m_atEnd = false;
-        m_path = path;
         return 1;
     }
     if (mode == (modeCreate | modeWrite)) {
-        std::string temp = TemporaryPathFor(path);
-        int fd = QuelFileOperations().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
+        if (!m_writer.Open(path)) {
+            m_error = m_writer.GetError();
             return 0;
-        m_writeFd = fd;
-        m_path = path;
-        m_tempPath = temp;
+        }
         m_out.clear();
         return 1;
     }
+    m_error = EINVAL;
     return 0;
 }
 
 int CArchiveFile::Close()
 {
-    if (m_reader) {
-        std::fclose(m_reader);
-        m_reader = nullptr;
+    if (m_readFd >= 0) {
+        ::close(m_readFd);
+        m_readFd = -1;
         m_data.clear();
         m_data.shrink_to_fit();
         return 1;
     }
-    if (m_writeFd < 0)
+    if (!m_writer.IsOpen())
         return 1;
-    const QuelFileOps& ops = QuelFileOperations();
-    bool ok = true;
-    const char* p = m_out.data();
-    size_t left = m_out.size();
-    while (ok && left > 0) {
-        ssize_t n = ops.write(m_writeFd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+    int ok = m_writer.Write(m_out.data(), m_out.size()) && m_writer.Commit();
+    if (!ok) {
+        m_error = m_writer.GetError();
+        m_writer.Abort();
     }
-    if (ok && ops.fsync(m_writeFd) != 0)
-        ok = false;
-    if (ops.close(m_writeFd) != 0)
-        ok = false;
-    m_writeFd = -1;
-    if (ok && ops.rename(m_tempPath.c_str(), m_path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ops.unlink(m_tempPath.c_str());
     m_out.clear();
     m_out.shrink_to_fit();
-    m_tempPath.clear();
-    return ok ? 1 : 0;
+    return ok;
+}
+
+bool CArchiveFile::Reposition(size_t position)
+{
+    m_data.clear();
+    m_base = position;
+    m_atEnd = position >= kQuelMaxRecordFile;
+    if (::lseek(m_readFd, static_cast<off_t>(position), SEEK_SET) < 0)
+        m_atEnd = true;
+    return !m_atEnd;
 }
 
 bool CArchiveFile::Load(size_t end)
 {
-    while (m_data.size() < end && !m_atEnd && m_reader) {
+    if (m_readFd < 0)
+        return false;
+    if (m_position < m_base || m_position > m_base + m_data.size()) {
+        Reposition(m_position);
+    } else if (m_position - m_base >= kKeepBehind) {
+        size_t drop = m_position - m_base;
+        m_data.erase(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(drop));
+        m_base += drop;
+    }
+    if (end > kQuelMaxRecordFile)
+        end = kQuelMaxRecordFile;
+    while (m_base + m_data.size() < end && !m_atEnd) {
         size_t old = m_data.size();
-        size_t want = end - old > kChunk ? end - old : kChunk;
+        size_t want = std::max(end - (m_base + old), kChunk);
+        want = std::min(want, kQuelMaxRecordFile - (m_base + old));
         m_data.resize(old + want);
-        size_t got = std::fread(m_data.data() + old, 1, want, m_reader);
-        m_data.resize(old + got);
-        if (got < want)
+        ssize_t got = ::read(m_readFd, m_data.data() + old, want);
+        if (got < 0 && errno == EINTR) {
+            m_data.resize(old);
+            continue;
+        }
+        m_data.resize(old + static_cast<size_t>(got > 0 ? got : 0));
+        // A file that grows while it is read still ends at the limit.
+        if (got <= 0 || m_base + m_data.size() >= kQuelMaxRecordFile)
             m_atEnd = true;
     }
-    return m_data.size() >= end;
+    return m_base + m_data.size() >= end;
 }
 
 size_t CArchiveFile::Size()
 {
-    if (m_writeFd >= 0)
+    if (m_writer.IsOpen())
         return m_out.size();
-    // The end is known only once everything has been loaded.
-    while (!m_atEnd && m_reader)
-        Load(m_data.size() + kChunk);
-    return m_data.size();
+    if (m_readFd < 0)
+        return 0;
+    struct stat status = {};
+    size_t size = ::fstat(m_readFd, &status) == 0 ? static_cast<size_t>(status.st_size) : m_fileSize;
+    return std::min(size, kQuelMaxRecordFile);
 }
 
 size_t CArchiveFile::TextAvailable(size_t count)
 {
-    if (!m_reader)
+    if (m_readFd < 0)
         return 0;
-    if (m_position + count > m_data.size())
+    if (m_position < m_base || m_position + count > m_base + m_data.size())
         Load(m_position + count);
-    return m_position < m_data.size() ? m_data.size() - m_position : 0;
+    size_t loadedEnd = m_base + m_data.size();
+    return m_position >= m_base && m_position < loadedEnd ? loadedEnd - m_position : 0;
 }
 
 const char* CArchiveFile::TextPointer()
 {
-    return m_data.data() + m_position;
+    return m_data.data() + (m_position - m_base);
 }
 
 void CArchiveFile::TextAdvance(size_t count)
@@ -140,7 +149,7 @@ void CArchiveFile::TextAdvance(size_t count)
 
 void CArchiveFile::TextEmit(const char* bytes, size_t count)
 {
-    if (m_writeFd < 0)
+    if (!m_writer.IsOpen())
         return;
     if (m_position == m_out.size()) {
         m_out.append(bytes, count);
@@ -154,12 +163,12 @@ void CArchiveFile::TextEmit(const char* bytes, size_t count)
 
 unsigned CArchiveFile::Read(void* buffer, unsigned count)
 {
-    if (!m_reader || count == 0)
+    if (m_readFd < 0 || count == 0)
         return 0;
     size_t available = TextAvailable(count);
     size_t n = available < count ? available : count;
     if (n > 0)
-        std::memcpy(buffer, m_data.data() + m_position, n);
+        std::memcpy(buffer, TextPointer(), n);
     m_position += n;
     return static_cast<unsigned>(n);
 }
@@ -190,7 +199,7 @@ long CArchiveFile::Seek(long offset, unsigned from)
     if (target < 0)
         return -1;
     m_position = static_cast<size_t>(target);
-    if (m_writeFd >= 0 && m_position > m_out.size())
+    if (m_writer.IsOpen() && m_position > m_out.size())
         m_out.resize(m_position);
     return static_cast<long>(m_position);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // CArchiveFile: an archive over one file, with raw bytes and positions.
 //
-// Mode 0 opens an existing file for reading. Mode 0x1001 creates the file for
-// writing: the bytes go to a temporary file beside it, which replaces the file
-// only when Close succeeds, so a failed or interrupted save leaves the old
-// file as it was.
+// Mode 0 opens an existing file for reading: only a regular file of at most
+// kQuelMaxRecordFile bytes is opened (never waiting on a FIFO or device), and
+// it is read in chunks as the reader goes on, so that memory stays small.
+// Mode 0x1001 creates the file for writing through CAtomicFile: the old file
+// is replaced only when Close succeeds, so a failed or interrupted save leaves
+// it as it was. GetError tells why an Open or Close failed.
 
+#include "quelio/AtomicFile.h"
 #include "quelio/ArchiveText.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,10 @@ public:
     // Ends reading, or commits what was written. Returns 0 when a written file
     // could not be stored (the old file is then kept).
     int Close();
-    bool IsOpen() const { return m_reader != nullptr || m_writeFd >= 0; }
+    bool IsOpen() const { return m_readFd >= 0 || m_writer.IsOpen(); }
+    // The reason of the last failure of Open or Close (errno or
+    // QuelFileError, QuelFileErrorText words it), 0 when none.
+    int GetError() const { return m_error; }
 
     unsigned Read(void* buffer, unsigned count) override;
     void Write(const void* buffer, unsigned count) override;
@@ -44,15 +49,18 @@ protected:
 private:
     bool Load(size_t end);
     size_t Size();
+    bool Reposition(size_t position);
 
-    // Reading: the file's bytes are loaded in chunks as they are needed.
-    std::FILE* m_reader = nullptr;
+    int m_error = 0;
+    // Reading: m_data holds the file's bytes from offset m_base on, loaded in
+    // chunks as they are needed; bytes the reader has passed are dropped.
+    int m_readFd = -1;
     std::vector<char> m_data;
+    size_t m_base = 0;
+    size_t m_fileSize = 0;
     bool m_atEnd = false;
     // Writing: the whole content is kept until Close.
-    int m_writeFd = -1;
-    std::string m_path;
-    std::string m_tempPath;
+    CAtomicFile m_writer;
     std::string m_out;
     size_t m_position = 0;
 };

@@ -263,6 +263,29 @@ TEST(ChromatogramFile, FileWithoutTheSignatureIsRefusedSilently)
     EXPECT_EQ(c.Load(text, 0), 0) << "a string archive has no raw signature";
 }
 
+TEST(ChromatogramFile, AFileThatEndsBeforeItsFirstBlockIsNotAnAnalysis)
+{
+    // The signature alone, or with bytes that hold no block, would read as
+    // defaults; a file damaged further in still reads as far as it goes.
+    Recorder messages;
+    TempDir dir;
+    std::string path = dir.File("short.PID");
+    ASSERT_EQ(MakeAnalysis().Save(path), 1);
+    const std::string whole = ReadBytes(path);
+    for (const std::string& bytes : { std::string("Gravik  V 1.0 "), std::string("Gravik  V 1.0 \r\n\"Tag\" 1\r\n"),
+             std::string("Gravik  V 1.0 ") + "\x1a" + std::string(40, '\0') }) {
+        WriteBytes(path, bytes);
+        CChromatogram c = MakeAnalysis("mine");
+        EXPECT_EQ(c.Load(path, 1), 0) << bytes.size();
+        EXPECT_EQ(c.GetNotes(), "mine");
+        EXPECT_EQ(c.GetPeakCount(), 3);
+    }
+    EXPECT_TRUE(messages.Texts().empty());
+    WriteBytes(path, whole.substr(0, whole.find("[Results]")));
+    CChromatogram c;
+    EXPECT_EQ(c.Load(path, 1), 1);
+}
+
 // Rewrites the DataSize count of a saved file.
 std::string WithSampleCount(const std::string& bytes, int count)
 {

@@ -87,13 +87,21 @@ TEST_F(OrvAssayTool, AssayPrintsTheReport)
     for (const char* line : { "DETECTOR: ECD\n", "DETECTOR: PID\n", "COLUMN A:  Porous polymer\n",
              "INTEGRATION METHOD:", "LIBRARY:\n", "Manual Integration" })
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
-    EXPECT_NE(run.out.find("Benzene                30.0  10.00 PPM             100 PPM"), std::string::npos) << run.out;
+    // The library table's columns under their headers.
+    EXPECT_NE(run.out.find("        Compound Name        R.T.(s)   Cal         Alarm      Window% Calibration method\n"
+                           "        ______"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("        Benzene                30.0   10.00 PPM     100 PPM     10    Closest, no averaging\n"),
+        std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Curve fit:"), std::string::npos);
 
     EXPECT_EQ(Run({ "assay" }).exitCode, 2);
     ToolRun missing = Run({ "assay", m_dir.File("NONE.APP") });
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("Could not open file"), std::string::npos);
+    EXPECT_EQ(missing.err,
+        "orvtool: Could not open file \"" + m_dir.File("NONE.APP") + "\"! (no such file or directory)\n");
 }
 
 TEST_F(OrvAssayTool, IdentifyUsesTheAssaysMethodAndLibrary)

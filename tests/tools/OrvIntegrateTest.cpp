@@ -61,6 +61,38 @@ TEST_F(OrvIntegrate, OptionsOverrideTheFilesMethodAndWriteSavesThePeaks)
     EXPECT_EQ(saved.GetPeakCount(), 2);
     EXPECT_EQ(saved.GetManualMinHeight(), 1.0f);
     EXPECT_EQ(saved.GetFilterSetting(), 2);
+    // The file changed is named.
+    EXPECT_NE(two.out.find("Wrote " + path + " (2 peaks).\n"), std::string::npos) << two.out;
+
+    // No peaks: said so, and the empty list is written only with --write.
+    ToolRun empty = Run({ "integrate", path, "--min-height", "99999", "--write" });
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    EXPECT_EQ(empty.out, "No peaks found in " + path + ".\nWrote " + path + " (0 peaks).\n");
+}
+
+TEST_F(OrvIntegrate, ValuesOutsideTheDialogsRangesAreRefusedAndNothingIsWritten)
+{
+    std::string path = WriteAnalysis();
+    const std::string before = ReadAll(path);
+    const std::vector<std::pair<std::string, std::string>> bad = { { "--min-height", "nan" },
+        { "--min-height", "inf" }, { "--min-height", "-1" }, { "--min-height", "100001" }, { "--slope-up", "-5" },
+        { "--slope-up", "0" }, { "--slope-down", "1e6" }, { "--min-area", "-0.5" }, { "--delay", "2.5" },
+        { "--delay", "1001" }, { "--filter", "0" } };
+    for (const auto& [option, value] : bad) {
+        ToolRun run = Run({ "integrate", path, option, value, "--write" });
+        EXPECT_EQ(run.exitCode, 2) << option << " " << value;
+        EXPECT_NE(run.err.find(option + " takes"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(not " + value + ")"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    // The ends of the ranges are accepted.
+    ToolRun edges = Run({ "integrate", path, "--slope-up", "0.001", "--slope-down", "100000", "--min-height", "0",
+        "--min-area", "100000", "--delay", "1000", "--filter", "4" });
+    EXPECT_EQ(edges.exitCode, 0) << edges.err;
+    // --help lists the ranges from the same table.
+    ToolRun help = Run({ "integrate", "--help" });
+    EXPECT_NE(help.out.find("--slope-up N          Slope Up: 0.001 to 100000 mV/s\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--delay N             Integration Delay: 0 to 1000 s, whole numbers\n"), std::string::npos);
 }
 
 TEST_F(OrvIntegrate, BadArgumentsAndFiles)
@@ -77,7 +109,7 @@ TEST_F(OrvIntegrate, BadArgumentsAndFiles)
     std::string missing = m_dir.File("missing.PID");
     ToolRun run = Run({"integrate", missing});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "orvtool: Could not open file: " + missing + "!\n");
+    EXPECT_EQ(run.err, "orvtool: Could not open file: " + missing + "! (no such file or directory)\n");
 }
 
 } // namespace

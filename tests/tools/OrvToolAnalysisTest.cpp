@@ -129,16 +129,17 @@ TEST_F(OrvToolAnalysis, ConvertReportsEveryFailureAndWritesNothing)
         int exitCode;
         std::string message;
     } cases[] = {
-        { { "convert", missing, out + ".GC" }, 1, "Could not open file: " + missing + "!" },
+        { { "convert", missing, out + ".GC" }, 1, "Could not open file: " + missing + "! (no such file or directory)" },
         { { "convert", fake, out + ".GC" }, 1, fake + ": not an analysis file" },
-        { { "convert", shortGc, out + ".PID" }, 1, "Could not import (Tern200) file: " + shortGc + "!" },
+        { { "convert", shortGc, out + ".PID" }, 1, "Could not import (Tern200) file: " + shortGc
+                + "! (cut short, or more samples or peaks than a Tern200 file holds)" },
         { { "convert", pid, out + ".txt" }, 2,
             out + ".txt: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file" },
         { { "convert", m_dir.File("in.RAW"), out + ".PID" }, 2,
             m_dir.File("in.RAW") + ": Lindquay raw files are read through Linkway, which orvtool does not use" },
         { { "convert", pid }, 2, "convert: give a source and a destination (usage: orvtool convert SRC DST)" },
         { { "convert", pid, m_dir.File("no-dir/out.RAW") }, 1,
-            "Could not export (Lindquay) file: " + m_dir.File("no-dir/out.RAW") + "!" },
+            "Could not export (Lindquay) file: " + m_dir.File("no-dir/out.RAW") + "! (no such file or directory)" },
     };
     for (const auto& c : cases) {
         ToolRun run = RunTool(c.args);
@@ -170,7 +171,7 @@ TEST_F(OrvToolAnalysis, SamplesAreOneCsvLinePerStoredSample)
 
     ToolRun missing = RunTool({ "samples", m_dir.File("none.PID") });
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "orvtool: Could not open file: " + m_dir.File("none.PID") + "!\n");
+    EXPECT_EQ(missing.err, "orvtool: Could not open file: " + m_dir.File("none.PID") + "! (no such file or directory)\n");
     EXPECT_EQ(RunTool({ "samples" }).exitCode, 2);
     ToolRun help = RunTool({ "samples", "--help" });
     EXPECT_NE(help.out.find("time in seconds"), std::string::npos);

@@ -25,7 +25,7 @@ protected:
         voc.SetTemperatures(31.5f, 42.25f);
         voc.SetConcentration(12.345f);
         voc.SetArea(9876.5f);
-        voc.SetTag("North\r\n2");
+        voc.SetTag("North\r\n2 C:\\DATA\\");
         voc.SetStatus(0x81);
         voc.SetInstrument("PX0042");
         std::string path = m_dir.File(name);
@@ -52,7 +52,7 @@ TEST_F(OrvTool, ReportPrintsTheTvocFields)
               "Temperatures: 31.5 42.25\n"
               "Concentration: 12.345 ppm\n"
               "Area: 9876.5\n"
-              "Tag: North\\r\\n2\n"
+              "Tag: North\\r\\n2 C:\\DATA\\\n"
               "Status: 0x81\n"
               "Instrument: PX0042\n");
 }
@@ -69,7 +69,7 @@ TEST_F(OrvTool, ReportNamesEveryFileItCannotRead)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("File: " + good + "\n"), std::string::npos) << "the readable file is still reported";
     EXPECT_EQ(run.err,
-        "orvtool: Could not open file: " + missing + "!\n" + "orvtool: " + notVoc + ": not a TVOC record\n"
+        "orvtool: Could not open file: " + missing + "! (no such file or directory)\n" + "orvtool: " + notVoc + ": not a TVOC record\n"
             + "orvtool: " + analysis + ": not an analysis file\n"
             + "orvtool: notes.txt: unknown file type (reports read .VOC, .PID and .ECD files)\n");
 }

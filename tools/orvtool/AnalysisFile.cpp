@@ -1,18 +1,20 @@
 #include "orvtool/AnalysisFile.h"
 
-#include "quelio/ArchiveFile.h"
 #include "data/Chromatogram.h"
-#include "orvtool/OrvTool.h"
 #include "data/QuelMessage.h"
+#include "orvtool/OrvTool.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 int OrvLoadAnalysis(const CString& path, CChromatogram& analysis)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return OrvFailed;
     }
-    if (!analysis.Load(file, 1)) {
+    // A file cut short before its first block would read as defaults.
+    if (!CChromatogram::HasAnalysisRecord(file) || !analysis.Load(file, 1)) {
         OrvError("%s: not an analysis file", OrvPrintable(path).c_str());
         return OrvFailed;
     }

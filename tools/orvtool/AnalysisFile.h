@@ -7,5 +7,6 @@ class CChromatogram;
 
 // Loads the analysis at path with its samples. A file that cannot be opened
 // gets the data library's "Could not open file" message, one without the
-// analysis signature "not an analysis file"; both return OrvFailed.
+// analysis signature and a first block "not an analysis file"; both return
+// OrvFailed.
 int OrvLoadAnalysis(const CString& path, CChromatogram& analysis);

@@ -14,9 +14,11 @@
 #include "print/PrinterString.h"
 #include "quelio/ArchiveFile.h"
 
+#include "quelio/AtomicFile.h"
+#include "quelio/FileOps.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -32,7 +34,12 @@ int ReadAssayFile(CAssay& assay, const std::string& path)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        OrvError("Could not open file \"%s\"!", OrvPrintable(path).c_str());
+        OrvError("Could not open file \"%s\"! (%s)", OrvPrintable(path).c_str(),
+            QuelFileErrorText(file.GetError()).c_str());
+        return OrvFailed;
+    }
+    if (!CAssay::HoldsAssayBlock(file)) {
+        OrvError("Could not open file \"%s\"! (no assay block found in it)", OrvPrintable(path).c_str());
         return OrvFailed;
     }
     assay.SetAssayName(CString(path));
@@ -53,26 +60,6 @@ void PutReport(const CString& text)
         std::printf("%s\n", OrvPrintable(text.substr(at, end - at)).c_str());
         at = end + 1;
     }
-}
-
-// Writes bytes to path through a temporary file in the same directory.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -159,8 +146,11 @@ int OrvIdentify(const std::vector<std::string>& args)
         std::printf("No peaks found in %s.\n", OrvPrintable(analysisPath).c_str());
     else
         PutReport(printer.GetPrintString());
-    if (write && !c.Save(path))
-        return OrvFailed;
+    if (write) {
+        if (!c.Save(path))
+            return OrvFailed;
+        std::printf("Wrote %s (%d peaks).\n", OrvPrintable(analysisPath).c_str(), c.GetPeakCount());
+    }
     return OrvOk;
 }
 
@@ -202,20 +192,23 @@ int OrvSendAssay(const std::vector<std::string>& args)
     if (!doc.SendAssay())
         return OrvFailed;
 
-    std::error_code ec;
+    std::error_code made, ec;
     std::filesystem::path dir(dumpDir);
-    std::filesystem::create_directories(dir, ec);
+    std::filesystem::create_directories(dir, made);
     if (!std::filesystem::is_directory(dir, ec)) {
-        OrvError("cannot create directory %s", OrvPrintable(dumpDir).c_str());
+        OrvError("cannot create directory %s (%s)", OrvPrintable(dumpDir).c_str(),
+            made ? made.message().c_str() : "a file of that name is in the way");
         return OrvFailed;
     }
     int result = OrvOk;
     for (const CAssayLinkRecorder::Record& r : link.records) {
         CString name = QuelFormat("type%02d-off%04d%s.bin", r.type, r.offset, r.control == 0x20 ? "-ecd" : "");
-        if (WriteFileAtomically(dir / name.c_str(), r.bytes)) {
+        const std::string path = (dir / name.c_str()).string();
+        int error = 0;
+        if (CAtomicFile::WriteWhole(path.c_str(), r.bytes.data(), r.bytes.size(), &error)) {
             std::printf("%s\t%d bytes\n", name.c_str(), r.length);
         } else {
-            OrvError("cannot write %s", OrvPrintable((dir / name.c_str()).string()).c_str());
+            OrvError("cannot write %s (%s)", OrvPrintable(path).c_str(), QuelFileErrorText(error).c_str());
             result = OrvFailed;
         }
     }

@@ -15,6 +15,7 @@
 #include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
 #include "orvtool/OrvTool.h"
+#include "quelio/FileOps.h"
 
 #include <cctype>
 
@@ -55,6 +56,11 @@ int OrvConvert(const std::vector<std::string>& args)
     }
     const CString source(args[0]);
     const CString destination(args[1]);
+    // Writing one over the other would destroy the source (also through links).
+    if (source == destination || QuelSameFile(source.c_str(), destination.c_str())) {
+        OrvError("%s: %s", OrvPrintable(destination).c_str(), QuelFileErrorText(QuelErrSameFile).c_str());
+        return OrvFailed;
+    }
 
     if (NamesAndi(source)) {
         CChromatogram analysis;

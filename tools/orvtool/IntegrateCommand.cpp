@@ -7,6 +7,7 @@
 #include "orvtool/AnalysisFile.h"
 
 #include "data/Chromatogram.h"
+#include "data/IntMethodParameters.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 
@@ -16,15 +17,7 @@
 
 namespace {
 
-bool ParseFloatArg(const std::string& text, float& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last;
-}
-
-bool ParseIntArg(const std::string& text, int& value)
+bool ParseNumberArg(const std::string& text, double& value)
 {
     const char* first = text.data();
     const char* last = first + text.size();
@@ -35,52 +28,58 @@ bool ParseIntArg(const std::string& text, int& value)
 struct IntegrateOptions
 {
     std::string file;
-    std::optional<int> filter; // as shown to the user: 1 (high filtering) to 4 (low filtering)
     std::optional<int> mode; // 1 automatic, 0 manual
-    std::optional<float> slopeUp, slopeDown, minHeight, minArea; // mV/s, mV/s, mV, mV.s
-    std::optional<int> delay; // s
+    // By IntMethodParameterId, as given (the filter level 1 to 4).
+    std::optional<double> values[kIntMethodParameterCount];
     bool write = false;
 };
+
+const IntMethodParameter* FindParameter(const std::string& option)
+{
+    for (const IntMethodParameter& p : kIntMethodParameters)
+        if (option == p.option)
+            return &p;
+    return nullptr;
+}
+
+std::string Number(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", value);
+    return buffer;
+}
+
+// "0.001 to 100000 mV/s"; the note where there is one.
+std::string RangeText(const IntMethodParameter& p)
+{
+    if (*p.note && !*p.unit)
+        return p.note;
+    std::string text = Number(p.minimum) + " to " + Number(p.maximum);
+    if (*p.unit)
+        text += std::string(" ") + p.unit;
+    if (*p.note)
+        text += std::string(", ") + p.note;
+    return text;
+}
 
 // Returns an empty string when the arguments are good, else what is wrong.
 std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions& o)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
         if (a == "--auto") {
             o.mode = 1;
         } else if (a == "--manual") {
             o.mode = 0;
         } else if (a == "--write") {
             o.write = true;
-        } else if (a == "--filter" || a == "--delay") {
-            const std::string* v = value();
-            int n = 0;
-            if (!v || !ParseIntArg(*v, n))
-                return a + " needs a whole number";
-            if (a == "--filter") {
-                if (n < 1 || n > 4)
-                    return "--filter takes 1 (high filtering) to 4 (low filtering)";
-                o.filter = n;
-            } else {
-                if (n < 0)
-                    return "--delay takes seconds, 0 or more";
-                o.delay = n;
-            }
-        } else if (a == "--slope-up" || a == "--slope-down" || a == "--min-height" || a == "--min-area") {
-            const std::string* v = value();
-            float f = 0;
-            if (!v || !ParseFloatArg(*v, f))
-                return a + " needs a number";
-            if (a == "--slope-up")
-                o.slopeUp = f;
-            else if (a == "--slope-down")
-                o.slopeDown = f;
-            else if (a == "--min-height")
-                o.minHeight = f;
-            else
-                o.minArea = f;
+        } else if (const IntMethodParameter* p = FindParameter(a)) {
+            double value = 0;
+            if (i + 1 >= args.size() || !ParseNumberArg(args[i + 1], value) || !IsValidIntMethodValue(*p, value))
+                return a + " takes " + (p->whole ? "a whole number, " : "a number, ") + RangeText(*p)
+                    + (i + 1 < args.size() ? " (not " + OrvPrintable(args[i + 1]) + ")" : "");
+            o.values[p - kIntMethodParameters] = value;
+            ++i;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + OrvPrintable(a);
         } else if (o.file.empty()) {
@@ -99,18 +98,19 @@ void ApplyIntegrationOptions(CChromatogram& c, const IntegrateOptions& o)
     // The mode first: the thresholds go into the values of the mode in force.
     if (o.mode)
         c.SetMode(static_cast<unsigned char>(*o.mode));
-    if (o.filter)
-        c.SetFilterLevel(static_cast<unsigned char>(*o.filter - 1));
-    if (o.slopeUp)
-        c.SetSlopeUp(*o.slopeUp);
-    if (o.slopeDown)
-        c.SetSlopeDown(*o.slopeDown);
-    if (o.minHeight)
-        c.SetMinHeight(*o.minHeight);
-    if (o.minArea)
-        c.SetMinArea(*o.minArea);
-    if (o.delay)
-        c.SetIntDelay(*o.delay);
+    const auto& v = o.values;
+    if (v[kParamFilter])
+        c.SetFilterLevel(static_cast<unsigned char>(*v[kParamFilter] - 1));
+    if (v[kParamSlopeUp])
+        c.SetSlopeUp(static_cast<float>(*v[kParamSlopeUp]));
+    if (v[kParamSlopeDown])
+        c.SetSlopeDown(static_cast<float>(*v[kParamSlopeDown]));
+    if (v[kParamMinHeight])
+        c.SetMinHeight(static_cast<float>(*v[kParamMinHeight]));
+    if (v[kParamMinArea])
+        c.SetMinArea(static_cast<float>(*v[kParamMinArea]));
+    if (v[kParamDelay])
+        c.SetIntDelay(static_cast<int>(*v[kParamDelay]));
 }
 
 } // namespace
@@ -138,7 +138,34 @@ int OrvIntegrate(const std::vector<std::string>& args)
     else
         std::fputs(printer.GetPrintString().c_str(), stdout);
 
-    if (options.write && !c.Save(path))
-        return OrvFailed;
+    if (options.write) {
+        if (!c.Save(path))
+            return OrvFailed;
+        std::printf("Wrote %s (%d peaks).\n", OrvPrintable(options.file).c_str(), c.GetPeakCount());
+    }
     return OrvOk;
+}
+
+std::string OrvIntegrateSynopsis()
+{
+    std::string text = "FILE [--auto|--manual]";
+    for (const IntMethodParameter& p : kIntMethodParameters)
+        text += std::string(" [") + p.option + " N]";
+    return text + " [--write]";
+}
+
+std::string OrvIntegrateDetails()
+{
+    std::string text = "Options (the ranges of the integration-method dialog):\n"
+                       "  --auto, --manual      automatic or manual integration; the slopes and the\n"
+                       "                        height go into the values of the mode in force\n";
+    for (const IntMethodParameter& p : kIntMethodParameters) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-21s %s: %s%s\n", (std::string(p.option) + " N").c_str(), p.label,
+            RangeText(p).c_str(), p.whole && *p.unit ? ", whole numbers" : "");
+        text += line;
+    }
+    text += "  --write               save the file with the new peaks (named on standard\n"
+            "                        output); without it the file is not changed\n";
+    return text;
 }

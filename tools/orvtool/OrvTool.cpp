@@ -47,6 +47,18 @@ const OrvCommand* FindCommand(const std::string& name)
     return nullptr;
 }
 
+const std::string& IntegrateSynopsis()
+{
+    static const std::string text = OrvIntegrateSynopsis();
+    return text;
+}
+
+const std::string& IntegrateDetails()
+{
+    static const std::string text = OrvIntegrateDetails();
+    return text;
+}
+
 } // namespace
 
 const std::vector<OrvCommand>& OrvCommands()
@@ -71,13 +83,10 @@ const std::vector<OrvCommand>& OrvCommands()
             "  2. signal in mV (the stored sample, not smoothed).\n"
             "Both with four decimals and a '.' as decimal point, for example\n"
             "  64.1333,0.2500\n" },
-        { "integrate",
-            "FILE [--filter N] [--auto|--manual] [--slope-up U] [--slope-down D] [--min-height H] [--min-area A] "
-            "[--delay S] [--write]",
-            "Re-integrate an analysis (.PID, .ECD) with its own integration method, the options overriding it "
-            "(filter 1 high to 4 low filtering; slopes in mV/s, height in mV, area in mV.s, delay in s); print the "
-            "peak report; with --write save the file.",
-            OrvIntegrate },
+        { "integrate", IntegrateSynopsis().c_str(),
+            "Re-integrate an analysis (.PID, .ECD) with its own integration method, the options overriding it; "
+            "print the peak report; with --write save the file.",
+            OrvIntegrate, IntegrateDetails().c_str() },
         { "assay", "FILE", "Print an assay file (.APP) as its assay report.", OrvAssay,
             "The report lists, for the ECD and then the PID, every column whose library\n"
             "has compounds: the column name, the method, the integration method and\n"
@@ -139,9 +148,15 @@ int OrvToolMain(int argc, char** argv)
         PrintCommandUsage(*command, stdout);
         return OrvOk;
     }
-    // Messages of the data library (file errors) go to standard error, with
-    // control characters of file names escaped.
-    QuelSetMessageHook([](const CString& text) { OrvError("%s", OrvPrintable(text).c_str()); });
+    // Messages of the data library (file errors) go to standard error with
+    // their reason, control characters of file names escaped.
+    QuelSetMessageHook([](const CString& text) {
+        const CString& reason = QuelMessageDetail();
+        if (reason.empty())
+            OrvError("%s", OrvPrintable(text).c_str());
+        else
+            OrvError("%s (%s)", OrvPrintable(text).c_str(), OrvPrintable(reason).c_str());
+    });
     // Questions and messages of the assay document.
     CToolUiServices ui;
     IUiServices* previous = SetUiServices(&ui);
@@ -175,9 +190,6 @@ std::string OrvPrintable(const std::string& text)
             break;
         case '\t':
             out += "\\t";
-            break;
-        case '\\':
-            out += "\\\\";
             break;
         default:
             if (c < 0x20 || c == 0x7F) {

@@ -34,8 +34,8 @@ int OrvToolMain(int argc, char** argv);
 
 // "orvtool: " and the text on standard error.
 void OrvError(const char* format, ...) QUEL_PRINTF(1, 2);
-// Text from a record made safe for a terminal: control bytes and backslashes
-// are written as escapes (\r, \n, \t, \\, \xNN).
+// Text from a record made safe for a terminal: control bytes are written as
+// escapes (\r, \n, \t, \xNN); everything else, backslashes included, as it is.
 std::string OrvPrintable(const std::string& text);
 // A float in its shortest form that reads back to the same value.
 std::string OrvFloat(float value);
@@ -43,6 +43,9 @@ std::string OrvFloat(float value);
 // Commands.
 int OrvReport(const std::vector<std::string>& args);
 int OrvIntegrate(const std::vector<std::string>& args);
+// The synopsis and --help lines of integrate, from the parameter table.
+std::string OrvIntegrateSynopsis();
+std::string OrvIntegrateDetails();
 int OrvConvert(const std::vector<std::string>& args);
 int OrvSamples(const std::vector<std::string>& args);
 int OrvAssay(const std::vector<std::string>& args);

@@ -19,3 +19,11 @@ void CToolUiServices::Show(const CString& text, const CString&, int)
 {
     OrvError("%s", OrvPrintable(text).c_str());
 }
+
+void CToolUiServices::ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon)
+{
+    if (detail.empty())
+        Show(text, caption, icon);
+    else
+        OrvError("%s (%s)", OrvPrintable(text).c_str(), OrvPrintable(detail).c_str());
+}

@@ -1,4 +1,5 @@
 #include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 #include "orvtool/OrvTool.h"
 #include "data/QuelMessage.h"
 #include "orvtool/Report.h"
@@ -11,7 +12,7 @@ int ReportVoc(const CString& path)
 {
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()));
+        QuelShowMessage(QuelFormat("Could not open file: %s!", path.c_str()), QuelFileErrorText(file.GetError()));
         return OrvFailed;
     }
     CVOCAnalysis voc;

@@ -8,11 +8,18 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -33,6 +40,50 @@ ConfigRoots& Roots()
 {
     static ConfigRoots roots;
     return roots;
+}
+
+// The first write of the process that failed, as "file: reason".
+CString& WriteFailure()
+{
+    static CString failure;
+    return failure;
+}
+
+void RecordWriteFailure(const std::string& file, const CString& reason)
+{
+    std::lock_guard<std::mutex> lock(RootsMutex());
+    if (WriteFailure().IsEmpty())
+        WriteFailure() = file + ": " + reason;
+}
+
+// Each problem of a file is told once, not at every value read.
+void Warn(const std::string& file, const CString& text)
+{
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(RootsMutex());
+        if (!told.insert(file + "\n" + text).second)
+            return;
+    }
+    std::fprintf(stderr, "settings: %s: %s\n", file.c_str(), text.c_str());
+}
+
+// A settings file this large is not one the program wrote: reading it (at
+// every start) and rewriting it (at every exit) would take long.
+bool IsTooLarge(const std::string& file)
+{
+    struct stat status = {};
+    if (::stat(file.c_str(), &status) != 0 || static_cast<size_t>(status.st_size) <= CSettingsStore::kMaxFileBytes)
+        return false;
+    Warn(file, QuelFormat("larger than %zu KB, not read and not written", CSettingsStore::kMaxFileBytes / 1024));
+    return true;
+}
+
+bool IsUtf8(const CString& text)
+{
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QByteArray back = decoded.toUtf8();
+    return static_cast<size_t>(back.size()) == text.size() && std::memcmp(back.constData(), text.data(), text.size()) == 0;
 }
 
 QString UserRoot()
@@ -144,16 +195,32 @@ std::optional<CString> ReadText(const CSettingsStore& store, const CString& key,
     for (const std::string& file : store.GetSystemFiles())
         files.push_back(file);
     for (const std::string& file : files) {
+        if (IsTooLarge(file))
+            continue;
         QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
         if (settings.status() != QSettings::NoError || !settings.contains(*settingsKey))
             continue;
         const QVariant value = settings.value(*settingsKey);
+        // Bytes that are not UTF-8 (a path in another encoding) are stored as such.
+        if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            if (static_cast<size_t>(bytes.size()) > CSettingsStore::kMaxValueBytes) {
+                Warn(file, "a value over the size limit is ignored: " + ToCString(*settingsKey));
+                return std::nullopt;
+            }
+            return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
+        }
         // An unquoted text with commas (a hand-written file) reads as a list.
         if (value.typeId() == QMetaType::QStringList)
             return ToCString(value.toStringList().join(QStringLiteral(", ")));
         if (!value.canConvert<QString>())
             return std::nullopt;
-        return ToCString(value.toString());
+        CString text = ToCString(value.toString());
+        if (text.size() > CSettingsStore::kMaxValueBytes) {
+            Warn(file, "a value over the size limit is ignored: " + ToCString(*settingsKey));
+            return std::nullopt;
+        }
+        return text;
     }
     return std::nullopt;
 }
@@ -163,12 +230,34 @@ int Write(const CSettingsStore& store, const CString& key, const CString& name, 
     const std::optional<QString> settingsKey = SettingsKey(store.GetBackend(), key, name);
     if (!settingsKey)
         return 0;
-    QSettings settings(QString::fromStdString(store.GetUserFile()), QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError || !settings.isWritable())
+    const std::string file = store.GetUserFile();
+    if (IsTooLarge(file)) {
+        RecordWriteFailure(file, "the file is too large to be a settings file");
         return 0;
+    }
+    if ((value.typeId() == QMetaType::QString ? static_cast<size_t>(value.toString().toUtf8().size())
+                                              : static_cast<size_t>(value.toByteArray().size()))
+        > CSettingsStore::kMaxValueBytes) {
+        Warn(file, "a value over the size limit is not saved: " + ToCString(*settingsKey));
+        return 0;
+    }
+    QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError || !settings.isWritable()) {
+        RecordWriteFailure(file, CString(std::strerror(EACCES)));
+        return 0;
+    }
+    if (!settings.contains(*settingsKey) && static_cast<size_t>(settings.allKeys().size()) >= CSettingsStore::kMaxKeys) {
+        Warn(file, QuelFormat("holds %zu values, the limit; a new one is not saved: ", CSettingsStore::kMaxKeys)
+                + ToCString(*settingsKey));
+        return 0;
+    }
     settings.setValue(*settingsKey, value);
     settings.sync();
-    return settings.status() == QSettings::NoError ? 1 : 0;
+    if (settings.status() != QSettings::NoError) {
+        RecordWriteFailure(file, "cannot be written (read-only, or no space left)");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -216,12 +305,48 @@ int CSettingsStore::ReadNumber(const CString& key, const CString& name, int& val
 
 int CSettingsStore::WriteString(const CString& key, const CString& name, const CString& value)
 {
-    return Write(*this, key, name, ToQString(value));
+    if (!IsUtf8(value))
+        return Write(*this, key, name, QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    return Write(*this, key, name, QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
 int CSettingsStore::WriteNumber(const CString& key, const CString& name, int value)
 {
     return Write(*this, key, name, value);
+}
+
+int CSettingsStore::CanWrite(CString* reason) const
+{
+    const std::string file = GetUserFile();
+    std::string probe = file;
+    int mode = W_OK;
+    // A missing file is made in the nearest directory that exists.
+    while (::access(probe.c_str(), F_OK) != 0) {
+        const size_t slash = probe.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            probe = slash == 0 ? "/" : ".";
+            break;
+        }
+        probe.resize(slash);
+        mode = W_OK | X_OK;
+    }
+    if (::access(probe.c_str(), mode) == 0)
+        return 1;
+    if (reason)
+        *reason = file + ": " + std::strerror(errno);
+    return 0;
+}
+
+CString CSettingsStore::GetWriteFailure()
+{
+    std::lock_guard<std::mutex> lock(RootsMutex());
+    return WriteFailure();
+}
+
+void CSettingsStore::ClearWriteFailure()
+{
+    std::lock_guard<std::mutex> lock(RootsMutex());
+    WriteFailure().Empty();
 }
 
 void CSettingsStore::SetConfigRoots(const std::string& userRoot, const std::string& systemRoot)

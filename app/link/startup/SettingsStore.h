@@ -29,6 +29,14 @@
 // ReadString of a number gives its decimal text; ReadNumber of a text that is
 // not a whole decimal number (optional "-", digits, in the range of a signed or
 // unsigned 32-bit number) fails and leaves the default. Empty names are refused.
+// Texts are bytes: a value that is not UTF-8 (a path in another encoding) is
+// stored as a byte array and reads back byte for byte.
+//
+// Limits, far above what the program stores: a value of more than
+// kMaxValueBytes is ignored (read) or not saved (written), a new value is not
+// added to a file of kMaxKeys values, and a file larger than kMaxFileBytes is
+// neither read nor written; each with a warning on standard error. A write
+// that fails is recorded (GetWriteFailure) so the program can report it.
 
 #include "data/CString.h"
 
@@ -60,6 +68,19 @@ public:
     static void SetConfigRoots(const std::string& userRoot, const std::string& systemRoot);
     // Back to the XDG locations.
     static void ResetConfigRoots();
+
+    // 1 when the user file can be written (it, or the directory that will
+    // hold it, is writable); else 0 with the reason ("file: permission denied").
+    int CanWrite(CString* reason) const;
+
+    // The first write of the process that failed, as "file: reason"; empty
+    // when none did.
+    static CString GetWriteFailure();
+    static void ClearWriteFailure();
+
+    static constexpr size_t kMaxValueBytes = 64 * 1024;
+    static constexpr size_t kMaxKeys = 10000;
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
 
     static constexpr const char* RootKey = "SOFTWARE\\Dovetal\\Orvane";
     static constexpr const char* ProfileSection = "Setup";

@@ -303,7 +303,8 @@ TEST_P(AppBackendTest, SettingsWrittenAtExitReadBack)
         = { "--settings", backend == CSettingsStore::Backend::Registry ? "registry" : "profile" };
     std::vector<std::string> args = settings;
     args.push_back("/user");
-    const std::string data = m_dir.File("data");
+    // A directory name that is not UTF-8 comes back byte for byte.
+    const std::string data = m_dir.File("caf\xe9");
     fs::create_directories(data);
     Store(backend, "DataDirectory", data.c_str());
     Store(backend, "Port", "COM7");
@@ -329,6 +330,8 @@ TEST_P(AppBackendTest, SettingsWrittenAtExitReadBack)
     EXPECT_EQ(again.GetPhoneNumber(), "555 0100");
     EXPECT_EQ(again.GetDataDirectory(), data);
     EXPECT_EQ(again.IsSupervisor(), 0);
+    for (const CString& text : ui.Texts())
+        EXPECT_NE(text, "Data directory does not exist!");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppBackendTest,

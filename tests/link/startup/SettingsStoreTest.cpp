@@ -199,9 +199,71 @@ TEST_F(SettingsTest, WriteFailureIsReported)
     const std::string blocked = m_dir.File("blocked");
     std::ofstream(blocked) << "x";
     UseRoots(blocked, m_system);
+    CSettingsStore::ClearWriteFailure();
     CSettingsStore store;
+    CString reason;
+    EXPECT_EQ(store.CanWrite(&reason), 0);
+    EXPECT_NE(reason.find(blocked), CString::npos) << reason;
     EXPECT_EQ(store.WriteString(Root, "Port", "COM1"), 0);
     EXPECT_EQ(store.WriteNumber(Root, "Baud", 9600), 0);
+    // Recorded for the report at exit, naming the file.
+    EXPECT_NE(CSettingsStore::GetWriteFailure().find(store.GetUserFile()), CString::npos);
+    CSettingsStore::ClearWriteFailure();
+}
+
+TEST_F(SettingsTest, ValuesAreBytesAndAPathInAnotherEncodingComesBackAsItWas)
+{
+    CSettingsStore store;
+    const CString latin1("/data/caf\xe9");
+    const CString utf8("/data/caf\xc3\xa9");
+    ASSERT_EQ(store.WriteString(Root, "DataDirectory", latin1), 1);
+    ASSERT_EQ(store.WriteString(Root, "PhoneNumber", utf8), 1);
+    ReopenFromCopy();
+    CSettingsStore again;
+    CString value;
+    ASSERT_EQ(again.ReadString(Root, "DataDirectory", value), 1);
+    EXPECT_EQ(value, latin1);
+    ASSERT_EQ(again.ReadString(Root, "PhoneNumber", value), 1);
+    EXPECT_EQ(value, utf8);
+    // UTF-8 text stays readable in the file.
+    EXPECT_NE(FileText(again.GetUserFile()).find("PhoneNumber=/data/caf\xc3\xa9"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ValuesKeysAndFilesOverTheLimitsAreIgnored)
+{
+    CSettingsStore store;
+    ASSERT_EQ(store.WriteString(Root, "Port", "COM1"), 1);
+    // A value over the limit is not saved, and one in a hand-written file not read.
+    const CString big(CSettingsStore::kMaxValueBytes + 1, 'v');
+    EXPECT_EQ(store.WriteString(Root, "Notes", big), 0);
+    CString value = "default";
+    EXPECT_EQ(store.ReadString(Root, "Notes", value), 0);
+    WriteSystemFile("Orvane.conf", "[General]\nNotes=" + big + "\n");
+    EXPECT_EQ(store.ReadString(Root, "Notes", value), 0);
+    EXPECT_EQ(value, "default");
+
+    // A file at the key limit takes changes to its values but no new ones.
+    std::string many = "[LogView]\n";
+    for (size_t i = 0; i < CSettingsStore::kMaxKeys; ++i)
+        many += "k" + std::to_string(i) + "=1\n";
+    fs::create_directories(fs::path(m_user) / "Dovetal");
+    std::ofstream(fs::path(m_user) / "Dovetal" / "Orvane.conf") << many;
+    CSettingsStore full;
+    EXPECT_EQ(full.WriteString(LogView, "k7", "2"), 1);
+    EXPECT_EQ(full.WriteString(LogView, "new", "1"), 0);
+    ASSERT_EQ(full.ReadString(LogView, "k7", value), 1);
+    EXPECT_EQ(value, "2");
+
+    // A file far larger than any settings file is neither read nor replaced.
+    std::string huge = "[General]\nPort=COM3\nJunk=" + std::string(CSettingsStore::kMaxFileBytes, 'j') + "\n";
+    std::ofstream(fs::path(m_user) / "Dovetal" / "Orvane.conf", std::ios::trunc) << huge;
+    CSettingsStore::ClearWriteFailure();
+    value = "default";
+    EXPECT_EQ(full.ReadString(Root, "Port", value), 0);
+    EXPECT_EQ(full.WriteString(Root, "Port", "COM4"), 0);
+    EXPECT_EQ(FileText(full.GetUserFile()), huge);
+    EXPECT_FALSE(CSettingsStore::GetWriteFailure().IsEmpty());
+    CSettingsStore::ClearWriteFailure();
 }
 
 TEST(SettingsLocations, FollowTheXdgDirectories)
