@@ -9,6 +9,8 @@
 #include "shell/QtAppShell.h"
 #include "shell/QtUiServices.h"
 #include "data/QuelMessage.h"
+#include "quelio/Link.h"
+#include "quelio/QuelIOSerial.h"
 #include "Screenshots.h"
 
 #include <QApplication>
@@ -31,6 +33,10 @@ public:
         return buttons == YesNo || buttons == YesNoCancel ? IdNo : IdCancel;
     }
     void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowDetail(const CString& text, const CString& detail, const CString&, int) override
+    {
+        std::fprintf(stderr, "%s (%s)\n", text.c_str(), detail.c_str());
+    }
     CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
     CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
 };
@@ -66,6 +72,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool pictures = !commandLine.m_screenshotDir.IsEmpty();
+    if (!commandLine.m_traceFile.IsEmpty()) {
+        CString error;
+        if (!AfxGetLink().SetTraceFile(QString::fromLocal8Bit(commandLine.m_traceFile.c_str()), error)) {
+            std::fprintf(stderr, "%s: cannot write the link trace %s: %s\n", program.c_str(),
+                commandLine.m_traceFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
 
     QtUiServices screenServices;
     CStderrUiServices pictureServices;
