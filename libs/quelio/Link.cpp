@@ -123,7 +123,6 @@ void CLink::OnReopenTimer()
         Service();
         return;
     }
-    qCDebug(lcLink) << "reopen failed" << m_transport->Name().c_str() << m_transport->ErrorText().c_str();
     m_reopenMs = std::min(2 * m_reopenMs, m_longestReopenMs);
     m_reopenTimer.start(m_reopenMs);
 }
