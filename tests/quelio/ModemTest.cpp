@@ -1,10 +1,10 @@
 // Modem operations of the link against an emulated Hayes modem on a
 // pseudo-terminal, and an alarm dial from a worker thread.
 
-#include "HayesEmulator.h"
 #include "PtyPair.h"
 #include "QtTestSupport.h"
 
+#include "peregrix-sim/SimModemEmulator.h"
 #include "quelio/LinkFrame.h"
 #include "quelio/QuelIOSerial.h"
 
@@ -34,7 +34,7 @@ protected:
     }
 
     PtyPair pty;
-    HayesEmulator modem { pty.Master() };
+    CSimModemEmulator modem { pty.Master() };
 };
 
 } // namespace
@@ -66,14 +66,14 @@ TEST_F(ModemOnLink, DialCarriesThePacketsAndHangUpEscapesInBand)
 
 TEST_F(ModemOnLink, BusyLineAndFarEndHangUp)
 {
-    modem.dialAnswer = HayesEmulator::DialAnswer::Busy;
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Busy;
     ASSERT_EQ(AfxInitializeModem(), 1);
     EXPECT_EQ(AfxDial("5551234"), 0);
     EXPECT_EQ(Status(), "BUSY");
     EXPECT_EQ(AfxDial("555\rATZ"), 0);
     EXPECT_EQ(Status(), "Invalid phone number.");
 
-    modem.dialAnswer = HayesEmulator::DialAnswer::Connect;
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Connect;
     ASSERT_EQ(AfxDial("5551234"), 1);
     modem.DropCall();
     ASSERT_TRUE(WaitFor([] { return Status() == "NO CARRIER"; }, 3000));
@@ -97,7 +97,7 @@ TEST(AlarmDial, FromAWorkerThreadTheModemGetsTheMessage)
 {
     EnsureQtApp();
     PtyPair pty;
-    HayesEmulator modem(pty.Master());
+    CSimModemEmulator modem(pty.Master());
     // The link of the program stays open on its own port meanwhile.
     PtyPair linkPty;
     ASSERT_EQ(AfxBeginCommunications(linkPty.SlavePath().c_str(), 9600), 1);
