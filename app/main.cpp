@@ -11,6 +11,7 @@
 #include "data/QuelMessage.h"
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
+#include "LogRouting.h"
 #include "Screenshots.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    const CLogRouting logRouting;
     // Formats such as "%6.1f" must never print decimal commas.
     std::setlocale(LC_NUMERIC, "C");
 

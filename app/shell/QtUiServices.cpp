@@ -1,6 +1,7 @@
 #include "shell/QtUiServices.h"
 
 #include "shell/MainFrame.h"
+#include "shell/ShellLog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -97,7 +98,9 @@ int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, 
     // Escape answers Cancel where there is one, No for Yes/No.
     if (buttons == YesNo)
         box->setEscapeButton(QMessageBox::No);
-    switch (RunBox(box)) {
+    const int chosen = RunBox(box);
+    qCInfo(lcShell) << "asked:" << text.c_str() << "answer" << chosen;
+    switch (chosen) {
     case QMessageBox::Yes:
         return IdYes;
     case QMessageBox::No:
@@ -120,6 +123,7 @@ void QtUiServices::ShowDetail(const CString& text, const CString& detail, const 
     // Shown under the message, not folded away behind a button.
     if (!detail.IsEmpty())
         box->setInformativeText(ToQString(detail));
+    qCInfo(lcShell) << "message:" << text.c_str() << detail.c_str();
     RunBox(box);
 }
 

@@ -1,6 +1,7 @@
 #include "quelio/ArchiveFile.h"
 
 #include "quelio/FileOps.h"
+#include "quelio/QuelLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,8 +34,10 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
     m_position = 0;
     if (mode == modeRead) {
         m_reader = std::fopen(path, "rb");
-        if (!m_reader)
+        if (!m_reader) {
+            QuelLog(QuelLogArea::Archive, QuelFormat("cannot read %s: %s", path, std::strerror(errno)));
             return 0;
+        }
         m_data.clear();
         m_atEnd = false;
         m_path = path;
@@ -43,8 +46,10 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
     if (mode == (modeCreate | modeWrite)) {
         std::string temp = TemporaryPathFor(path);
         int fd = QuelFileOperations().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
+        if (fd < 0) {
+            QuelLog(QuelLogArea::Archive, QuelFormat("cannot write %s: %s", temp.c_str(), std::strerror(errno)));
             return 0;
+        }
         m_writeFd = fd;
         m_path = path;
         m_tempPath = temp;

@@ -10,6 +10,8 @@
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -385,4 +387,34 @@ TEST(LinkPorts, DeviceThatGoesAwayIsReportedLeftAloneAndReopenedWhenItReturns)
     RunFor(500);
     EXPECT_EQ(lost, 1);
     link.SetReopenDelays(500, 8000);
+}
+
+namespace {
+
+QStringList g_logged;
+
+void Capture(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    g_logged << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+TEST(LinkLog, QuietUntilItsCategoryIsSwitchedOn)
+{
+    EnsureQtApp();
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES decides for this run";
+    g_logged.clear();
+    QtMessageHandler previous = qInstallMessageHandler(Capture);
+    AfxBeginCommunications("/nonexistent/port", 9600);
+    EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('\n')).toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.link.info=true"));
+    AfxBeginCommunications("/nonexistent/port", 9600);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_TRUE(g_logged[0].startsWith(QStringLiteral("orvane.link: cannot open"))) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory")));
 }

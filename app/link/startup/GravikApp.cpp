@@ -1,5 +1,6 @@
 #include "link/startup/GravikApp.h"
 
+#include "link/startup/AppLog.h"
 #include "link/startup/AppShell.h"
 #include "link/startup/ComSetupList.h"
 #include "services/FrameDocument.h"
@@ -127,6 +128,8 @@ int CGravikApp::InitInstance(const CAppCommandLine& commandLine, IAppShell& shel
 int CGravikApp::OpenLink(int baud)
 {
     m_linkOpen = m_link->BeginCommunications(m_port, baud);
+    qCInfo(lcApp) << "link" << m_port.c_str() << "at" << baud << (m_linkOpen ? "open" : "not open")
+                  << m_link->LastError().c_str();
     if (m_linkOpen) {
         if (m_shell)
             m_shell->ShowLinkStatus(CString());
@@ -142,6 +145,8 @@ int CGravikApp::OpenLink(int baud)
 
 void CGravikApp::OnLinkEvent(ILinkControl::Event event, const CString&, const CString& reason)
 {
+    qCInfo(lcApp) << "link" << m_port.c_str() << (event == ILinkControl::Event::Lost ? "lost:" : "reopened")
+                  << reason.c_str();
     if (event == ILinkControl::Event::Lost) {
         m_linkOpen = 0;
         if (m_shell)
@@ -205,6 +210,8 @@ void CGravikApp::ReadSettings()
         m_dataDirectory = text;
     if (m_store.ReadString(key, "Supervisor", text))
         m_supervisor = IsSet(text) ? 1 : 0;
+    qCInfo(lcApp) << "settings read: port" << m_port.c_str() << "baud" << m_baud << "data directory"
+                  << m_dataDirectory.c_str();
 }
 
 void CGravikApp::CheckDataDirectory()
@@ -264,6 +271,7 @@ int CGravikApp::WriteSettings()
     ok &= m_store.WriteString(key, "PhoneNumber", m_phoneNumber);
     ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectoryForRun ? m_storedDataDirectory : m_dataDirectory);
     ok &= m_store.WriteString(key, "Supervisor", m_supervisor ? "TRUE" : "FALSE");
+    qCInfo(lcApp) << (ok ? "settings written" : "settings not all written");
     return ok;
 }
 
