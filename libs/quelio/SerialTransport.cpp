@@ -68,7 +68,18 @@ bool CSerialTransport::WaitForReadyRead(int msecs)
 {
     if (m_port.bytesAvailable() > 0)
         return true;
-    return m_port.isOpen() && m_port.waitForReadyRead(msecs);
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.waitForReadyRead(msecs))
+        return true;
+    // A modem dialogue waits here outside the event loop: a device gone away
+    // under it is closed now, so the dialogue ends instead of spinning.
+    if (m_closing || HungUp()) {
+        if (!m_closing)
+            SetErrorText(QStringLiteral("the device hung up"));
+        CloseLost();
+    }
+    return false;
 }
 
 bool CSerialTransport::WaitForWritten(int msecs)
@@ -125,14 +136,20 @@ void CSerialTransport::OnError(QSerialPort::SerialPortError error)
     QMetaObject::invokeMethod(
         this,
         [this, opened = m_opened] {
-            if (opened != m_opened || !m_port.isOpen())
-                return; // closed, or opened again, meanwhile
-            m_closing = false;
-            m_port.clearError();
-            m_port.close();
-            emit Lost();
+            if (opened == m_opened)
+                CloseLost(); // unless closed, or opened again, meanwhile
         },
         Qt::QueuedConnection);
+}
+
+void CSerialTransport::CloseLost()
+{
+    m_closing = false;
+    if (!m_port.isOpen())
+        return;
+    m_port.clearError();
+    m_port.close();
+    emit Lost();
 }
 
 // A pseudo-terminal passes bytes on at once, whatever its speed setting.

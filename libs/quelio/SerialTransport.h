@@ -34,6 +34,8 @@ private:
     // The descriptor reports a hang-up (or is no longer valid).
     bool HungUp() const;
     void SetErrorText(const QString& text);
+    // Closes the port of a device that went away and emits Lost.
+    void CloseLost();
 
     QSerialPort m_port;
     QString m_path;

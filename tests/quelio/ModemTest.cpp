@@ -6,12 +6,14 @@
 
 #include "peregrix-sim/SimModemEmulator.h"
 #include "quelio/LinkFrame.h"
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -91,6 +93,24 @@ TEST_F(ModemOnLink, SilentModemFailsInBoundedTime)
     EXPECT_EQ(AfxInitializeModem(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(Status(), "No response from the modem.");
+}
+
+TEST_F(ModemOnLink, DeviceLostDuringADialEndsTheDialAtOnce)
+{
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Silent;
+    ASSERT_EQ(AfxInitializeModem(), 1);
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        modem.Stop();
+        pty.CloseFarEnd();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AfxDial("5551234"), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    unplug.join();
+    EXPECT_LT(took, std::chrono::seconds(10)); // an unanswered dial waits 60 s
+    EXPECT_EQ(Status(), "Communications port is not open.");
+    EXPECT_TRUE(WaitFor([] { return AfxGetLink().IsLost(); }, 2000));
 }
 
 TEST(AlarmDial, FromAWorkerThreadTheModemGetsTheMessage)
