@@ -1,9 +1,9 @@
 // The trace of the line: the engine reports every frame it puts out and takes
 // in, and frames dropped for their CRC, each as one trace line.
 
+#include "quelio/LinkTrace.h"
 #include "quelio/LinkEngine.h"
 #include "quelio/LinkFrame.h"
-#include "quelio/LinkTrace.h"
 
 #include <gtest/gtest.h>
 

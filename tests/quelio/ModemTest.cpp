@@ -5,8 +5,8 @@
 #include "QtTestSupport.h"
 
 #include "peregrix-sim/SimModemEmulator.h"
-#include "quelio/LinkFrame.h"
 #include "quelio/Link.h"
+#include "quelio/LinkFrame.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>

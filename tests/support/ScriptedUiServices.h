@@ -26,7 +26,7 @@ public:
 
     int Ask(const CString& text, const CString& caption, int buttons, int icon) override
     {
-        messages.push_back({text, caption, buttons, icon, CString()});
+        messages.push_back({ text, caption, buttons, icon, CString() });
         if (!answers.empty()) {
             int a = answers.front();
             answers.pop_front();
@@ -36,11 +36,11 @@ public:
     }
     void Show(const CString& text, const CString& caption, int icon) override
     {
-        messages.push_back({text, caption, -1, icon, CString()});
+        messages.push_back({ text, caption, -1, icon, CString() });
     }
     void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
     {
-        messages.push_back({text, caption, -1, icon, detail});
+        messages.push_back({ text, caption, -1, icon, detail });
     }
     CString ChooseOpenFile(const CString& title, const CString&, const CString&) override
     {

@@ -43,8 +43,8 @@ void CAfxLinkControl::SetEventListener(EventListener listener)
         return;
     CLink& link = AfxGetLink();
     m_connections = std::make_unique<Connections>();
-    m_connections->lost = QObject::connect(&link, &CLink::Lost, &link,
-        [listener, &link]() { listener(Event::Lost, link.PortPath(), link.LastError()); });
-    m_connections->reopened = QObject::connect(&link, &CLink::Reopened, &link,
-        [listener, &link]() { listener(Event::Reopened, link.PortPath(), CString()); });
+    m_connections->lost = QObject::connect(
+        &link, &CLink::Lost, &link, [listener, &link]() { listener(Event::Lost, link.PortPath(), link.LastError()); });
+    m_connections->reopened = QObject::connect(
+        &link, &CLink::Reopened, &link, [listener, &link]() { listener(Event::Reopened, link.PortPath(), CString()); });
 }

@@ -150,9 +150,9 @@ void CGravikApp::OnLinkEvent(ILinkControl::Event event, const CString&, const CS
     if (event == ILinkControl::Event::Lost) {
         m_linkOpen = 0;
         if (m_shell)
-            m_shell->ShowLinkStatus(QuelFormat(
-                "Communications port %s lost (%s): reopened when it returns, or choose another in Setup",
-                m_port.c_str(), reason.c_str()));
+            m_shell->ShowLinkStatus(
+                QuelFormat("Communications port %s lost (%s): reopened when it returns, or choose another in Setup",
+                    m_port.c_str(), reason.c_str()));
     } else {
         m_linkOpen = 1;
         if (m_shell)

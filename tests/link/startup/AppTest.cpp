@@ -514,8 +514,9 @@ TEST(ComSetupListTest, ListsTheComPortsThenOtherDevices)
 
 TEST(AppCommandLineTest, ParsesSwitchesFileAndOptions)
 {
-    const CAppCommandLine line = CAppCommandLine::Parse({ "/user", "--port=/dev/pts/3", "assay.app", "/COM4",
-        "--settings", "profile", "--screenshot", "shots", "second.app", "--data-dir", "/srv/gc", "--trace-link=t.txt" });
+    const CAppCommandLine line
+        = CAppCommandLine::Parse({ "/user", "--port=/dev/pts/3", "assay.app", "/COM4", "--settings", "profile",
+            "--screenshot", "shots", "second.app", "--data-dir", "/srv/gc", "--trace-link=t.txt" });
     EXPECT_EQ(line.m_switches, "/user /COM4");
     EXPECT_EQ(line.m_fileName, "assay.app"); // the first file wins
     EXPECT_EQ(line.m_devicePath, "/dev/pts/3");
@@ -526,9 +527,8 @@ TEST(AppCommandLineTest, ParsesSwitchesFileAndOptions)
     EXPECT_TRUE(line.m_error.IsEmpty());
     EXPECT_TRUE(CAppCommandLine::Parse({ "-h" }).m_help);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
-             { "--port" }, { "--settings", "ini" }, { "--frobnicate" }, { "--port=" }, { "--data-dir" },
-             { "--trace-link=" } }) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> { { "--port" },
+             { "--settings", "ini" }, { "--frobnicate" }, { "--port=" }, { "--data-dir" }, { "--trace-link=" } }) {
         SCOPED_TRACE(bad[0]);
         EXPECT_FALSE(CAppCommandLine::Parse(bad).m_error.IsEmpty());
     }

@@ -66,7 +66,8 @@ TEST_F(SimLink, TraceFileHoldsEveryFrameOfAnExchange)
     EXPECT_GE(CountMatching(lines, R"(out sync seq=0 +token=\d+ crc=ok)"), 1u);
     EXPECT_GE(CountMatching(lines, R"(out data seq=\d+ +type=0x8A control=0x40 offset=0 length=0 crc=ok)"), 1u);
     EXPECT_GE(CountMatching(lines, R"(in  ack  seq=\d+ +held=0x0000 token=\d+ crc=ok)"), 1u);
-    EXPECT_GE(CountMatching(lines, R"(in  data seq=\d+ +type=0x8A control=0x[0-9A-F]{2} offset=0 length=18 crc=ok)"), 1u);
+    EXPECT_GE(
+        CountMatching(lines, R"(in  data seq=\d+ +type=0x8A control=0x[0-9A-F]{2} offset=0 length=18 crc=ok)"), 1u);
     EXPECT_EQ(CountMatching(lines, "crc=BAD"), 0u);
 }
 
