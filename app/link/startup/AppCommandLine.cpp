@@ -114,6 +114,6 @@ CString CAppCommandLine::Usage(const CString& program)
                       "  --help              print this text\n"
                       "\n"
                       "Qt options such as -platform are accepted as well. Diagnostics are quiet by\n"
-                      "default; QT_LOGGING_RULES=\"orvane.*.debug=true\" prints them to standard error.\n",
+                      "default; QT_LOGGING_RULES=\"orvane.*=true\" prints them to standard error.\n",
         program.c_str());
 }
