@@ -389,6 +389,32 @@ TEST(LinkPorts, DeviceThatGoesAwayIsReportedLeftAloneAndReopenedWhenItReturns)
     link.SetReopenDelays(500, 8000);
 }
 
+TEST(LinkPorts, PortChosenAfterALossEndsTheReopenAttempts)
+{
+    EnsureQtApp();
+    CLink& link = AfxGetLink();
+    link.SetReopenDelays(100, 100);
+    PtyPair first, second;
+    ASSERT_EQ(AfxBeginCommunications(first.SlavePath().c_str(), 9600), 1);
+    int lost = 0, reopened = 0;
+    QObject context;
+    QObject::connect(&link, &CLink::Lost, &context, [&] { ++lost; });
+    QObject::connect(&link, &CLink::Reopened, &context, [&] { ++reopened; });
+    first.CloseFarEnd();
+    ASSERT_TRUE(WaitFor([&] { return lost == 1; }, 3000));
+
+    // As Com Setup does: close, then open the port chosen.
+    AfxEndCommunications();
+    ASSERT_EQ(AfxBeginCommunications(second.SlavePath().c_str(), 9600), 1);
+    EXPECT_FALSE(link.IsLost());
+    EXPECT_EQ(link.PortPath(), second.SlavePath());
+    RunFor(400);
+    EXPECT_EQ(reopened, 0);
+    EXPECT_TRUE(link.IsOpen());
+    AfxEndCommunications();
+    link.SetReopenDelays(500, 8000);
+}
+
 namespace {
 
 QStringList g_logged;
