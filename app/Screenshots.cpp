@@ -165,7 +165,7 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
     }
 
     CComSetupDlg comSetup(frame);
-    const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), "COM1");
+    const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), { "COM1" });
     comSetup.SetEntries(entries, FindComSetupEntry(entries, "COM1"));
     comSetup.adjustSize();
     ok = Save(comSetup.grab(), dir + "/comsetup.png") && ok;

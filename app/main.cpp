@@ -12,6 +12,9 @@
 #include "shell/QtAppShell.h"
 #include "shell/QtUiServices.h"
 #include "data/QuelMessage.h"
+#include "quelio/Link.h"
+#include "quelio/QuelIOSerial.h"
+#include "LogRouting.h"
 #include "Screenshots.h"
 
 #include "link/startup/SettingsStore.h"
@@ -37,7 +40,7 @@ public:
         return buttons == YesNo || buttons == YesNoCancel ? IdNo : IdCancel;
     }
     void Show(const CString& text, const CString&, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
+    void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
     {
         if (detail.IsEmpty())
             Show(text, caption, icon);
@@ -68,6 +71,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    const CLogRouting logRouting;
     // Formats such as "%6.1f" must never print decimal commas.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -79,12 +83,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool pictures = !commandLine.m_screenshotDir.IsEmpty();
+    if (!commandLine.m_traceFile.IsEmpty()) {
+        CString error;
+        if (!AfxGetLink().SetTraceFile(QString::fromLocal8Bit(commandLine.m_traceFile.c_str()), error)) {
+            std::fprintf(stderr, "%s: cannot write the link trace %s: %s\n", program.c_str(),
+                commandLine.m_traceFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
 
     QtUiServices screenServices;
     CStderrUiServices pictureServices;
     SetUiServices(pictures ? &pictureServices : &screenServices);
     QuelSetMessageHook([](const CString& text) {
-        UiServices().ShowWithDetail(text, QuelMessageDetail(), CString(), IUiServices::NoIcon);
+        UiServices().ShowDetail(text, QuelMessageDetail(), CString(), IUiServices::NoIcon);
     });
 
     int result = 0;

@@ -1,5 +1,7 @@
 #include "data/QuelMessage.h"
 
+#include "quelio/QuelLog.h"
+
 #include <cstdio>
 
 namespace {
@@ -25,6 +27,7 @@ QuelMessageHook QuelSetMessageHook(QuelMessageHook hook)
 
 void QuelShowMessage(const CString& text)
 {
+    QuelLog(QuelLogArea::Data, "message: " + text);
     if (Hook())
         Hook()(text);
     else

@@ -39,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.QueueCommand(0x8A, 0x40, 0, 0);
     engine.QueueData(7, 0x20, 0, outgoing.data(), 218, 0);
     const size_t queued = engine.PendingBytes();
+    // What a trace of the line is told must describe a possible frame.
+    auto checkHeader = [](LinkFrameKind kind, size_t length) {
+        if (kind < LinkFrameKind::Data || kind > LinkFrameKind::Sync || length > kLinkMaxData
+            || (kind != LinkFrameKind::Data && length != 0))
+            std::abort();
+    };
+    deframer.SetCrcFailureObserver(
+        [&](const CLinkFrame& header, size_t length) { checkHeader(header.kind, length); });
+    engine.SetFrameObserver([&](const CLinkFrameEvent& event) { checkHeader(event.kind, event.length); });
 
     int64_t now = 0;
     size_t at = 0;

@@ -69,7 +69,7 @@ int CGravikDoc::OpenAssay(const CString& path)
     // (a directory, an empty or foreign file) would give a default assay.
     const bool opened = file.Open(path.c_str(), CArchiveFile::modeRead) != 0;
     if (!opened || !CAssay::HoldsAssayBlock(file)) {
-        UiServices().ShowWithDetail(QuelFormat("Could not open file \"%s\"!", path.c_str()),
+        UiServices().ShowDetail(QuelFormat("Could not open file \"%s\"!", path.c_str()),
             opened ? CString("no assay block found in it") : CString(QuelFileErrorText(file.GetError())), CString(),
             IUiServices::Exclamation);
         return 0;

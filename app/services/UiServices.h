@@ -23,12 +23,12 @@ public:
     virtual int Ask(const CString& text, const CString& caption, int buttons, int icon) = 0;
     // A modal message box with an OK button.
     virtual void Show(const CString& text, const CString& caption, int icon) = 0;
-    // The same with a detail (why it happened) under the message; by default
-    // the message alone.
-    virtual void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon)
+    // The same with a detail text under the message: the reason of a failure,
+    // the name of what failed. Without a form of its own the detail goes on
+    // a line of its own after the text.
+    virtual void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon)
     {
-        (void)detail;
-        Show(text, caption, icon);
+        Show(detail.IsEmpty() ? text : CString(text + "\n\n" + detail), caption, icon);
     }
     // File dialogs. filter uses the "Name (*.ext)|*.ext|" form of the pages;
     // an empty result means the user cancelled.

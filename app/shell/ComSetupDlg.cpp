@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 CComSetupDlg::CComSetupDlg(QWidget* parent)
@@ -13,7 +14,10 @@ CComSetupDlg::CComSetupDlg(QWidget* parent)
     setObjectName(QStringLiteral("ComSetup"));
     m_port = new QComboBox(this);
     m_port->setObjectName(QStringLiteral("port"));
-    m_port->setEditable(false);
+    m_port->setEditable(true);
+    // Typing never adds entries; what was typed is read on OK.
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    m_port->lineEdit()->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
     m_port->setMinimumContentsLength(12);
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* label = new QLabel(QStringLiteral("&Port:"), this);
@@ -39,5 +43,12 @@ void CComSetupDlg::SetEntries(const std::vector<CString>& entries, int selection
 
 int CComSetupDlg::GetSelection() const
 {
-    return m_port->currentIndex();
+    const int index = m_port->currentIndex();
+    return index >= 0 && m_port->itemText(index) == m_port->currentText() ? index : -1;
+}
+
+CString CComSetupDlg::GetPort() const
+{
+    const QByteArray text = m_port->currentText().trimmed().toUtf8();
+    return CString(text.constData(), static_cast<size_t>(text.size()));
 }

@@ -375,6 +375,11 @@ QString CMainFrame::GetPaneText(int pane) const
     return pane >= 1 && pane <= 3 ? m_indicators[pane - 1]->text() : QString();
 }
 
+void CMainFrame::SetIdleMessage(const QString& text)
+{
+    m_messagePane->setText(text.isEmpty() ? QString::fromLatin1(kIdleMessage) : text);
+}
+
 void CMainFrame::UpdateIndicators()
 {
     const LockKeyState state = CLockKeys::Query();

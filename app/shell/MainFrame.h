@@ -72,6 +72,9 @@ public:
     void UpdateFrameTitle();
     // The four panes' texts: message, "CAP", "NUM", "SCRL" (empty while off).
     QString GetPaneText(int pane) const;
+    // The message pane's text while no command prompt shows (the state of the
+    // link); empty gives "Ready".
+    void SetIdleMessage(const QString& text);
     void UpdateIndicators();
 
 signals:

@@ -51,14 +51,20 @@ IFrameDocument* CQtAppShell::CreateMainWindow()
     return m_document.get();
 }
 
-int CQtAppShell::RunComSetup(const std::vector<CString>& entries, int& selection)
+int CQtAppShell::RunComSetup(const std::vector<CString>& entries, int selection, CString& port)
 {
     CComSetupDlg dialog(m_frame.get());
     dialog.SetEntries(entries, selection);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    selection = dialog.GetSelection();
+    port = dialog.GetPort();
     return 1;
+}
+
+void CQtAppShell::ShowLinkStatus(const CString& text)
+{
+    if (m_frame)
+        m_frame->SetIdleMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void CQtAppShell::ShowAbout()

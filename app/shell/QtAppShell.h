@@ -26,8 +26,9 @@ public:
 
     void ShowSplash() override;
     IFrameDocument* CreateMainWindow() override;
-    int RunComSetup(const std::vector<CString>& entries, int& selection) override;
+    int RunComSetup(const std::vector<CString>& entries, int selection, CString& port) override;
     void ShowAbout() override;
+    void ShowLinkStatus(const CString& text) override;
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
     IFrameDocument* GetDocument() const { return m_document.get(); }

@@ -2,10 +2,12 @@
 
 #include "qttext/QtText.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellLog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -34,42 +36,61 @@ QMessageBox::Icon BoxIcon(int icon, int buttons)
 
 } // namespace
 
+// A window that may delete itself while a dialog is open over it (the splash
+// closes itself on a timer and is deleted on close) would take the dialog
+// with it: only windows that stay are parents.
+bool QtUiServices::CanParent(const QWidget* window)
+{
+    return window && window->isVisible() && window->windowType() != Qt::SplashScreen
+        && !window->testAttribute(Qt::WA_DeleteOnClose);
+}
+
 QWidget* QtUiServices::DialogParent()
 {
-    // Never the start-up splash: it deletes itself, and its children with it,
-    // while a message shown over it may still be open.
-    const auto usable = [](QWidget* w) { return w && w->windowType() != Qt::SplashScreen; };
-    if (QWidget* active = QApplication::activeModalWidget(); usable(active))
+    if (QWidget* active = QApplication::activeModalWidget(); CanParent(active))
         return active;
-    if (QWidget* active = QApplication::activeWindow(); usable(active))
+    if (QWidget* active = QApplication::activeWindow(); CanParent(active))
         return active;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<CMainFrame*>(top) && top->isVisible())
+        if (qobject_cast<CMainFrame*>(top) && CanParent(top))
             return top;
     return nullptr;
 }
 
+// Runs a box made on the heap: if its parent goes while it is open, the box
+// goes with the parent and is not deleted twice.
+int QtUiServices::RunBox(QMessageBox* box)
+{
+    QPointer<QMessageBox> guard(box);
+    const int answer = box->exec();
+    delete guard.data();
+    return guard ? answer : QMessageBox::Cancel;
+}
+
 int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, int icon)
 {
-    QMessageBox box(BoxIcon(icon, buttons), Caption(caption), ToQString(text), QMessageBox::NoButton, DialogParent());
+    auto* box = new QMessageBox(
+        BoxIcon(icon, buttons), Caption(caption), ToQString(text), QMessageBox::NoButton, DialogParent());
     switch (buttons) {
     case OKCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     case YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     case YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     default:
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
         break;
     }
     // Escape answers Cancel where there is one, No for Yes/No.
     if (buttons == YesNo)
-        box.setEscapeButton(QMessageBox::No);
-    switch (box.exec()) {
+        box->setEscapeButton(QMessageBox::No);
+    const int chosen = RunBox(box);
+    qCInfo(lcShell) << "asked:" << text.c_str() << "answer" << chosen;
+    switch (chosen) {
     case QMessageBox::Yes:
         return IdYes;
     case QMessageBox::No:
@@ -83,8 +104,17 @@ int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, 
 
 void QtUiServices::Show(const CString& text, const CString& caption, int icon)
 {
-    QMessageBox box(BoxIcon(icon, OK), Caption(caption), ToQString(text), QMessageBox::Ok, DialogParent());
-    box.exec();
+    ShowDetail(text, CString(), caption, icon);
+}
+
+void QtUiServices::ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon)
+{
+    auto* box = new QMessageBox(BoxIcon(icon, OK), Caption(caption), ToQString(text), QMessageBox::Ok, DialogParent());
+    // Shown under the message, not folded away behind a button.
+    if (!detail.IsEmpty())
+        box->setInformativeText(ToQString(detail));
+    qCInfo(lcShell) << "message:" << text.c_str() << detail.c_str();
+    RunBox(box);
 }
 
 QString QtUiServices::ToQtFilter(const CString& filter)

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 class QtUiServices : public IUiServices
@@ -15,6 +16,7 @@ class QtUiServices : public IUiServices
 public:
     int Ask(const CString& text, const CString& caption, int buttons, int icon) override;
     void Show(const CString& text, const CString& caption, int icon) override;
+    void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override;
     CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) override;
     CString ChooseSaveFile(const CString& title, const CString& filter, const CString& initial) override;
     void BeginBusy() override;
@@ -25,6 +27,12 @@ public:
     // files named on either system match.
     static QString ToQtFilter(const CString& filter);
 
-private:
+    // The parent of the next dialog: the active modal dialog, the active
+    // window or the main frame, never a window that may delete itself (the
+    // splash); null when there is none.
     static QWidget* DialogParent();
+
+private:
+    static bool CanParent(const QWidget* window);
+    static int RunBox(QMessageBox* box);
 };

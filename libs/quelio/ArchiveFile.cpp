@@ -1,6 +1,7 @@
 #include "quelio/ArchiveFile.h"
 
 #include "quelio/FileOps.h"
+#include "quelio/QuelLog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

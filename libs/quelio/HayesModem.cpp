@@ -6,6 +6,7 @@
 namespace {
 
 const char kNoResponse[] = "No response from the modem.";
+const char kLineLost[] = "Communications port is not open.";
 const char kNoCarrier[] = "NO CARRIER";
 
 bool StartsWith(const CString& text, const char* prefix)
@@ -64,7 +65,7 @@ void CHayesModem::Drain(int timeoutMs)
     // Discards what arrives for timeoutMs, then whatever is already waiting.
     const int64_t end = m_line.NowMs() + timeoutMs;
     char buffer[256];
-    for (int64_t left = timeoutMs; left > 0; left = end - m_line.NowMs())
+    for (int64_t left = timeoutMs; left > 0 && m_line.IsUp(); left = end - m_line.NowMs())
         m_line.Read(buffer, sizeof buffer, static_cast<int>(left));
     for (int reads = 0; reads < 64 && m_line.Read(buffer, sizeof buffer, 0) > 0; ++reads) { }
 }
@@ -74,7 +75,7 @@ CString CHayesModem::WaitResult(int timeoutMs)
     const int64_t end = m_line.NowMs() + timeoutMs;
     CString line;
     char buffer[256];
-    for (int64_t left = timeoutMs; left > 0; left = end - m_line.NowMs()) {
+    for (int64_t left = timeoutMs; left > 0 && m_line.IsUp(); left = end - m_line.NowMs()) {
         size_t count = m_line.Read(buffer, sizeof buffer, static_cast<int>(left));
         for (size_t i = 0; i < count; ++i) {
             char c = buffer[i];
@@ -103,7 +104,7 @@ CString CHayesModem::Command(const CString& text, int timeoutMs)
     }
     CString result = WaitResult(timeoutMs);
     if (result.empty())
-        m_status = kNoResponse;
+        m_status = m_line.IsUp() ? kNoResponse : kLineLost;
     return result;
 }
 
@@ -149,6 +150,8 @@ int CHayesModem::Dial(const char* number)
     }
     CString result = Command(CString("ATDT") + number + "\r", m_timing.dialTimeoutMs);
     if (result.empty()) {
+        if (!m_line.IsUp())
+            return 0; // the status says why
         // Any character stops a dial still in progress.
         m_line.Write("\r", 1);
         WaitResult(m_timing.commandTimeoutMs);

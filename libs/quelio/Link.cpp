@@ -1,5 +1,6 @@
 #include "quelio/Link.h"
 
+#include "quelio/LinkLog.h"
 #include "quelio/PacketEvent.h"
 #include "quelio/PacketTarget.h"
 #include "quelio/TransportModemLine.h"
@@ -44,6 +45,8 @@ CLink::CLink(QObject* parent)
     m_clock.start();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CLink::OnTimer);
+    m_reopenTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &CLink::OnReopenTimer);
     m_engine.SetPacketSink([this](const CLinkPacket& packet) { Deliver(packet); });
 }
 
@@ -55,21 +58,108 @@ CLink::~CLink()
 int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
 {
     End();
-    if (!transport || !transport->Open())
+    if (!transport) {
+        m_lastError = "no port";
         return 0;
+    }
+    if (!transport->Open()) {
+        m_lastError = transport->ErrorText();
+        Trace("cannot open " + transport->Name() + ": " + m_lastError);
+        return 0;
+    }
+    m_lastError.Empty();
     m_transport = std::move(transport);
+    m_modemLine = std::make_unique<CTransportModemLine>(*m_transport);
+    m_reopenMs = m_firstReopenMs;
+    Attach();
+    connect(m_transport.get(), &CLinkTransport::ReadyRead, this, &CLink::OnReadyRead);
+    // Queued: the transport may report the loss from inside one of its calls.
+    connect(m_transport.get(), &CLinkTransport::Lost, this, &CLink::OnTransportLost, Qt::QueuedConnection);
+    Trace("opened " + m_transport->Name());
+    qCInfo(lcLink) << "opened" << m_transport->Name().c_str();
+    return 1;
+}
+
+void CLink::Attach()
+{
     CLinkTiming timing = m_timing;
     timing.byteTimeUs = m_transport->ByteTimeUs();
     m_engine.SetTiming(timing);
     m_engine.Abort(Now());
-    m_modemLine = std::make_unique<CTransportModemLine>(*m_transport);
+    m_framesAtOpen = m_engine.Stats().framesIn;
+    // Whatever the modem was doing went with the device.
     m_modem = std::make_unique<CHayesModem>(*m_modemLine, m_modemTiming);
-    connect(m_transport.get(), &CLinkTransport::ReadyRead, this, &CLink::OnReadyRead);
+}
+
+void CLink::OnTransportLost()
+{
+    if (!m_transport || m_transport->IsOpen() || m_lost)
+        return; // closed, replaced or reopened meanwhile
+    m_lost = true;
+    m_lastError = m_transport->ErrorText();
+    m_timer.stop();
+    m_engine.Abort(Now());
+    // A device that worked since it was opened is looked for again soon; one
+    // that keeps going away at once is looked for less and less often.
+    if (m_engine.Stats().framesIn > m_framesAtOpen)
+        m_reopenMs = m_firstReopenMs;
+    Trace("lost " + m_transport->Name() + ": " + m_lastError);
+    qCInfo(lcLink) << "lost" << m_transport->Name().c_str() << m_lastError.c_str();
+    m_reopenTimer.start(m_reopenMs);
+    emit Lost();
+}
+
+void CLink::OnReopenTimer()
+{
+    if (!m_lost || !m_transport)
+        return;
+    if (m_transport->Open()) {
+        m_lost = false;
+        m_reopenMs = m_firstReopenMs;
+        Attach();
+        Trace("reopened " + m_transport->Name());
+        qCInfo(lcLink) << "reopened" << m_transport->Name().c_str();
+        emit Reopened();
+        Service();
+        return;
+    }
+    m_reopenMs = std::min(2 * m_reopenMs, m_longestReopenMs);
+    m_reopenTimer.start(m_reopenMs);
+}
+
+void CLink::SetReopenDelays(int firstMs, int longestMs)
+{
+    m_firstReopenMs = std::max(firstMs, 10);
+    m_longestReopenMs = std::max(longestMs, m_firstReopenMs);
+    m_reopenMs = m_firstReopenMs;
+}
+
+int CLink::SetTraceFile(const QString& path, CString& error)
+{
+    m_engine.SetFrameObserver({});
+    m_trace.reset();
+    if (path.isEmpty())
+        return 1;
+    auto trace = std::make_unique<CLinkTrace>();
+    if (!trace->Open(path, error))
+        return 0;
+    m_trace = std::move(trace);
+    m_engine.SetFrameObserver([this](const CLinkFrameEvent& frame) { m_trace->Frame(frame); });
+    if (IsOpen())
+        Trace("open " + m_transport->Name());
     return 1;
+}
+
+void CLink::Trace(const CString& text)
+{
+    if (m_trace)
+        m_trace->Note(text);
 }
 
 void CLink::End()
 {
+    m_reopenTimer.stop();
+    m_lost = false;
     m_timer.stop();
     m_engine.Abort(Now());
     if (m_modem)
@@ -77,6 +167,7 @@ void CLink::End()
     m_modem.reset();
     m_modemLine.reset();
     if (m_transport) {
+        Trace("closed " + m_transport->Name());
         m_transport->disconnect(this);
         m_transport->Close();
         m_transport.reset();

@@ -6,10 +6,16 @@
 // receiver. Registrations outlive closing and reopening the port. The modem
 // operations run a blocking Hayes dialogue on the same port, during which the
 // protocol holds its output.
+//
+// A device that goes away under the open port (the transport reports Lost)
+// closes the link and emits Lost; the link then tries to reopen the same
+// device with a growing delay (never a busy loop) and emits Reopened when it
+// is back. Begin and End stop the attempts.
 
 #include "data/CString.h"
 #include "quelio/HayesModem.h"
 #include "quelio/LinkEngine.h"
+#include "quelio/LinkTrace.h"
 #include "quelio/LinkTransport.h"
 
 #include <QElapsedTimer>
@@ -34,6 +40,19 @@ public:
     int Begin(std::unique_ptr<CLinkTransport> transport);
     void End();
     bool IsOpen() const;
+    // The device was lost and the link is waiting for it to come back.
+    bool IsLost() const { return m_lost; }
+    // Why the latest Begin failed, or why the device was lost.
+    CString LastError() const { return m_lastError; }
+    // The device of the latest Begin; empty when none.
+    CString PortPath() const { return m_transport ? m_transport->Name() : CString(); }
+    // Delays between reopen attempts: the first, doubled after each failed
+    // attempt up to the longest.
+    void SetReopenDelays(int firstMs, int longestMs);
+
+    // Appends every frame and port change to the file at path (empty: stops
+    // tracing); 0 with error set when the file cannot be written.
+    int SetTraceFile(const QString& path, CString& error);
     // Drops everything queued or in flight; later sends work.
     void Abort();
 
@@ -60,6 +79,10 @@ public:
     void SetModemTiming(const CHayesTiming& timing);
     const CLinkEngine& Engine() const { return m_engine; }
 
+signals:
+    void Lost();
+    void Reopened();
+
 private:
     struct Registration
     {
@@ -73,6 +96,11 @@ private:
     // Holds the protocol's output while a modem dialogue owns the port.
     class ModemScope;
 
+    // Sets the engine and the modem up for the transport just opened.
+    void Attach();
+    void OnTransportLost();
+    void OnReopenTimer();
+    void Trace(const CString& text);
     void OnReadyRead();
     void OnTimer();
     void Feed(const QByteArray& bytes);
@@ -91,4 +119,12 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     bool m_modemBusy = false;
+    CString m_lastError;
+    bool m_lost = false;
+    QTimer m_reopenTimer;
+    int m_firstReopenMs = 500;
+    int m_longestReopenMs = 8000;
+    int m_reopenMs = 500; // delay before the next attempt
+    uint64_t m_framesAtOpen = 0; // frames received before the latest open
+    std::unique_ptr<CLinkTrace> m_trace;
 };

@@ -1,5 +1,7 @@
 #include "quelio/LinkDeframer.h"
 
+#include "quelio/LinkCrc.h"
+
 #include <algorithm>
 
 namespace {
@@ -76,6 +78,8 @@ bool CLinkDeframer::Next(CLinkFrame& frame)
             Compact();
             return false;
         case LinkParse::Invalid:
+            if (m_onCrcFailure)
+                ReportCrcFailure();
             ++m_start;
             ++m_skipped;
             break;
@@ -105,6 +109,29 @@ void CLinkDeframer::Clear()
     m_buffer.clear();
     m_start = 0;
     m_flushHead = false;
+}
+
+// The bytes at the head are a whole frame whose only fault is its CRC when the
+// same bytes with the CRC field recomputed parse as a valid frame.
+void CLinkDeframer::ReportCrcFailure() const
+{
+    const uint8_t* at = m_buffer.data() + m_start;
+    const size_t available = m_buffer.size() - m_start;
+    if (available < kLinkHeaderSize || at[1] != kLinkSync2)
+        return;
+    const size_t length = static_cast<size_t>(at[8] | (at[9] << 8));
+    if (length > kLinkMaxData || available < kLinkHeaderSize + length)
+        return;
+    std::vector<uint8_t> copy(at, at + kLinkHeaderSize + length);
+    copy[10] = copy[11] = 0;
+    const uint16_t crc = LinkCrc16(copy.data(), copy.size());
+    copy[10] = static_cast<uint8_t>(crc & 0xFF);
+    copy[11] = static_cast<uint8_t>(crc >> 8);
+    CLinkFrame header;
+    if ((copy[10] == at[10] && copy[11] == at[11])
+        || ParseLinkFrame(copy.data(), copy.size(), &header, nullptr) != LinkParse::Valid)
+        return;
+    m_onCrcFailure(header, length);
 }
 
 void CLinkDeframer::Compact()

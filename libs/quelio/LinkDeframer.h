@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CLinkDeframer
@@ -26,6 +27,11 @@ public:
     bool HasPartial() const { return m_buffer.size() > m_start; }
     void Clear();
 
+    // Called with the header and data length of each complete frame that is
+    // skipped because its CRC does not match (for a trace of the line).
+    using CrcFailureObserver = std::function<void(const CLinkFrame& header, size_t length)>;
+    void SetCrcFailureObserver(CrcFailureObserver observer) { m_onCrcFailure = std::move(observer); }
+
     uint64_t SkippedBytes() const { return m_skipped; } // bytes that began no valid frame
     // Frames with a good CRC not taken because they end with the start of the
     // next frame (see CheckBoundary).
@@ -37,10 +43,12 @@ private:
     // How the valid frame of size bytes at start ends.
     Boundary CheckBoundary(size_t start, size_t size) const;
     void Compact();
+    void ReportCrcFailure() const;
 
     std::vector<uint8_t> m_buffer;
     size_t m_start = 0; // first byte not yet examined or consumed
     uint64_t m_skipped = 0;
     uint64_t m_suspects = 0;
     bool m_flushHead = false; // take the frame at the head without looking past it
+    CrcFailureObserver m_onCrcFailure;
 };

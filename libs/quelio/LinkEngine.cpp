@@ -206,10 +206,24 @@ void CLinkEngine::Rearm()
     m_deadline = m_inFlight.empty() ? -1 : std::max((m_lineFreeAtUs + 999) / 1000, m_now) + m_timing.ackTimeoutMs;
 }
 
+void CLinkEngine::SetFrameObserver(FrameObserver observer)
+{
+    m_observer = std::move(observer);
+    if (!m_observer) {
+        m_deframer.SetCrcFailureObserver({});
+        return;
+    }
+    m_deframer.SetCrcFailureObserver([this](const CLinkFrame& header, size_t length) {
+        m_observer({ false, false, header.kind, header.seq, header.type, header.control, header.offset, length });
+    });
+}
+
 int64_t CLinkEngine::Emit(
     LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length)
 {
     AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length);
+    if (m_observer)
+        m_observer({ true, true, kind, seq, type, control, offset, std::min(length, kLinkMaxData) });
     size_t size = kLinkHeaderSize + length;
     m_stats.bytesOut += size;
     int64_t startUs = std::max(m_lineFreeAtUs, m_now * 1000);
@@ -518,6 +532,9 @@ int64_t CLinkEngine::NextDeadline() const
 void CLinkEngine::ProcessFrames()
 {
     while (m_deframer.Next(m_frame)) {
+        if (m_observer)
+            m_observer({ false, true, m_frame.kind, m_frame.seq, m_frame.type, m_frame.control, m_frame.offset,
+                m_frame.data.size() });
         m_activity = true;
         ++m_stats.framesIn;
         switch (m_frame.kind) {

@@ -34,6 +34,19 @@ struct CLinkPacket
     size_t length = 0; // bytes at data
 };
 
+// One frame sent or received, as a trace of the line sees it.
+struct CLinkFrameEvent
+{
+    bool sent = false; // false: received
+    bool crcOk = true; // false: a received frame dropped for its CRC
+    LinkFrameKind kind = LinkFrameKind::Data;
+    uint8_t seq = 0;
+    uint8_t type = 0; // ack: bits 0-7 of the held-frames map
+    uint8_t control = 0; // ack: bits 8-15 of the held-frames map
+    uint16_t offset = 0; // data: byte offset or command value; others: token
+    size_t length = 0; // data bytes
+};
+
 struct CLinkTiming
 {
     int ackTimeoutMs = 300; // wait for an acknowledgement after a frame has left the line
@@ -72,6 +85,10 @@ public:
 
     // Called for every data packet delivered, in order, during Receive or Tick.
     void SetPacketSink(PacketSink sink) { m_sink = std::move(sink); }
+    // Called for every frame put out and every frame received (valid or
+    // dropped for its CRC); for a trace of the line. Empty: none.
+    using FrameObserver = std::function<void(const CLinkFrameEvent&)>;
+    void SetFrameObserver(FrameObserver observer);
     const CLinkTiming& Timing() const { return m_timing; }
     void SetTiming(const CLinkTiming& timing);
 
@@ -184,6 +201,7 @@ private:
 
     CLinkTiming m_timing;
     PacketSink m_sink;
+    FrameObserver m_observer;
     int64_t m_now = 0;
     int64_t m_lineFreeAtUs = 0;
     std::vector<uint8_t> m_output;

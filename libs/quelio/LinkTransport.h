@@ -2,6 +2,8 @@
 // CLinkTransport: the byte pipe under the link (a serial port, a pseudo-
 // terminal, or a test's in-memory fake). Used on the thread that created it.
 
+#include "data/CString.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -25,8 +27,15 @@ public:
     // Time of one byte on the line, 0 when the transport is not paced (a
     // pseudo-terminal, memory); the protocol's timeouts wait for it.
     virtual int ByteTimeUs() const = 0; // microseconds
+    // Why the latest Open failed, or why the line was lost; empty when not known.
+    virtual CString ErrorText() const { return CString(); }
+    // The device as messages and the trace name it.
+    virtual CString Name() const { return CString(); }
 
 signals:
     // Bytes arrived.
     void ReadyRead();
+    // The device went away under the open port (it hung up, the adapter was
+    // unplugged): the transport has closed it and may be opened again later.
+    void Lost();
 };

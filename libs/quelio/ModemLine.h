@@ -15,4 +15,7 @@ public:
     virtual size_t Read(char* buffer, size_t size, int timeoutMs) = 0;
     // A monotonic clock.
     virtual int64_t NowMs() = 0; // milliseconds
+    // False once the line is gone (the port was lost or closed): nothing will
+    // arrive, so waits end at once.
+    virtual bool IsUp() { return true; }
 };

@@ -17,7 +17,9 @@ class QObject;
 class CLink;
 
 // Opens the port ("COM2:", "COM3", or a device path such as "/dev/ttyUSB0") at
-// baud; 0 = failure. An open link is closed first.
+// baud; 0 = failure (AfxGetLink().LastError() says why). An open link is closed
+// first. A device that goes away later closes the link, which reopens it when
+// it comes back (CLink::Lost and CLink::Reopened tell).
 int AfxBeginCommunications(const char* port, int baud);
 // Closes the port; registrations stay.
 int AfxEndCommunications();

@@ -1,6 +1,9 @@
 #pragma once
 // CSerialTransport: a serial port (or pseudo-terminal) as link transport, 8 data
-// bits, no parity, one stop bit, no flow control.
+// bits, no parity, one stop bit, no flow control. A device that goes away under
+// the open port (a USB adapter unplugged, the far end of a pseudo-terminal
+// closed) is noticed on the port's first error: the port is closed, so that a
+// dead descriptor is never polled, and Lost is emitted.
 
 #include "quelio/LinkTransport.h"
 
@@ -23,11 +26,21 @@ public:
     bool WaitForReadyRead(int msecs) override;
     bool WaitForWritten(int msecs) override;
     int ByteTimeUs() const override;
-
-    QString ErrorString() const { return m_port.errorString(); }
+    CString ErrorText() const override { return m_errorText; }
+    CString Name() const override;
 
 private:
+    void OnError(QSerialPort::SerialPortError error);
+    // The descriptor reports a hang-up (or is no longer valid).
+    bool HungUp() const;
+    void SetErrorText(const QString& text);
+    // Closes the port of a device that went away and emits Lost.
+    void CloseLost();
+
     QSerialPort m_port;
     QString m_path;
     int m_baud; // bits per second
+    CString m_errorText;
+    bool m_closing = false; // a close for a lost device is queued
+    unsigned m_opened = 0; // opens so far
 };

@@ -15,6 +15,7 @@ public:
     bool Write(const char* bytes, size_t count) override;
     size_t Read(char* buffer, size_t size, int timeoutMs) override;
     int64_t NowMs() override;
+    bool IsUp() override { return m_transport.IsOpen(); }
 
     // Bytes read from the transport and not handed out yet.
     QByteArray TakeUnread();

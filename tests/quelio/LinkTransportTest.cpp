@@ -5,13 +5,19 @@
 #include "MemoryTransport.h"
 #include "PtyPair.h"
 #include "QtTestSupport.h"
+#include "TempDir.h"
 
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
+#include <QLoggingCategory>
+
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -315,4 +321,126 @@ TEST(LinkPorts, BadNamesAndSendsWhileClosedFail)
     EXPECT_TRUE(WaitFor([&] { return window.notes.size() == 1; }, 5000));
     AfxEndCommunications();
     AfxUnregisterPacket(QUEL_TYPE_STATUS);
+}
+
+namespace {
+
+// CPU time used by the whole process so far, in seconds.
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+TEST(LinkPorts, DeviceThatGoesAwayIsReportedLeftAloneAndReopenedWhenItReturns)
+{
+    EnsureQtApp();
+    TempDir dir;
+    const std::string port = dir.File("peregrix-link");
+    auto first = std::make_unique<PtyPair>();
+    ASSERT_EQ(symlink(first->SlavePath().c_str(), port.c_str()), 0);
+    CLink& link = AfxGetLink();
+    link.SetReopenDelays(200, 2000);
+    ASSERT_EQ(AfxBeginCommunications(port.c_str(), 9600), 1);
+    int lost = 0, reopened = 0;
+    QObject context;
+    QObject::connect(&link, &CLink::Lost, &context, [&] { ++lost; });
+    QObject::connect(&link, &CLink::Reopened, &context, [&] { ++reopened; });
+
+    // The far end goes: noticed, said, and the port closed.
+    first->CloseFarEnd();
+    ASSERT_TRUE(WaitFor([&] { return lost == 1; }, 3000));
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_TRUE(link.IsLost());
+    EXPECT_EQ(link.LastError(), "the device hung up");
+    EXPECT_EQ(AfxSendPacket(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0), 0);
+
+    // No busy loop on the dead descriptor while the device is away.
+    unlink(port.c_str());
+    const double before = ProcessCpuSeconds();
+    RunFor(5000);
+    const double used = ProcessCpuSeconds() - before;
+    EXPECT_LT(used, 0.5) << "CPU seconds in 5 s with the device away";
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(reopened, 0);
+
+    // The device comes back on the same path: the link reopens it and works.
+    PtyPair second;
+    ASSERT_EQ(symlink(second.SlavePath().c_str(), port.c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return reopened == 1; }, 5000));
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_FALSE(link.IsLost());
+    {
+        LinkPeer peer;
+        peer.AttachPty(second.Master());
+        ASSERT_EQ(AfxSendPacket(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0), 1);
+        ASSERT_TRUE(WaitFor([&] { return !peer.log.packets.empty(); }, 5000));
+        EXPECT_EQ(peer.log.packets[0].type, QUEL_CMD_IDENTIFY);
+    }
+
+    // Ending the link stops the attempts: a device that goes away then is not looked for.
+    AfxEndCommunications();
+    second.CloseFarEnd();
+    RunFor(500);
+    EXPECT_EQ(lost, 1);
+    link.SetReopenDelays(500, 8000);
+}
+
+TEST(LinkPorts, PortChosenAfterALossEndsTheReopenAttempts)
+{
+    EnsureQtApp();
+    CLink& link = AfxGetLink();
+    link.SetReopenDelays(100, 100);
+    PtyPair first, second;
+    ASSERT_EQ(AfxBeginCommunications(first.SlavePath().c_str(), 9600), 1);
+    int lost = 0, reopened = 0;
+    QObject context;
+    QObject::connect(&link, &CLink::Lost, &context, [&] { ++lost; });
+    QObject::connect(&link, &CLink::Reopened, &context, [&] { ++reopened; });
+    first.CloseFarEnd();
+    ASSERT_TRUE(WaitFor([&] { return lost == 1; }, 3000));
+
+    // As Com Setup does: close, then open the port chosen.
+    AfxEndCommunications();
+    ASSERT_EQ(AfxBeginCommunications(second.SlavePath().c_str(), 9600), 1);
+    EXPECT_FALSE(link.IsLost());
+    EXPECT_EQ(link.PortPath(), second.SlavePath());
+    RunFor(400);
+    EXPECT_EQ(reopened, 0);
+    EXPECT_TRUE(link.IsOpen());
+    AfxEndCommunications();
+    link.SetReopenDelays(500, 8000);
+}
+
+namespace {
+
+QStringList g_logged;
+
+void Capture(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    g_logged << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+TEST(LinkLog, QuietUntilItsCategoryIsSwitchedOn)
+{
+    EnsureQtApp();
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES decides for this run";
+    g_logged.clear();
+    QtMessageHandler previous = qInstallMessageHandler(Capture);
+    AfxBeginCommunications("/nonexistent/port", 9600);
+    EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('\n')).toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.link.info=true"));
+    AfxBeginCommunications("/nonexistent/port", 9600);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_TRUE(g_logged[0].startsWith(QStringLiteral("orvane.link: cannot open"))) << g_logged[0].toStdString();
+    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory")));
 }

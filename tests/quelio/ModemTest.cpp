@@ -1,10 +1,11 @@
 // Modem operations of the link against an emulated Hayes modem on a
 // pseudo-terminal, and an alarm dial from a worker thread.
 
-#include "HayesEmulator.h"
 #include "PtyPair.h"
 #include "QtTestSupport.h"
 
+#include "peregrix-sim/SimModemEmulator.h"
+#include "quelio/Link.h"
 #include "quelio/LinkFrame.h"
 #include "quelio/QuelIOSerial.h"
 
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -34,7 +36,7 @@ protected:
     }
 
     PtyPair pty;
-    HayesEmulator modem { pty.Master() };
+    CSimModemEmulator modem { pty.Master() };
 };
 
 } // namespace
@@ -66,14 +68,14 @@ TEST_F(ModemOnLink, DialCarriesThePacketsAndHangUpEscapesInBand)
 
 TEST_F(ModemOnLink, BusyLineAndFarEndHangUp)
 {
-    modem.dialAnswer = HayesEmulator::DialAnswer::Busy;
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Busy;
     ASSERT_EQ(AfxInitializeModem(), 1);
     EXPECT_EQ(AfxDial("5551234"), 0);
     EXPECT_EQ(Status(), "BUSY");
     EXPECT_EQ(AfxDial("555\rATZ"), 0);
     EXPECT_EQ(Status(), "Invalid phone number.");
 
-    modem.dialAnswer = HayesEmulator::DialAnswer::Connect;
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Connect;
     ASSERT_EQ(AfxDial("5551234"), 1);
     modem.DropCall();
     ASSERT_TRUE(WaitFor([] { return Status() == "NO CARRIER"; }, 3000));
@@ -93,11 +95,29 @@ TEST_F(ModemOnLink, SilentModemFailsInBoundedTime)
     EXPECT_EQ(Status(), "No response from the modem.");
 }
 
+TEST_F(ModemOnLink, DeviceLostDuringADialEndsTheDialAtOnce)
+{
+    modem.dialAnswer = CSimModemEmulator::DialAnswer::Silent;
+    ASSERT_EQ(AfxInitializeModem(), 1);
+    std::thread unplug([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        modem.Stop();
+        pty.CloseFarEnd();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AfxDial("5551234"), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    unplug.join();
+    EXPECT_LT(took, std::chrono::seconds(10)); // an unanswered dial waits 60 s
+    EXPECT_EQ(Status(), "Communications port is not open.");
+    EXPECT_TRUE(WaitFor([] { return AfxGetLink().IsLost(); }, 2000));
+}
+
 TEST(AlarmDial, FromAWorkerThreadTheModemGetsTheMessage)
 {
     EnsureQtApp();
     PtyPair pty;
-    HayesEmulator modem(pty.Master());
+    CSimModemEmulator modem(pty.Master());
     // The link of the program stays open on its own port meanwhile.
     PtyPair linkPty;
     ASSERT_EQ(AfxBeginCommunications(linkPty.SlavePath().c_str(), 9600), 1);

@@ -15,11 +15,14 @@
 #include "ScriptedUiServices.h"
 #include "link/startup/SettingsStore.h"
 #include "shell/ShellCommands.h"
+#include "shell/SplashWnd.h"
 #include "TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -395,8 +398,10 @@ public:
     int BeginCommunications(const CString& port, int baud) override
     {
         calls.push_back(QuelFormat("begin %s %i", port.c_str(), baud));
-        return 1;
+        return beginResult;
     }
+    CString LastError() const override { return beginResult ? CString() : CString("No such file or directory"); }
+    int beginResult = 1;
     int EndCommunications() override
     {
         calls.push_back("end");
@@ -451,8 +456,65 @@ TEST(ComSetupDialogTest, NoEntrySelectedForAPortNotListed)
     dialog.SetEntries({ "COM1", "COM2" }, -1);
     EXPECT_EQ(dialog.GetSelection(), -1);
     EXPECT_EQ(dialog.GetPortList()->currentText(), QString());
+    EXPECT_EQ(dialog.GetPort(), "");
     dialog.SetEntries({ "COM1", "COM2" }, 1);
     EXPECT_EQ(dialog.GetSelection(), 1);
+    EXPECT_EQ(dialog.GetPort(), "COM2");
+}
+
+TEST(ComSetupDialogTest, TypedDevicePathIsTakenAndAFailedOpenIsReportedWithItsReason)
+{
+    TempDir dir;
+    CSettingsStore::SetConfigRoots(dir.File("user"), dir.File("system"));
+    ScriptedUiServices ui;
+    RecordingLink link;
+    CGravikApp app;
+    app.SetLinkControl(&link);
+    CQtAppShell shell(app, []() { return std::make_unique<FakeFrameDocument>(); });
+    shell.SetShowFrame(false);
+    ASSERT_EQ(app.InitInstance(CAppCommandLine::Parse({ "--port", "/tmp/orvane-sim-link" }), shell), 1);
+
+    QStringList shown;
+    QTimer::singleShot(0, [&]() {
+        auto* dialog = qobject_cast<CComSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* list = dialog->GetPortList();
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), QStringLiteral(" /dev/ttyUSB0 "));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    link.beginResult = 0;
+    link.calls.clear();
+    shell.GetMainFrame()->OnCommand(ShellCommand::ComSetup);
+    // The device of this run is listed and selected; the typed path is taken.
+    EXPECT_EQ(shown.back(), QStringLiteral("/tmp/orvane-sim-link"));
+    EXPECT_EQ(link.calls, (std::vector<std::string> { "end", "begin /dev/ttyUSB0 9600" }));
+    EXPECT_EQ(app.GetPort(), "/dev/ttyUSB0");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open communications port!");
+    EXPECT_EQ(ui.messages[0].detail, "/dev/ttyUSB0 (No such file or directory)");
+    EXPECT_EQ(shell.GetMainFrame()->GetPaneText(0), QStringLiteral("Communications port /dev/ttyUSB0 is not open"));
+
+    // The next time both devices are offered, and the typed one is selected.
+    QString current;
+    QStringList again;
+    QTimer::singleShot(0, [&]() {
+        auto* dialog = qobject_cast<CComSetupDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        current = dialog->GetPortList()->currentText();
+        for (int i = 0; i < dialog->GetPortList()->count(); ++i)
+            again << dialog->GetPortList()->itemText(i);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    shell.GetMainFrame()->OnCommand(ShellCommand::ComSetup);
+    EXPECT_EQ(current, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_TRUE(again.contains(QStringLiteral("/tmp/orvane-sim-link")));
+    EXPECT_TRUE(again.contains(QStringLiteral("/dev/ttyUSB0")));
+    shell.DestroyMainWindow();
+    app.ExitInstance();
+    CSettingsStore::ResetConfigRoots();
 }
 
 } // namespace
@@ -482,4 +544,85 @@ TEST(QtUiServicesTest, AMessageOutlivesTheSplashThatWasActive)
     EXPECT_TRUE(answered);
     QApplication::processEvents();
     EXPECT_TRUE(splash.isNull());
+
+namespace {
+
+// Answers every message box that opens, once it has been open for holdMs,
+// and records its texts.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(int holdMs)
+        : m_holdMs(holdMs)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start(20);
+    }
+    QStringList texts, details;
+    std::vector<bool> splashAtAnswer; // whether a splash window was still there
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            m_box = nullptr;
+            return;
+        }
+        if (box != m_box) {
+            m_box = box;
+            m_open.start();
+        }
+        if (m_open.elapsed() < m_holdMs)
+            return;
+        texts << box->text();
+        details << box->informativeText();
+        bool splash = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            splash = splash || qobject_cast<CSplashWnd*>(top);
+        splashAtAnswer.push_back(splash);
+        m_box = nullptr;
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    int m_holdMs;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_box;
+    QElapsedTimer m_open;
+};
+
+} // namespace
+
+// A start-up message box stays open while the splash times out and deletes
+// itself: the box must not go with it.
+TEST(StartUpTest, MessageBoxesOutliveTheSplash)
+{
+    TempDir dir;
+    CSettingsStore::SetConfigRoots(dir.File("user"), dir.File("system"));
+    const std::string missing = dir.File("no-such-data");
+    CSettingsStore().WriteString(CSettingsStore::RootKey, "DataDirectory", missing.c_str());
+    QtUiServices services;
+    IUiServices* previous = SetUiServices(&services);
+    RecordingLink link;
+    link.beginResult = 0;
+    {
+        CGravikApp app;
+        app.SetLinkControl(&link);
+        CQtAppShell shell(app, []() { return std::make_unique<FakeFrameDocument>(); });
+        shell.SetShowFrame(false);
+        BoxAnswerer answerer(CSplashWnd::kShowMs + 400);
+        ASSERT_EQ(app.InitInstance(CAppCommandLine::Parse({}), shell), 1);
+        EXPECT_EQ(answerer.texts,
+            (QStringList { QStringLiteral("Data directory does not exist!"),
+                QStringLiteral("Could not open communications port!") }));
+        EXPECT_EQ(answerer.details,
+            (QStringList { QString::fromStdString(missing), QStringLiteral("COM2: (No such file or directory)") }));
+        EXPECT_EQ(answerer.splashAtAnswer, (std::vector<bool> { false, false }));
+        EXPECT_EQ(shell.GetSplash(), nullptr);
+        EXPECT_EQ(shell.GetMainFrame()->GetPaneText(0), QStringLiteral("Communications port COM2: is not open"));
+        shell.DestroyMainWindow();
+        EXPECT_EQ(app.ExitInstance(), 1);
+    }
+    SetUiServices(previous);
+    CSettingsStore::ResetConfigRoots();
 }

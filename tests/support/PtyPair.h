@@ -36,6 +36,16 @@ public:
 
     bool IsOpen() const { return m_master >= 0; }
     int Master() const { return m_master; }
+    // Closes this side entirely, master and slave: whoever has the slave open
+    // sees a hang-up, as when a simulator is killed or an adapter unplugged.
+    void CloseFarEnd()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);
+        m_master = m_slave = -1;
+    }
     // The slave stays open here too, so the master never sees a hang-up while
     // the code under test closes and reopens it.
     const std::string& SlavePath() const { return m_path; }

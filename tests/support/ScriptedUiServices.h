@@ -18,6 +18,7 @@ public:
         CString caption;
         int buttons; // -1 for Show
         int icon;
+        CString detail; // ShowDetail's detail text
     };
 
     ScriptedUiServices() { m_previous = SetUiServices(this); }
@@ -25,7 +26,7 @@ public:
 
     int Ask(const CString& text, const CString& caption, int buttons, int icon) override
     {
-        messages.push_back({text, caption, buttons, icon});
+        messages.push_back({ text, caption, buttons, icon, CString() });
         if (!answers.empty()) {
             int a = answers.front();
             answers.pop_front();
@@ -35,7 +36,11 @@ public:
     }
     void Show(const CString& text, const CString& caption, int icon) override
     {
-        messages.push_back({text, caption, -1, icon});
+        messages.push_back({ text, caption, -1, icon, CString() });
+    }
+    void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
+    {
+        messages.push_back({ text, caption, -1, icon, detail });
     }
     CString ChooseOpenFile(const CString& title, const CString& filter, const CString&) override
     {

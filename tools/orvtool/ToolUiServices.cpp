@@ -20,7 +20,7 @@ void CToolUiServices::Show(const CString& text, const CString&, int)
     OrvError("%s", OrvPrintable(text).c_str());
 }
 
-void CToolUiServices::ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon)
+void CToolUiServices::ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon)
 {
     if (detail.empty())
         Show(text, caption, icon);

@@ -12,7 +12,7 @@ class CToolUiServices : public IUiServices
 public:
     int Ask(const CString& text, const CString& caption, int buttons, int icon) override;
     void Show(const CString& text, const CString& caption, int icon) override;
-    void ShowWithDetail(const CString& text, const CString& detail, const CString& caption, int icon) override;
+    void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override;
     CString ChooseOpenFile(const CString&, const CString&, const CString&) override { return CString(); }
     CString ChooseSaveFile(const CString&, const CString&, const CString&) override { return CString(); }
     void BeginBusy() override { }

@@ -61,6 +61,12 @@ CAppCommandLine CAppCommandLine::Parse(const std::vector<std::string>& args)
         } else if (IsOption(word, "--port")) {
             if (TakeValue(args, i, "--port", value, cmd.m_error))
                 cmd.m_devicePath = value;
+        } else if (IsOption(word, "--data-dir")) {
+            if (TakeValue(args, i, "--data-dir", value, cmd.m_error))
+                cmd.m_dataDirectory = value;
+        } else if (IsOption(word, "--trace-link")) {
+            if (TakeValue(args, i, "--trace-link", value, cmd.m_error))
+                cmd.m_traceFile = value;
         } else if (IsOption(word, "--screenshot")) {
             if (TakeValue(args, i, "--screenshot", value, cmd.m_error))
                 cmd.m_screenshotDir = value;
@@ -94,6 +100,10 @@ CString CAppCommandLine::Usage(const CString& program)
                       "  --port PATH         serial device for this run, for example /dev/ttyUSB0 or the\n"
                       "                      pseudo-terminal of the instrument simulator; overrides /COMn\n"
                       "                      and the stored port, and is not saved\n"
+                      "  --data-dir PATH     data directory for this run (where received log entries\n"
+                      "                      are stored); the stored one is kept\n"
+                      "  --trace-link FILE   append every frame sent and received on the link to FILE\n"
+                      "                      (time, direction, kind, sequence, CRC verdict)\n"
                       "  --settings STORE    registry (default): ~/.config/Dovetal/Orvane.conf, falling\n"
                       "                      back to /etc/xdg/Dovetal/Orvane.conf; profile: section\n"
                       "                      [Setup] of ~/.config/Dovetal/ORVSYS.INI, falling back to\n"
@@ -103,6 +113,7 @@ CString CAppCommandLine::Usage(const CString& program)
                       "                      (runs without a display; opens no port, saves nothing)\n"
                       "  --help              print this text\n"
                       "\n"
-                      "Qt options such as -platform are accepted as well.\n",
+                      "Qt options such as -platform are accepted as well. Diagnostics are quiet by\n"
+                      "default; QT_LOGGING_RULES=\"orvane.*=true\" prints them to standard error.\n",
         program.c_str());
 }

@@ -3,6 +3,8 @@
 // "/USER" and "/COMn" (any case) and one file name to open, as the program
 // has always taken them, plus the options of this build:
 //   --port PATH                 serial device for this run (not saved)
+//   --data-dir PATH             data directory for this run (not saved)
+//   --trace-link FILE           append every link frame to FILE
 //   --settings registry|profile settings store (default registry)
 //   --screenshot DIR            write pictures of the windows to DIR and exit
 //   --help                      print the usage and exit
@@ -27,6 +29,8 @@ public:
     CString m_switches; // the switch words, in their order, joined by blanks
     CString m_fileName; // the first other word; empty when none
     CString m_devicePath; // --port
+    CString m_dataDirectory; // --data-dir
+    CString m_traceFile; // --trace-link
     CString m_screenshotDir; // --screenshot
     CSettingsStore::Backend m_backend = CSettingsStore::Backend::Registry;
     bool m_help = false;

@@ -21,9 +21,12 @@ public:
     // window cannot be created.
     virtual IFrameDocument* CreateMainWindow() = 0;
     // The modal "Com Setup" dialog over entries, with selection (-1 for none)
-    // selected on opening. Returns 1 on OK with selection set to the chosen
-    // entry (-1 when none is selected), 0 on Cancel.
-    virtual int RunComSetup(const std::vector<CString>& entries, int& selection) = 0;
+    // selected on opening; the user may also type a port name or device path.
+    // Returns 1 on OK with port set to the entry chosen or the name typed
+    // (empty when there is none), 0 on Cancel.
+    virtual int RunComSetup(const std::vector<CString>& entries, int selection, CString& port) = 0;
     // The modal About box.
     virtual void ShowAbout() = 0;
+    // The state of the link in the main window's status bar; empty for none.
+    virtual void ShowLinkStatus(const CString& text) { (void)text; }
 };

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-std::vector<CString> ComSetupEntries(const std::vector<CString>& systemDevices, const CString& currentPort)
+std::vector<CString> ComSetupEntries(const std::vector<CString>& systemDevices, const std::vector<CString>& ownDevices)
 {
     std::vector<CString> entries;
     std::vector<std::string> comDevices;
@@ -24,8 +24,10 @@ std::vector<CString> ComSetupEntries(const std::vector<CString>& systemDevices, 
         if (!device.IsEmpty() && !listed(device))
             entries.push_back(device);
     }
-    if (!currentPort.IsEmpty() && currentPort[0] == '/' && !listed(currentPort))
-        entries.push_back(currentPort);
+    for (const CString& device : ownDevices) {
+        if (!device.IsEmpty() && device[0] == '/' && !listed(device))
+            entries.push_back(device);
+    }
     return entries;
 }
 

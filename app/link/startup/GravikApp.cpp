@@ -1,10 +1,12 @@
 #include "link/startup/GravikApp.h"
 
+#include "link/startup/AppLog.h"
 #include "link/startup/AppShell.h"
 #include "link/startup/ComSetupList.h"
 #include "services/FrameDocument.h"
 #include "services/UiServices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -95,6 +97,9 @@ int CGravikApp::InitInstance(const CAppCommandLine& commandLine, IAppShell& shel
     SetDefaults(ec ? CString() : CString(start.string()));
 
     ReadSettings();
+    // The directory of this run is the one checked.
+    if (!commandLine.m_dataDirectory.IsEmpty())
+        SetDataDirectoryForRun(commandLine.m_dataDirectory);
     CheckDataDirectory();
 
     ApplyCommandLine(commandLine.m_switches);
@@ -110,16 +115,55 @@ int CGravikApp::InitInstance(const CAppCommandLine& commandLine, IAppShell& shel
         OpenDocumentFile(commandLine.m_fileName);
 
     if (m_openLinkAtStart) {
-        m_linkOpen = m_link->BeginCommunications(m_port, m_baud);
-        if (!m_linkOpen)
-            UiServices().Show("Could not open communications port!", "", IUiServices::NoIcon);
+        m_link->SetEventListener([this](ILinkControl::Event event, const CString& port, const CString& reason) {
+            OnLinkEvent(event, port, reason);
+        });
+        OpenLink(m_baud);
     }
     return 1;
+}
+
+// Opens the link on m_port; a port that does not open is reported with the
+// reason the system gave, and the program goes on without a link.
+int CGravikApp::OpenLink(int baud)
+{
+    m_linkOpen = m_link->BeginCommunications(m_port, baud);
+    qCInfo(lcApp) << "link" << m_port.c_str() << "at" << baud << (m_linkOpen ? "open" : "not open")
+                  << m_link->LastError().c_str();
+    if (m_linkOpen) {
+        if (m_shell)
+            m_shell->ShowLinkStatus(CString());
+        return 1;
+    }
+    const CString reason = m_link->LastError();
+    UiServices().ShowDetail("Could not open communications port!",
+        reason.IsEmpty() ? m_port : QuelFormat("%s (%s)", m_port.c_str(), reason.c_str()), "", IUiServices::NoIcon);
+    if (m_shell)
+        m_shell->ShowLinkStatus(QuelFormat("Communications port %s is not open", m_port.c_str()));
+    return 0;
+}
+
+void CGravikApp::OnLinkEvent(ILinkControl::Event event, const CString&, const CString& reason)
+{
+    qCInfo(lcApp) << "link" << m_port.c_str() << (event == ILinkControl::Event::Lost ? "lost:" : "reopened")
+                  << reason.c_str();
+    if (event == ILinkControl::Event::Lost) {
+        m_linkOpen = 0;
+        if (m_shell)
+            m_shell->ShowLinkStatus(
+                QuelFormat("Communications port %s lost (%s): reopened when it returns, or choose another in Setup",
+                    m_port.c_str(), reason.c_str()));
+    } else {
+        m_linkOpen = 1;
+        if (m_shell)
+            m_shell->ShowLinkStatus(QuelFormat("Communications port %s reopened", m_port.c_str()));
+    }
 }
 
 int CGravikApp::ExitInstance()
 {
     const int written = WriteSettings();
+    m_link->SetEventListener({});
     m_link->EndCommunications();
     m_linkOpen = 0;
     m_document = nullptr;
@@ -134,6 +178,7 @@ void CGravikApp::SetDefaults(const CString& startDirectory)
     m_supervisor = 1;
     m_baud = 9600;
     m_devicePathInUse = false;
+    m_dataDirectoryForRun = false;
 }
 
 void CGravikApp::ReadSettings()
@@ -165,6 +210,8 @@ void CGravikApp::ReadSettings()
         m_dataDirectory = text;
     if (m_store.ReadString(key, "Supervisor", text))
         m_supervisor = IsSet(text) ? 1 : 0;
+    qCInfo(lcApp) << "settings read: port" << m_port.c_str() << "baud" << m_baud << "data directory"
+                  << m_dataDirectory.c_str();
 }
 
 void CGravikApp::CheckDataDirectory()
@@ -172,7 +219,9 @@ void CGravikApp::CheckDataDirectory()
     std::error_code ec;
     if (m_dataDirectory.IsEmpty()
         || !std::filesystem::is_directory(std::filesystem::path(static_cast<const std::string&>(m_dataDirectory)), ec))
-        UiServices().Show("Data directory does not exist!", "", IUiServices::NoIcon);
+        UiServices().ShowDetail("Data directory does not exist!",
+            m_dataDirectory.IsEmpty() ? CString("No data directory is set.") : m_dataDirectory, "",
+            IUiServices::NoIcon);
 }
 
 void CGravikApp::ApplyCommandLine(const CString& line)
@@ -201,6 +250,16 @@ void CGravikApp::SetDevicePath(const CString& path)
         m_storedPort = m_port;
     m_port = path;
     m_devicePathInUse = true;
+    if (std::find(m_devicesUsed.begin(), m_devicesUsed.end(), path) == m_devicesUsed.end())
+        m_devicesUsed.push_back(path);
+}
+
+void CGravikApp::SetDataDirectoryForRun(const CString& path)
+{
+    if (!m_dataDirectoryForRun)
+        m_storedDataDirectory = m_dataDirectory;
+    m_dataDirectory = path;
+    m_dataDirectoryForRun = true;
 }
 
 int CGravikApp::WriteSettings()
@@ -210,8 +269,9 @@ int CGravikApp::WriteSettings()
     ok &= m_store.WriteString(key, "Port", m_devicePathInUse ? m_storedPort : m_port);
     ok &= m_store.WriteString(key, "Baud", QuelFormat("%i", m_baud));
     ok &= m_store.WriteString(key, "PhoneNumber", m_phoneNumber);
-    ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectory);
+    ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectoryForRun ? m_storedDataDirectory : m_dataDirectory);
     ok &= m_store.WriteString(key, "Supervisor", m_supervisor ? "TRUE" : "FALSE");
+    qCInfo(lcApp) << (ok ? "settings written" : "settings not all written");
     return ok;
 }
 
@@ -219,17 +279,24 @@ void CGravikApp::OnComSetup()
 {
     if (!m_shell)
         return;
-    const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), m_port);
-    int selection = FindComSetupEntry(entries, m_port);
-    if (!m_shell->RunComSetup(entries, selection))
+    // The port in use and every device used in this run stay listed.
+    std::vector<CString> own = m_devicesUsed;
+    own.insert(own.begin(), m_port);
+    const std::vector<CString> entries = ComSetupEntries(SystemSerialDevices(), own);
+    CString chosen;
+    if (!m_shell->RunComSetup(entries, FindComSetupEntry(entries, m_port), chosen))
         return;
-    if (selection >= 0 && selection < static_cast<int>(entries.size())) {
-        m_port = entries[static_cast<size_t>(selection)];
+    if (!chosen.IsEmpty()) {
+        m_port = chosen;
         m_devicePathInUse = false;
+        if (chosen[0] == '/' && std::find(m_devicesUsed.begin(), m_devicesUsed.end(), chosen) == m_devicesUsed.end())
+            m_devicesUsed.push_back(chosen);
     }
     m_link->EndCommunications();
-    // Always 9600 here, whatever the stored baud; the result is not reported.
-    m_linkOpen = m_link->BeginCommunications(m_port, kComSetupBaud);
+    // Always 9600 here, whatever the stored baud. A port that does not open is
+    // reported with its reason, so that a mistyped path or a missing access
+    // right is seen at once.
+    OpenLink(kComSetupBaud);
 }
 
 void CGravikApp::OnHangUp()

@@ -21,6 +21,8 @@
 #include "data/CString.h"
 #include "link/startup/SettingsStore.h"
 
+#include <vector>
+
 class IAppShell;
 class IFrameDocument;
 
@@ -55,6 +57,8 @@ public:
     void ApplyCommandLine(const CString& line);
     // A serial device for this run only (--port): used as the port, not saved.
     void SetDevicePath(const CString& path);
+    // A data directory for this run only (--data-dir): used, not saved.
+    void SetDataDirectoryForRun(const CString& path);
     int WriteSettings();
 
     // Commands.
@@ -85,6 +89,8 @@ public:
 
 private:
     CString SettingsKey() const;
+    int OpenLink(int baud);
+    void OnLinkEvent(ILinkControl::Event event, const CString& port, const CString& reason);
 
     CString m_port = "COM2:"; // serial port name given to the link
     int m_baud = 9600; // bits per second, start-up open only
@@ -94,6 +100,9 @@ private:
     IFrameDocument* m_document = nullptr; // not owned
     bool m_devicePathInUse = false; // m_port came from --port
     CString m_storedPort; // the port saved at exit while a --port device is in use
+    bool m_dataDirectoryForRun = false; // m_dataDirectory came from --data-dir
+    CString m_storedDataDirectory; // the one saved at exit meanwhile
+    std::vector<CString> m_devicesUsed; // device paths used in this run, kept in Com Setup's list
 
     CSettingsStore m_store;
     CAfxLinkControl m_afxLink;

@@ -5,6 +5,8 @@
 
 #include "data/CString.h"
 
+#include <functional>
+
 class ILinkControl
 {
 public:
@@ -14,4 +16,16 @@ public:
     virtual int BeginCommunications(const CString& port, int baud) = 0;
     virtual int EndCommunications() = 0;
     virtual int HangUp() = 0;
+
+    // Why the latest BeginCommunications failed, or why the open link was
+    // lost; empty when not known.
+    virtual CString LastError() const { return CString(); }
+
+    // What the link does on its own while it is open: the port is lost (the
+    // device hung up or was unplugged; the link is closed and reopened when
+    // the device returns), or it is open again.
+    enum class Event { Lost, Reopened };
+    using EventListener = std::function<void(Event event, const CString& port, const CString& reason)>;
+    // Replaces the listener; an empty one stops the calls.
+    virtual void SetEventListener(EventListener listener) { (void)listener; }
 };

@@ -50,7 +50,11 @@ public:
         m_log.push_back("hangup");
         return 1;
     }
+    CString LastError() const override { return lastError; }
+    void SetEventListener(EventListener l) override { listener = std::move(l); }
     int beginResult = 1;
+    CString lastError;
+    EventListener listener;
 
 private:
     EventLog& m_log;
@@ -68,16 +72,17 @@ public:
         m_log.push_back("window");
         return failWindow ? nullptr : &document;
     }
-    int RunComSetup(const std::vector<CString>& entries, int& selection) override
+    int RunComSetup(const std::vector<CString>& entries, int selection, CString& port) override
     {
         comEntries = entries;
         comSelectionOnOpen = selection;
         if (!comAnswerOk)
             return 0;
-        selection = comChoice;
+        port = comChoice >= 0 ? entries[static_cast<size_t>(comChoice)] : comTyped;
         return 1;
     }
     void ShowAbout() override { m_log.push_back("about"); }
+    void ShowLinkStatus(const CString& text) override { linkStatus.push_back(text); }
 
     FakeFrameDocument document;
     bool failWindow = false;
@@ -85,6 +90,8 @@ public:
     int comSelectionOnOpen = -2;
     bool comAnswerOk = true;
     int comChoice = -1;
+    CString comTyped; // typed when comChoice is -1
+    std::vector<CString> linkStatus;
 
 private:
     EventLog& m_log;
@@ -277,6 +284,7 @@ TEST_F(AppTest, ProfileWithoutDataDirectoryLeavesItEmptyAndSaysSo)
     ASSERT_EQ(Start(app, { "--settings", "profile" }), 1);
     EXPECT_EQ(app.GetDataDirectory(), "");
     EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Data directory does not exist!" }));
+    EXPECT_EQ(ui.messages[0].detail, "No data directory is set.");
     // The profile's own defaults for the missing keys.
     EXPECT_EQ(app.GetPort(), "COM2");
     EXPECT_EQ(app.IsSupervisor(), 1);
@@ -291,6 +299,32 @@ TEST_F(AppTest, MissingDataDirectoryIsReportedAndKept)
     ASSERT_EQ(Start(app), 1);
     EXPECT_EQ(app.GetDataDirectory(), missing);
     EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Data directory does not exist!" }));
+    EXPECT_EQ(ui.messages[0].detail, missing); // the directory is named
+}
+
+TEST_F(AppTest, DataDirectoryOptionIsCheckedAndUsedForThisRunOnly)
+{
+    const std::string stored = m_dir.File("stored");
+    fs::create_directories(stored);
+    Store(CSettingsStore::Backend::Registry, "DataDirectory", stored.c_str());
+    const std::string missing = m_dir.File("demo-data");
+    {
+        CGravikApp app;
+        ASSERT_EQ(Start(app, { "--data-dir", missing }), 1);
+        EXPECT_EQ(app.GetDataDirectory(), missing);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Data directory does not exist!");
+        EXPECT_EQ(ui.messages[0].detail, missing);
+        app.ExitInstance();
+    }
+    EXPECT_EQ(Stored(CSettingsStore::Backend::Registry, "DataDirectory"), stored);
+
+    fs::create_directories(missing);
+    ui.messages.clear();
+    CGravikApp app;
+    ASSERT_EQ(Start(app, { "--data-dir=" + missing }), 1);
+    EXPECT_EQ(app.GetDataDirectory(), missing);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 class AppBackendTest : public AppTest, public testing::WithParamInterface<CSettingsStore::Backend>
@@ -347,6 +381,69 @@ TEST_F(AppTest, PortThatCannotOpenIsReportedAndStartUpGoesOn)
     EXPECT_EQ(Start(app), 1);
     EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Could not open communications port!" }));
     EXPECT_EQ(app.IsLinkOpen(), 0);
+    EXPECT_EQ(ui.messages[0].detail, "COM2:"); // no reason known
+}
+
+TEST_F(AppTest, PortFailureShowsTheSystemsReasonAndTheLinkStateFollowsItsEvents)
+{
+    link.beginResult = 0;
+    link.lastError = "Permission denied";
+    CGravikApp app;
+    ASSERT_EQ(Start(app, { "--port", "/dev/ttyUSB0" }), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open communications port!");
+    EXPECT_EQ(ui.messages[0].detail, "/dev/ttyUSB0 (Permission denied)");
+    EXPECT_EQ(shell.linkStatus.back(), "Communications port /dev/ttyUSB0 is not open");
+
+    // The port that opens later is lost and comes back on its own.
+    link.beginResult = 1;
+    shell.comChoice = -1;
+    shell.comTyped = "/dev/ttyUSB0";
+    app.OnComSetup();
+    EXPECT_EQ(app.IsLinkOpen(), 1);
+    EXPECT_EQ(shell.linkStatus.back(), "");
+    ASSERT_TRUE(link.listener);
+    link.listener(ILinkControl::Event::Lost, "/dev/ttyUSB0", "the device hung up");
+    EXPECT_EQ(app.IsLinkOpen(), 0);
+    EXPECT_EQ(shell.linkStatus.back(),
+        "Communications port /dev/ttyUSB0 lost (the device hung up): reopened when it returns, or choose another in "
+        "Setup");
+    link.listener(ILinkControl::Event::Reopened, "/dev/ttyUSB0", "");
+    EXPECT_EQ(app.IsLinkOpen(), 1);
+    EXPECT_EQ(shell.linkStatus.back(), "Communications port /dev/ttyUSB0 reopened");
+    EXPECT_EQ(ui.messages.size(), 1u); // no box for what the link does on its own
+    app.ExitInstance();
+    EXPECT_FALSE(link.listener);
+}
+
+TEST_F(AppTest, ComSetupTakesATypedPathKeepsUsedDevicesListedAndReportsAFailedOpen)
+{
+    CGravikApp app;
+    ASSERT_EQ(Start(app, { "--port", "/tmp/peregrix-link" }), 1);
+    shell.comTyped = "/dev/ttyUSB7";
+    link.beginResult = 0;
+    link.lastError = "No such file or directory";
+    log.clear();
+    app.OnComSetup();
+    EXPECT_EQ(log, (EventLog { "end", "begin /dev/ttyUSB7 9600" }));
+    EXPECT_EQ(app.GetPort(), "/dev/ttyUSB7");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open communications port!");
+    EXPECT_EQ(ui.messages[0].detail, "/dev/ttyUSB7 (No such file or directory)");
+
+    // Then COM1: the device of the start and the typed one stay offered.
+    link.beginResult = 1;
+    shell.comChoice = 0;
+    app.OnComSetup();
+    EXPECT_EQ(app.GetPort(), "COM1");
+    shell.comChoice = -1;
+    shell.comTyped = "";
+    app.OnComSetup(); // OK with nothing chosen keeps the port
+    EXPECT_EQ(app.GetPort(), "COM1");
+    EXPECT_EQ(shell.comSelectionOnOpen, 0);
+    const std::vector<CString> tail(shell.comEntries.end() - 2, shell.comEntries.end());
+    EXPECT_EQ(tail, (std::vector<CString> { "/tmp/peregrix-link", "/dev/ttyUSB7" }));
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 TEST_F(AppTest, MainWindowThatCannotBeMadeEndsStartUpWithoutLink)
@@ -405,7 +502,8 @@ TEST_F(AppTest, HangUpAndAboutGoWhereTheyBelong)
 
 TEST(ComSetupListTest, ListsTheComPortsThenOtherDevices)
 {
-    const std::vector<CString> entries = ComSetupEntries({ "/dev/ttyS0", "/dev/ttyS12", "/dev/ttyUSB0" }, "/dev/pts/7");
+    const std::vector<CString> entries
+        = ComSetupEntries({ "/dev/ttyS0", "/dev/ttyS12", "/dev/ttyUSB0" }, { "COM3", "/dev/pts/7" });
     std::vector<CString> expected;
     for (int n = 1; n <= 10; ++n)
         expected.push_back(QuelFormat("COM%i", n));
@@ -414,23 +512,26 @@ TEST(ComSetupListTest, ListsTheComPortsThenOtherDevices)
     EXPECT_EQ(FindComSetupEntry(entries, "/DEV/TTYUSB"), 11);
     EXPECT_EQ(FindComSetupEntry(entries, ""), -1);
     // A listed current device is not repeated.
-    EXPECT_EQ(ComSetupEntries({ "/dev/ttyUSB0" }, "/dev/ttyUSB0").size(), 11u);
+    EXPECT_EQ(ComSetupEntries({ "/dev/ttyUSB0" }, { "/dev/ttyUSB0", "/dev/ttyUSB0" }).size(), 11u);
 }
 
 TEST(AppCommandLineTest, ParsesSwitchesFileAndOptions)
 {
-    const CAppCommandLine line = CAppCommandLine::Parse({ "/user", "--port=/dev/pts/3", "assay.app", "/COM4",
-        "--settings", "profile", "--screenshot", "shots", "second.app" });
+    const CAppCommandLine line
+        = CAppCommandLine::Parse({ "/user", "--port=/dev/pts/3", "assay.app", "/COM4", "--settings", "profile",
+            "--screenshot", "shots", "second.app", "--data-dir", "/srv/gc", "--trace-link=t.txt" });
     EXPECT_EQ(line.m_switches, "/user /COM4");
     EXPECT_EQ(line.m_fileName, "assay.app"); // the first file wins
     EXPECT_EQ(line.m_devicePath, "/dev/pts/3");
     EXPECT_EQ(line.m_screenshotDir, "shots");
+    EXPECT_EQ(line.m_dataDirectory, "/srv/gc");
+    EXPECT_EQ(line.m_traceFile, "t.txt");
     EXPECT_EQ(line.m_backend, CSettingsStore::Backend::ProfileFile);
     EXPECT_TRUE(line.m_error.IsEmpty());
     EXPECT_TRUE(CAppCommandLine::Parse({ "-h" }).m_help);
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> {
-             { "--port" }, { "--settings", "ini" }, { "--frobnicate" }, { "--port=" } }) {
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>> { { "--port" },
+             { "--settings", "ini" }, { "--frobnicate" }, { "--port=" }, { "--data-dir" }, { "--trace-link=" } }) {
         SCOPED_TRACE(bad[0]);
         EXPECT_FALSE(CAppCommandLine::Parse(bad).m_error.IsEmpty());
     }
