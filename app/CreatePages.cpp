@@ -3,6 +3,8 @@
 
 #include "CreatePages.h"
 
+#include "review/CompoundView.h"
+#include "review/LogView.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
@@ -11,6 +13,11 @@ CQuelFormView* CreatePage(int tab)
     if (tab < 0 || tab >= static_cast<int>(kPages.size()))
         return nullptr;
     const PageInfo& info = kPages[static_cast<size_t>(tab)];
+    // The review pages.
+    if (info.kind == PageKindLog)
+        return new CLogView(info.templateId);
+    if (info.kind == PageKindCompound)
+        return new CCompoundView(info.templateId);
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;
