@@ -250,6 +250,9 @@ void CCompoundView::Refresh()
     BuildHistory();
     if (m_graph)
         m_graph->Update();
+    // The first row's selection is taken in like any other: the compounds
+    // follow once it has settled.
+    FileSelectionChanged();
 }
 
 int CCompoundView::ChangeDirectory(const CString& entry)

@@ -71,6 +71,7 @@ public:
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
     bool IsSelectionPending() const { return m_selectionChanged; }
     bool IsAutoUpdate() const { return m_autoUpdate; }
+    QTimer& GetTimer() { return m_timer; }
 
 protected:
     void customEvent(QEvent* event) override;
