@@ -11,6 +11,8 @@
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
 #include "graph/StatusBlock.h"
+#include "review/ReviewDemoData.h"
+#include "review/ReviewScreenshots.h"
 #include "data/TimeAxis.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -125,6 +128,12 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
         ok = Save(frame->grab(), file) && ok;
     }
     view->setCurrentIndex(0);
+
+    // The review pages over a directory of demonstration analyses.
+    QTemporaryDir reviewData;
+    if (reviewData.isValid() && WriteReviewDemoData(reviewData.path().toStdString()) > 0)
+        ok = SaveReviewScreenshots(frame, view, reviewData.path(), dir) && ok;
+
     for (QAction* item : frame->menuBar()->actions()) {
         QMenu* menu = item->menu();
         if (!menu)

@@ -89,20 +89,20 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     comboRow->addStretch();
     historyLayout->addLayout(comboRow);
     historyLayout->addWidget(m_historyList);
-    auto* lower = new QSplitter(Qt::Horizontal, this);
-    lower->addWidget(historyBox);
-    lower->addWidget(m_graphFrame);
-    lower->setStretchFactor(0, 3);
-    lower->setStretchFactor(1, 2);
-    auto* right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(m_fileList);
-    right->addWidget(lower);
+    m_lower = new QSplitter(Qt::Horizontal, this);
+    m_lower->addWidget(historyBox);
+    m_lower->addWidget(m_graphFrame);
+    m_lower->setStretchFactor(0, 3);
+    m_lower->setStretchFactor(1, 2);
+    m_upper = new QSplitter(Qt::Vertical, this);
+    m_upper->addWidget(m_fileList);
+    m_upper->addWidget(m_lower);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(5, 5, 5, 5);
     grid->addWidget(m_dirLabel, 0, 0);
     grid->addWidget(m_dirList, 1, 0);
-    grid->addWidget(right, 0, 1, 2, 1);
+    grid->addWidget(m_upper, 0, 1, 2, 1);
     grid->setColumnStretch(1, 1);
 
     m_timer.setInterval(kTimerMs);
@@ -142,6 +142,8 @@ void CCompoundView::ReadSettings()
 
 void CCompoundView::WriteSettings()
 {
+    if (!m_writeSettings)
+        return;
     CSettingsStore store;
     store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
     store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
@@ -501,4 +503,17 @@ int CCompoundView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     }
     return CQuelFormView::GetCommandState(id, enabled, checked);
+}
+
+void CCompoundView::showEvent(QShowEvent* event)
+{
+    CQuelFormView::showEvent(event);
+    if (m_shown)
+        return;
+    // First showing: the panes share the page in fixed proportions.
+    m_shown = true;
+    const int width = std::max(400, m_lower->width());
+    m_lower->setSizes({ width * 3 / 5, width * 2 / 5 });
+    const int height = std::max(300, m_upper->height());
+    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

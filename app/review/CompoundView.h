@@ -22,6 +22,7 @@ class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QSplitter;
 class ReviewDirectory;
 class ReviewListCtrl;
 class ReviewPrintJobs;
@@ -71,10 +72,13 @@ public:
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
     bool IsSelectionPending() const { return m_selectionChanged; }
     bool IsAutoUpdate() const { return m_autoUpdate; }
+    // false: the page keeps the stored values when it is destroyed.
+    void SetSettingsWritable(bool writable) { m_writeSettings = writable; }
     QTimer& GetTimer() { return m_timer; }
 
 protected:
     void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ReadSettings();
@@ -96,6 +100,7 @@ private:
     bool m_autoUpdate = false;
     bool m_watchSignalled = false;
     bool m_initialised = false;
+    bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_fileWidths;
     std::array<int, CompoundHistoryRow::kColumnCount> m_historyWidths;
 
@@ -106,6 +111,9 @@ private:
     QComboBox* m_combo = nullptr;
     ReviewListCtrl* m_historyList = nullptr;
     QFrame* m_graphFrame = nullptr;
+    QSplitter* m_lower = nullptr; // pane or history | graph
+    QSplitter* m_upper = nullptr; // file list over m_lower
+    bool m_shown = false;
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     QFileSystemWatcher* m_watch = nullptr;

@@ -132,16 +132,16 @@ CLogView::CLogView(int templateId, QWidget* parent)
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(radios);
     paneLayout->addWidget(m_pane);
-    auto* lower = new QSplitter(Qt::Horizontal, this);
-    lower->addWidget(paneBox);
-    lower->addWidget(m_graphFrame);
-    lower->setStretchFactor(0, 2);
-    lower->setStretchFactor(1, 3);
-    auto* right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(m_list);
-    right->addWidget(lower);
-    right->setStretchFactor(0, 2);
-    right->setStretchFactor(1, 3);
+    m_lower = new QSplitter(Qt::Horizontal, this);
+    m_lower->addWidget(paneBox);
+    m_lower->addWidget(m_graphFrame);
+    m_lower->setStretchFactor(0, 2);
+    m_lower->setStretchFactor(1, 3);
+    m_upper = new QSplitter(Qt::Vertical, this);
+    m_upper->addWidget(m_list);
+    m_upper->addWidget(m_lower);
+    m_upper->setStretchFactor(0, 2);
+    m_upper->setStretchFactor(1, 3);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Display:"), this));
@@ -152,7 +152,7 @@ CLogView::CLogView(int templateId, QWidget* parent)
     grid->addWidget(m_dirLabel, 0, 0);
     grid->addLayout(top, 0, 1);
     grid->addWidget(m_dirList, 1, 0);
-    grid->addWidget(right, 1, 1);
+    grid->addWidget(m_upper, 1, 1);
     grid->setColumnStretch(1, 1);
 
     m_timer.setInterval(kTimerMs);
@@ -187,6 +187,8 @@ void CLogView::ReadSettings()
 
 void CLogView::WriteSettings()
 {
+    if (!m_writeSettings)
+        return;
     CSettingsStore store;
     store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
     store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
@@ -694,4 +696,17 @@ int CLogView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     }
     return CQuelFormView::GetCommandState(id, enabled, checked);
+}
+
+void CLogView::showEvent(QShowEvent* event)
+{
+    CQuelFormView::showEvent(event);
+    if (m_shown)
+        return;
+    // First showing: the panes share the page in fixed proportions.
+    m_shown = true;
+    const int width = std::max(400, m_lower->width());
+    m_lower->setSizes({ width * 2 / 5, width * 3 / 5 });
+    const int height = std::max(300, m_upper->height());
+    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

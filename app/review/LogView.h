@@ -23,6 +23,7 @@ class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QSplitter;
 class QPlainTextEdit;
 class QRadioButton;
 class ReviewDirectory;
@@ -82,6 +83,8 @@ public:
     int IsLoaded() const { return m_loaded; }
     int GetPaneMode() const { return m_paneMode; }
     bool IsAutoUpdate() const { return m_autoUpdate; }
+    // false: the page keeps the stored values when it is destroyed.
+    void SetSettingsWritable(bool writable) { m_writeSettings = writable; }
     int GetSortColumn() const { return m_sortColumn; }
     LogListing& GetListing() { return m_listing; }
     ReviewListCtrl* GetList() const { return m_list; }
@@ -91,6 +94,9 @@ public:
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
     QFrame* GetGraphFrame() const { return m_graphFrame; }
     bool IsWatching() const { return m_watch != nullptr; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ReadSettings();
@@ -115,6 +121,7 @@ private:
     bool m_autoUpdate = false;
     bool m_watchSignalled = false;
     bool m_initialised = false;
+    bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
     IntMethodEditor m_intMethodEditor;
 
@@ -126,6 +133,9 @@ private:
     std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
     QPlainTextEdit* m_pane = nullptr;
     QFrame* m_graphFrame = nullptr;
+    QSplitter* m_lower = nullptr; // pane or history | graph
+    QSplitter* m_upper = nullptr; // file list over m_lower
+    bool m_shown = false;
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     QFileSystemWatcher* m_watch = nullptr;
