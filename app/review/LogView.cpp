@@ -378,8 +378,12 @@ void CLogView::SelectRow(int row)
     } else {
         EnableControls(true, false);
         m_loaded = m_analysis.Load(path, 1);
-        if (m_loaded != 1)
+        if (m_loaded != 1) {
             m_currentFile.clear();
+            // The graph must not go on showing the analysis chosen before.
+            m_analysis.RemoveAll();
+            m_analysis.SetModified(0);
+        }
     }
     if (m_graph) {
         if (m_analysis.GetMaxTime() < m_analysis.GetWindow().right) {

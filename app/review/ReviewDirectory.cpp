@@ -3,6 +3,7 @@
 #include "review/ReviewText.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QStorageInfo>
@@ -14,6 +15,22 @@ ReviewDirectory::ReviewDirectory(QLabel* label, QListWidget* list, QObject* pare
 {
     connect(m_list, &QListWidget::itemDoubleClicked, this,
         [this](QListWidgetItem* item) { emit DirectoryChosen(item->text()); });
+    m_label->installEventFilter(this);
+}
+
+bool ReviewDirectory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize)
+        ShowLabel();
+    return QObject::eventFilter(watched, event);
+}
+
+void ReviewDirectory::ShowLabel()
+{
+    const QFontMetrics fm = m_label->fontMetrics();
+    m_label->setText(ShortenDirectoryText(QString::fromStdString(m_directory), std::max(40, m_label->width()),
+        [&fm](const QString& s) { return fm.horizontalAdvance(s); }));
+    m_label->setToolTip(QString::fromStdString(m_directory));
 }
 
 QStringList ReviewDirectory::Entries(const CString& directory)
@@ -51,10 +68,7 @@ CString ReviewDirectory::Resolve(const CString& directory, const CString& entry)
 void ReviewDirectory::Fill(const CString& directory)
 {
     m_directory = directory;
-    const QFontMetrics fm = m_label->fontMetrics();
-    m_label->setText(ShortenDirectoryText(QString::fromStdString(directory), std::max(40, m_label->width()),
-        [&fm](const QString& s) { return fm.horizontalAdvance(s); }));
-    m_label->setToolTip(QString::fromStdString(directory));
+    ShowLabel();
     m_list->clear();
     m_list->addItems(Entries(directory));
 }

@@ -28,7 +28,13 @@ public:
 signals:
     void DirectoryChosen(const QString& entry);
 
+protected:
+    // The label is shortened again when its width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ShowLabel();
+
     QLabel* m_label;
     QListWidget* m_list;
     CString m_directory;

@@ -8,7 +8,7 @@ QString TrimCellText(const QString& text, int columnWidth, const TextWidth& widt
     while (!cell.isEmpty() && cell.back() == QLatin1Char(' '))
         cell.chop(1);
     const int room = columnWidth - 4;
-    if (width(cell) <= room)
+    if (cell.isEmpty() || width(cell) <= room)
         return cell;
     const QString dots = QStringLiteral("...");
     while (!cell.isEmpty() && width(cell + dots) > room)

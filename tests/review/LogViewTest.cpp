@@ -119,8 +119,9 @@ TEST_F(LogViewTest, SortByDateTextThenDeleteEverything)
     page->SortBy(1);
     EXPECT_EQ(Names(*page), (std::vector<CString> { "C.VOC", "B.PID", "A.PID" }));
 
+    // The Delete key reaches the page through the list.
     m_ui.answers = { IUiServices::IdNo };
-    page->DeleteCurrent();
+    QTest::keyClick(page->GetList(), Qt::Key_Delete);
     EXPECT_EQ(page->GetList()->GetItemCount(), 3);
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_EQ(m_ui.messages.back().text, "Are you sure?");
@@ -164,7 +165,13 @@ TEST_F(LogViewTest, AutoUpdatePicksUpANewFile)
     auto page = MakePage();
     page->SetAutoUpdate(true);
     EXPECT_TRUE(page->IsWatching());
-    QTest::qWait(100);
+    // The page's own save of edited notes does not refresh the listing
+    // (a refresh would select the first row again).
+    page->ChoosePane(CLogView::PaneNotes);
+    page->GetPane()->setPlainText(QStringLiteral("checked"));
+    page->GetList()->SelectRow(1);
+    QTest::qWait(CLogView::kTimerMs + 700);
+    EXPECT_EQ(page->GetCurrentFile(), Data("B.PID"));
     ReviewAnalysis spec;
     ASSERT_TRUE(WriteReviewAnalysis(Data("D.PID"), spec));
     EXPECT_TRUE(WaitUntil([&] { return page->GetList()->GetItemCount() == 4; }, CLogView::kTimerMs * 3));
@@ -230,6 +237,7 @@ TEST_F(LogViewTest, BadFilesGetRowsAndTheListingGoesOn)
     EXPECT_EQ(page->GetList()->GetItemText(row, 9), "Bad file");
     page->GetList()->SelectRow(row);
     EXPECT_TRUE(page->GetCurrentFile().empty());
+    EXPECT_EQ(page->GetAnalysis().GetPeakCount(), 0); // not the analysis shown before
     page->SortBy(9);
     EXPECT_EQ(page->GetList()->GetItemCount(), 4);
 }
