@@ -3,6 +3,7 @@
 #include "review/ReviewText.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,9 +22,18 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (!index.isValid())
             return QVariant();
-        return QString::fromStdString(Text(index.row(), index.column()));
+        if (role == Qt::DisplayRole)
+            return QString::fromStdString(Text(index.row(), index.column()));
+        if (role == Qt::DecorationRole && index.column() == 0 && !m_imageList.empty()) {
+            const int image = m_images[static_cast<size_t>(index.row())];
+            if (image >= 0 && image < static_cast<int>(m_imageList.size()))
+                return m_imageList[static_cast<size_t>(image)];
+        }
+        if (role == kImageListRole)
+            return !m_imageList.empty();
+        return QVariant();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -51,13 +61,18 @@ public:
 
     std::vector<CString> m_headers;
     std::vector<bool> m_rightAligned;
+    static constexpr int kImageListRole = Qt::UserRole + 1;
+
     std::vector<int> m_items;
+    std::vector<int> m_images; // per item, -1 none
+    std::vector<QPixmap> m_imageList;
     ReviewListCtrl::TextCallback m_callback;
 
     void Reset(std::vector<int> items)
     {
         beginResetModel();
         m_items = std::move(items);
+        m_images.assign(m_items.size(), -1);
         endResetModel();
     }
     void Changed() { emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1)); }
@@ -80,11 +95,26 @@ public:
         painter->fillRect(option.rect, selected ? pal.highlight() : pal.base());
         painter->setPen(selected ? pal.highlightedText().color() : pal.text().color());
         painter->setClipRect(option.rect);
+        QRect textRect = option.rect;
+        if (index.column() == 0 && index.data(ReviewListModel::kImageListRole).toBool()) {
+            const QPixmap image = index.data(Qt::DecorationRole).value<QPixmap>();
+            if (!image.isNull())
+                painter->drawPixmap(
+                    option.rect.left(), option.rect.top() + (option.rect.height() - image.height()) / 2, image);
+            textRect.setLeft(textRect.left() + 25);
+        }
         const QFontMetrics& fm = option.fontMetrics;
         const QString text = TrimCellText(
-            index.data().toString(), option.rect.width(), [&fm](const QString& s) { return fm.horizontalAdvance(s); });
-        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            index.data().toString(), textRect.width(), [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+        painter->drawText(textRect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
         painter->restore();
+        // The focused row gets a focus rectangle.
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.backgroundColor = selected ? pal.highlight().color() : pal.base().color();
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+        }
     }
 };
 
@@ -156,18 +186,41 @@ CString ReviewListCtrl::GetColumnHeader(int column) const
 
 void ReviewListCtrl::InsertItems(const std::vector<int>& itemData)
 {
+    std::vector<int> images = m_model->m_images;
     std::vector<int> items = m_model->m_items;
     items.insert(items.end(), itemData.begin(), itemData.end());
+    images.resize(items.size(), -1);
     m_model->Reset(std::move(items));
+    m_model->m_images = std::move(images);
 }
 
-int ReviewListCtrl::InsertItem(int itemData)
+void ReviewListCtrl::SetImageList(std::vector<QPixmap> images)
+{
+    m_model->m_imageList = std::move(images);
+    viewport()->update();
+}
+
+bool ReviewListCtrl::HasImageList() const
+{
+    return !m_model->m_imageList.empty();
+}
+
+int ReviewListCtrl::InsertItem(int itemData, int image)
 {
     const int row = GetItemCount();
     m_model->beginInsertRows(QModelIndex(), row, row);
     m_model->m_items.push_back(itemData);
+    m_model->m_images.push_back(image);
     m_model->endInsertRows();
     return row;
+}
+
+void ReviewListCtrl::SetItemImage(int row, int image)
+{
+    if (row < 0 || row >= GetItemCount())
+        return;
+    m_model->m_images[static_cast<size_t>(row)] = image;
+    m_model->Changed();
 }
 
 void ReviewListCtrl::DeleteAllItems()
@@ -181,6 +234,7 @@ void ReviewListCtrl::DeleteItem(int row)
         return;
     m_model->beginRemoveRows(QModelIndex(), row, row);
     m_model->m_items.erase(m_model->m_items.begin() + row);
+    m_model->m_images.erase(m_model->m_images.begin() + row);
     m_model->endRemoveRows();
 }
 

@@ -7,9 +7,13 @@
 // the focused row gets a focus rectangle. The list tells its page about a
 // selected row (RowSelected, the row-selected message 12) and passes every key
 // to the page before handling it (KeyDown).
+//
+// Texts handed to the list must be shorter than its buffer of 256 characters;
+// a longer one leaves the cell empty.
 
 #include "data/CString.h"
 
+#include <QPixmap>
 #include <QTableView>
 
 #include <functional>
@@ -40,8 +44,15 @@ public:
     // The default width of a stored header text.
     int DefaultWidth(const CString& header) const;
 
+    // Item images (only the instrument page attaches them): drawn at the
+    // row's left, the first column's text then starts 25 pixels further right.
+    void SetImageList(std::vector<QPixmap> images);
+    bool HasImageList() const;
+
     void InsertItems(const std::vector<int>& itemData);
-    int InsertItem(int itemData);
+    // image: index into the image list, -1 none.
+    int InsertItem(int itemData, int image = -1);
+    void SetItemImage(int row, int image);
     void DeleteAllItems();
     void DeleteItem(int row);
     int GetItemCount() const;

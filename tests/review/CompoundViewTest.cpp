@@ -125,7 +125,8 @@ TEST_F(CompoundViewTest, HistoryRowsBarsSortAndSave)
     history->SelectRow(2);
     EXPECT_EQ(bars.GetHighlightedBar(), 2);
     // A double-click in the graph at t = 400 of 1000 picks the second row.
-    QCoreApplication::sendEvent(page.get(), new GraphMessageEvent(kGraphMsgTimeDoubleClicked, kMouseKeyLeft, 400));
+    GraphMessageEvent doubleClick(kGraphMsgTimeDoubleClicked, kMouseKeyLeft, 400);
+    QCoreApplication::sendEvent(page.get(), &doubleClick);
     EXPECT_EQ(history->GetSelectedRow(), 1);
     EXPECT_EQ(bars.GetHighlightedBar(), 1);
 
