@@ -5,9 +5,7 @@
 // Usage: bench_review_listing [benchmark options]; the files are written to a
 // temporary directory once and removed at the end.
 
-#include "data/Chromatogram.h"
-#include "integrator/Integrate.h"
-#include "integrator/SyntheticChromatogram.h"
+#include "ReviewBenchFiles.h"
 #include "review/LogListing.h"
 
 #include <benchmark/benchmark.h>
@@ -24,33 +22,6 @@ constexpr int kFiles = 10000;
 constexpr int kScreenRows = 40;
 
 std::filesystem::path g_dir;
-
-// Full analyses with samples and about a dozen peaks, spread over a year.
-void WriteFiles()
-{
-    g_dir = std::filesystem::temp_directory_path() / ("orvane-review-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(g_dir);
-    Synthetic::Run run;
-    for (int i = 0; i < 12; ++i)
-        run.peaks.push_back({ 40.0 + 60.0 * i, 10.0 + i, 1.5 + 0.1 * i, 1.2 });
-    run.noise = 0.02;
-    const Synthetic::Samples samples = Synthetic::Generate(run);
-    CChromatogram c;
-    c.SetData(
-        static_cast<int>(samples.stored.size()), samples.stored.data(), static_cast<int>(samples.stored.size()) - 1);
-    c.SetMode(1);
-    c.SetAutoMinHeight(1.0f);
-    Integrate(c);
-    CString assay = "BTEX-FIELD";
-    c.SetAssayName(assay);
-    c.SetInstrument("PX-0417");
-    for (int i = 0; i < kFiles; ++i) {
-        c.SetTime(CQuelTime(2026, 1 + i % 12, 1 + i % 28, i % 24, i % 60, 0));
-        c.SetTag(QuelFormat("WELL-%03d", i % 97));
-        c.SetDetector(i % 5 ? 1 : 0);
-        c.Save((g_dir / QuelFormat("%08d.%s", i, i % 5 ? "PID" : "ECD")).string());
-    }
-}
 
 void BM_ListingFirstScreen(benchmark::State& state)
 {
@@ -106,7 +77,7 @@ BENCHMARK(BM_ListingMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    WriteFiles();
+    g_dir = WriteReviewBenchFiles(kFiles);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ec;
