@@ -5,6 +5,7 @@
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"
 #include "print/PrinterString.h"
+#include "review/IntMethodEditDialog.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
@@ -158,6 +159,7 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
+    m_intMethodEditor = &IntMethodEditDialog::Edit;
     SetDesignSize(QSize(1000, 640));
 }
 
