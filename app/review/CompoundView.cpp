@@ -220,6 +220,10 @@ void CCompoundView::SetAutoUpdate(bool on)
 
 void CCompoundView::Refresh()
 {
+    // Events are handled while the directory is read: no second refresh then.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
     m_currentDirectory = QDir::currentPath().toStdString();
     m_directory->Fill(m_currentDirectory);
     {
@@ -247,6 +251,7 @@ void CCompoundView::Refresh()
         if (m_fileList->GetItemCount() > 0)
             m_fileList->SelectRow(0);
     }
+    m_refreshing = false;
     m_selectionChanged = false;
     BuildCompoundList();
     BuildHistory();
@@ -259,6 +264,8 @@ void CCompoundView::Refresh()
 
 int CCompoundView::ChangeDirectory(const CString& entry)
 {
+    if (m_refreshing)
+        return 0;
     const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
     QDir::setCurrent(QString::fromStdString(m_currentDirectory));
     if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
@@ -289,6 +296,8 @@ void CCompoundView::FileSelectionChanged()
 
 void CCompoundView::OnTimer()
 {
+    if (m_refreshing)
+        return;
     if (m_autoUpdate && m_watch && m_watchSignalled) {
         OpenWatch();
         QDir::setCurrent(QString::fromStdString(m_currentDirectory));

@@ -99,6 +99,7 @@ private:
     int m_countdown = 0;
     bool m_autoUpdate = false;
     bool m_watchSignalled = false;
+    bool m_refreshing = false;
     bool m_initialised = false;
     bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_fileWidths;

@@ -258,7 +258,8 @@ void CLogView::CloseWatch()
 
 void CLogView::OnTimer()
 {
-    if (!m_autoUpdate || !m_watch || !m_watchSignalled)
+    // While the listing is being read or sorted the change waits for the next tick.
+    if (!m_autoUpdate || !m_watch || !m_watchSignalled || m_busy)
         return;
     OpenWatch();
     QDir::setCurrent(QString::fromStdString(m_currentDirectory));
@@ -302,10 +303,11 @@ void CLogView::EnableControls(bool enable, bool withList)
 
 void CLogView::RefreshListing()
 {
-    static bool refreshing = false;
-    if (refreshing)
+    // Pending events are handled while the directory is read: a tick or a
+    // directory choice then must not start a second refresh.
+    if (m_busy)
         return;
-    refreshing = true;
+    m_busy = true;
     TakeControlValues();
     SaveIfModified();
 
@@ -331,7 +333,7 @@ void CLogView::RefreshListing()
         const QSignalBlocker block(m_list);
         m_list->SetAllItemData(std::move(order));
     }
-    refreshing = false;
+    m_busy = false;
     if (m_sortColumn >= 0)
         SortBy(m_sortColumn);
 
@@ -457,6 +459,8 @@ void CLogView::ShowControlValues()
 
 int CLogView::ChangeDirectory(const CString& entry)
 {
+    if (m_busy)
+        return 0;
     const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
     QDir::setCurrent(QString::fromStdString(m_currentDirectory));
     if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
@@ -475,11 +479,17 @@ void CLogView::SortBy(int column)
     m_sortColumn = column;
     std::vector<int> order = m_list->GetAllItemData();
     const int selectedEntry = m_list->GetItemData(m_list->GetSelectedRow());
+    if (m_busy)
+        return;
     bool sorted;
     {
+        // The listing must not be rebuilt under the sort while the progress
+        // dialog handles events.
+        m_busy = true;
         BusyScope busy;
         FileProgress progress(this, QStringLiteral("Reading the analyses..."));
         sorted = m_listing.Sort(order, column, [&progress](int done, int total) { return progress.Step(done, total); });
+        m_busy = false;
     }
     if (!sorted) {
         m_list->RefreshTexts();

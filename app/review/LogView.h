@@ -121,6 +121,7 @@ private:
     int m_sortColumn = -1;
     bool m_autoUpdate = false;
     bool m_watchSignalled = false;
+    bool m_busy = false; // reading or sorting the listing
     bool m_initialised = false;
     bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
