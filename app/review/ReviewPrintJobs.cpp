@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -20,27 +22,48 @@ ReviewPrintJobs::ReviewPrintJobs(QObject* parent)
 
 ReviewPrintJobs::~ReviewPrintJobs()
 {
-    for (QThread* thread : m_threads) {
-        thread->wait();
-        delete thread;
-        UiServices().EndBusy();
+    for (Job& job : m_jobs) {
+        job.thread->wait();
+        delete job.thread;
+        if (*job.busy)
+            UiServices().EndBusy();
     }
 }
 
-void ReviewPrintJobs::Run(std::function<void()> job)
+void ReviewPrintJobs::Run(std::function<void(CPrinterDC& printer)> job)
 {
-    QThread* thread = QThread::create(std::move(job));
-    m_threads.push_back(thread);
-    UiServices().BeginBusy();
+    // The wait cursor shows from the moment the job is open, not over the
+    // print dialog.
+    auto busy = std::make_shared<bool>(false);
+    QPointer<ReviewPrintJobs> self(this);
+    QThread* thread = QThread::create([job = std::move(job), busy, self] {
+        CPrinterDC printer;
+        if (!printer.Start(1))
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [busy, self] {
+                if (!self)
+                    return;
+                *busy = true;
+                UiServices().BeginBusy();
+            },
+            Qt::QueuedConnection);
+        job(printer);
+        printer.Stop();
+    });
+    m_jobs.push_back({ thread, busy });
     connect(
         thread, &QThread::finished, this,
         [this, thread] {
-            auto it = std::find(m_threads.begin(), m_threads.end(), thread);
-            if (it == m_threads.end())
+            auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [thread](const Job& j) { return j.thread == thread; });
+            if (it == m_jobs.end())
                 return;
-            m_threads.erase(it);
+            const bool busy = *it->busy;
+            m_jobs.erase(it);
             thread->deleteLater();
-            UiServices().EndBusy();
+            if (busy)
+                UiServices().EndBusy();
             emit JobFinished();
         },
         Qt::QueuedConnection);
@@ -68,51 +91,39 @@ void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis)
 void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis)
 {
     auto copy = std::make_shared<CChromatogram>(analysis);
-    Run([copy] {
-        CPrinterDC printer;
-        if (!printer.Start(1))
-            return;
-        RunAnalysis(printer, *copy);
-        printer.Stop();
-    });
+    Run([copy](CPrinterDC& printer) { RunAnalysis(printer, *copy); });
 }
 
 void ReviewPrintJobs::PrintLog(std::vector<LogListEntry> entries)
 {
     auto copy = std::make_shared<std::vector<LogListEntry>>(std::move(entries));
-    Run([copy] {
-        CPrinterDC printer;
-        if (!printer.Start(1))
-            return;
+    Run([copy](CPrinterDC& printer) {
         printer.SetTitle(ReviewReports::LogTitle());
         printer.StartNewPage();
         // No message boxes off the window thread: a file that cannot be read
         // prints "?" in its cells.
         ReviewReports::PrintLog(printer, *copy, false);
         printer.EndPage();
-        printer.Stop();
     });
 }
 
 void ReviewPrintJobs::PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows)
 {
     auto copy = std::make_shared<std::vector<CompoundHistoryRow>>(std::move(rows));
-    Run([copy, compound] {
-        CPrinterDC printer;
-        if (!printer.Start(1))
-            return;
+    Run([copy, compound](CPrinterDC& printer) {
         printer.SetTitle(ReviewReports::CompoundTitle(compound));
         printer.StartNewPage();
         ReviewReports::PrintCompound(printer, *copy);
         printer.EndPage();
-        printer.Stop();
     });
 }
 
 bool ReviewPrintJobs::WaitForAll(int ms)
 {
     QDeadlineTimer deadline(ms);
-    while (!m_threads.empty() && !deadline.hasExpired())
+    while (!m_jobs.empty() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return m_threads.empty();
+        QThread::msleep(2);
+    }
+    return m_jobs.empty();
 }

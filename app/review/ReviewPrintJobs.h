@@ -1,7 +1,7 @@
 #pragma once
 // ReviewPrintJobs: runs the review reports, each on a worker thread of its
 // own with its own copy of what it prints, so that the window stays usable
-// while the printer works. The wait cursor shows while a job runs.
+// while the printer works. The wait cursor shows while an opened job prints.
 
 #include "data/Chromatogram.h"
 #include "review/CompoundHistoryRow.h"
@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CPrinterDC;
@@ -28,7 +29,7 @@ public:
     void PrintLog(std::vector<LogListEntry> entries);
     void PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows);
 
-    int GetRunningCount() const { return static_cast<int>(m_threads.size()); }
+    int GetRunningCount() const { return static_cast<int>(m_jobs.size()); }
     // Runs the event loop until every job ended or ms passed; true when all ended.
     bool WaitForAll(int ms);
 
@@ -39,7 +40,14 @@ signals:
     void JobFinished();
 
 private:
-    void Run(std::function<void()> job);
+    struct Job
+    {
+        QThread* thread;
+        std::shared_ptr<bool> busy; // the wait cursor is shown for the job
+    };
+    // Opens a job on a worker thread and, when one was opened, runs job on
+    // its printer and ends it.
+    void Run(std::function<void(CPrinterDC& printer)> job);
 
-    std::vector<QThread*> m_threads;
+    std::vector<Job> m_jobs;
 };

@@ -70,8 +70,9 @@ TEST_F(ReviewPdfTest, LogAndAnalysisReports)
     page.OnInitialUpdate();
 
     page.PrintLogReport();
-    EXPECT_EQ(m_ui.busyDepth, 1);
+    EXPECT_EQ(page.GetPrintJobs()->GetRunningCount(), 1);
     ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    EXPECT_EQ(m_ui.busyCount, 1); // the wait cursor showed while it printed
     EXPECT_EQ(m_ui.busyDepth, 0);
     QStringList lines = PdfLines();
     const int title = IndexOf(lines, QStringLiteral("Orvane Log Report"));
@@ -133,7 +134,7 @@ TEST_F(ReviewPdfTest, NoJobPrintsNothingAndEnds)
     jobs.PrintLog({});
     jobs.PrintCompound("Benzene", {});
     ASSERT_TRUE(jobs.WaitForAll(30000));
-    EXPECT_EQ(m_ui.busyDepth, 0);
+    EXPECT_EQ(m_ui.busyCount, 0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(m_out.File("no/such/dir/x.pdf"))));
 }
 
