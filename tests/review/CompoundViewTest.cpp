@@ -143,6 +143,21 @@ TEST_F(CompoundViewTest, HistoryRowsBarsSortAndSave)
     EXPECT_EQ(lines[2], "\"Apr 01, 26\",08:15,     SOUTH,  1.50 PPM,   7.000,    60.0,VOC,PID,Sample");
 }
 
+TEST_F(CompoundViewTest, AutoUpdateListsANewFileOnTheNextTick)
+{
+    auto page = MakePage();
+    page->SetAutoUpdate(true);
+    ReviewAnalysis spec;
+    ASSERT_TRUE(WriteReviewAnalysis(Data("4.ECD"), spec));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            page->OnTimer();
+            return page->GetFileList()->GetItemCount() == 3;
+        },
+        5000));
+    EXPECT_EQ(page->GetFileList()->GetItemText(2, 0), "4.ECD");
+}
+
 TEST_F(CompoundViewTest, PersistedValuesUseTheirNames)
 {
     {
