@@ -147,8 +147,8 @@ TEST_F(CompoundViewTest, AutoUpdateListsANewFileOnTheNextTick)
 {
     auto page = MakePage();
     page->SetAutoUpdate(true);
-    ReviewAnalysis spec;
-    ASSERT_TRUE(WriteReviewAnalysis(Data("4.ECD"), spec));
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(Data("4.ECD"), fields));
     EXPECT_TRUE(WaitUntil(
         [&] {
             page->OnTimer();

@@ -85,9 +85,9 @@ class LogIntMethodTest : public ReviewPageTest
 
 TEST_F(LogIntMethodTest, OkStoresTheMethodAndReintegrates)
 {
-    ReviewAnalysis spec;
-    spec.peaks = { { "Benzene", 1, 10, 2 } };
-    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), spec));
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 1, 10, 2 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
     CGravikDoc doc;
     CLogView page;
     page.Create(nullptr, QRect(0, 0, 1000, 640), 335, &doc);

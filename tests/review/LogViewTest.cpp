@@ -45,11 +45,11 @@ protected:
     }
     void WriteThree()
     {
-        ReviewAnalysis spec;
-        spec.peaks = { { "Benzene", 1, 10, 2 } };
-        ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), spec));
-        spec.time = CQuelTime(2026, 1, 20, 9, 0, 0);
-        ASSERT_TRUE(WriteReviewAnalysis(Data("B.PID"), spec));
+        ReviewAnalysis fields;
+        fields.peaks = { { "Benzene", 1, 10, 2 } };
+        ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
+        fields.time = CQuelTime(2026, 1, 20, 9, 0, 0);
+        ASSERT_TRUE(WriteReviewAnalysis(Data("B.PID"), fields));
         ASSERT_TRUE(WriteReviewVoc(Data("C.VOC"), 4));
     }
 };
@@ -172,8 +172,8 @@ TEST_F(LogViewTest, AutoUpdatePicksUpANewFile)
     page->GetList()->SelectRow(1);
     QTest::qWait(CLogView::kTimerMs + 700);
     EXPECT_EQ(page->GetCurrentFile(), Data("B.PID"));
-    ReviewAnalysis spec;
-    ASSERT_TRUE(WriteReviewAnalysis(Data("D.PID"), spec));
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(Data("D.PID"), fields));
     EXPECT_TRUE(WaitUntil([&] { return page->GetList()->GetItemCount() == 4; }, CLogView::kTimerMs * 3));
     page->SetAutoUpdate(false);
     EXPECT_FALSE(page->IsWatching());

@@ -30,23 +30,23 @@ struct ReviewAnalysis
     std::vector<ReviewPeak> peaks;
 };
 
-inline CChromatogram MakeReviewAnalysis(const ReviewAnalysis& spec)
+inline CChromatogram MakeReviewAnalysis(const ReviewAnalysis& fields)
 {
     CChromatogram c;
-    CString assay = spec.assay;
+    CString assay = fields.assay;
     c.SetAssayName(assay);
-    c.SetTag(spec.tag);
-    c.SetInstrument(spec.instrument);
-    c.SetTime(spec.time);
-    c.SetColumn(spec.column);
-    c.SetDetector(spec.detector);
-    c.SetChannel(spec.channel);
+    c.SetTag(fields.tag);
+    c.SetInstrument(fields.instrument);
+    c.SetTime(fields.time);
+    c.SetColumn(fields.column);
+    c.SetDetector(fields.detector);
+    c.SetChannel(fields.channel);
     std::vector<int32_t> samples(600);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int32_t>(5000 + (i % 50 == 25 ? 400000 : 0));
     c.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
     float t = 20;
-    for (const ReviewPeak& p : spec.peaks) {
+    for (const ReviewPeak& p : fields.peaks) {
         CPeak peak;
         peak.SetName(p.name);
         peak.SetConcentration(p.concentration);
@@ -59,14 +59,14 @@ inline CChromatogram MakeReviewAnalysis(const ReviewAnalysis& spec)
         t += 10;
         c.AddPeak(peak);
     }
-    if (!spec.notes.empty())
-        c.SetNotes(spec.notes);
+    if (!fields.notes.empty())
+        c.SetNotes(fields.notes);
     return c;
 }
 
-inline bool WriteReviewAnalysis(const std::string& path, const ReviewAnalysis& spec)
+inline bool WriteReviewAnalysis(const std::string& path, const ReviewAnalysis& fields)
 {
-    CChromatogram c = MakeReviewAnalysis(spec);
+    CChromatogram c = MakeReviewAnalysis(fields);
     return c.Save(path) == 1;
 }
 

@@ -41,13 +41,13 @@ std::vector<CString> Cells(LogListEntry& entry)
 TEST(LogListEntryTest, AnalysisCellsFollowTheirFormats)
 {
     TempDir dir;
-    ReviewAnalysis spec;
-    spec.column = 1;
-    spec.detector = 0;
-    spec.channel = 1;
+    ReviewAnalysis fields;
+    fields.column = 1;
+    fields.detector = 0;
+    fields.channel = 1;
     for (int i = 0; i < 300; ++i)
-        spec.peaks.push_back({ "Benzene", 1, 1, 1 });
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("RUN1.ECD"), spec));
+        fields.peaks.push_back({ "Benzene", 1, 1, 1 });
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("RUN1.ECD"), fields));
 
     LogListEntry entry(dir.File("RUN1.ECD"));
     EXPECT_FALSE(entry.IsRead());
@@ -60,10 +60,10 @@ TEST(LogListEntryTest, AnalysisCellsFollowTheirFormats)
 TEST(LogListEntryTest, AlarmPeakSetsTheAlarmStatus)
 {
     TempDir dir;
-    ReviewAnalysis spec;
-    spec.peaks
+    ReviewAnalysis fields;
+    fields.peaks
         = { { "Benzene", 1, 1, 1 }, { "Toluene", 9, 1, 1, CPeak::kAlarm2 }, { "Xylene", 9, 1, 1, CPeak::kAlarm } };
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.PID"), spec));
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.PID"), fields));
     LogListEntry entry(dir.File("A.PID"));
     EXPECT_EQ(entry.GetColumnText(9), "   ALARM");
     EXPECT_EQ(entry.alarmPeak.GetName(), "Toluene");
@@ -108,10 +108,10 @@ TEST(LogListEntryTest, FilesThatAreNotRecordsGetRowsThatSaySo)
 TEST(LogListingTest, FillListsByDisplayModeWithoutReading)
 {
     TempDir dir;
-    ReviewAnalysis spec;
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("B.PID"), spec));
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.ECD"), spec));
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("a.pid"), spec));
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("B.PID"), fields));
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.ECD"), fields));
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("a.pid"), fields));
     ASSERT_TRUE(WriteReviewVoc(dir.File("C.VOC"), 1));
     WriteBytes(dir.File("notes.txt"), "x");
 
@@ -135,7 +135,7 @@ TEST(LogListingTest, FillListsByDisplayModeWithoutReading)
 TEST(LogListingTest, SortComparesCellTextsThenPaths)
 {
     TempDir dir;
-    ReviewAnalysis spec;
+    ReviewAnalysis fields;
     const struct
     {
         const char* name;
@@ -143,9 +143,9 @@ TEST(LogListingTest, SortComparesCellTextsThenPaths)
         const char* tag;
     } files[] = { { "1.PID", 1, "b" }, { "2.PID", 4, "B" }, { "3.PID", 1, "a" }, { "4.PID", 12, "c" } };
     for (const auto& f : files) {
-        spec.time = CQuelTime(2026, f.month, 10, 8, 0, 0);
-        spec.tag = f.tag;
-        ASSERT_TRUE(WriteReviewAnalysis(dir.File(f.name), spec));
+        fields.time = CQuelTime(2026, f.month, 10, 8, 0, 0);
+        fields.tag = f.tag;
+        ASSERT_TRUE(WriteReviewAnalysis(dir.File(f.name), fields));
     }
     LogListing listing;
     listing.Fill(dir.Path().string(), "GC");
@@ -170,9 +170,9 @@ TEST(LogListingTest, SortComparesCellTextsThenPaths)
 TEST(LogListingTest, SortStopsWhenProgressSaysSo)
 {
     TempDir dir;
-    ReviewAnalysis spec;
+    ReviewAnalysis fields;
     for (const char* name : { "1.PID", "2.PID", "3.PID" })
-        ASSERT_TRUE(WriteReviewAnalysis(dir.File(name), spec));
+        ASSERT_TRUE(WriteReviewAnalysis(dir.File(name), fields));
     LogListing listing;
     listing.Fill(dir.Path().string(), "GC");
     std::vector<int> order = { 2, 1, 0 };
@@ -199,10 +199,10 @@ TEST(LogListingTest, LogFileQuotesFieldsThatWouldBreakARow)
         EXPECT_EQ(LogListing::LogFileLine({ c.field, "x" }), c.written + ",x\n") << c.field;
 
     TempDir dir;
-    ReviewAnalysis spec;
-    spec.tag = "N,1";
-    spec.assay = "Q\"A";
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("R.PID"), spec));
+    ReviewAnalysis fields;
+    fields.tag = "N,1";
+    fields.assay = "Q\"A";
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("R.PID"), fields));
     LogListing listing;
     listing.Fill(dir.Path().string(), "GC");
     ASSERT_EQ(LogListing::SaveLogFile(dir.File("out.LOG"), listing.Entries()), 1);
@@ -318,9 +318,9 @@ TEST(CompoundHistoryDataTest, BarsFitAndHighlight)
 TEST(ReviewReportsTest, LogReportLines)
 {
     TempDir dir;
-    ReviewAnalysis spec;
-    spec.peaks = { { "Benzene", 1, 1, 1, CPeak::kAlarm } };
-    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.PID"), spec));
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 1, 1, 1, CPeak::kAlarm } };
+    ASSERT_TRUE(WriteReviewAnalysis(dir.File("A.PID"), fields));
     ASSERT_TRUE(WriteReviewVoc(dir.File("B.VOC"), 3, 1));
     std::vector<LogListEntry> entries = { LogListEntry(dir.File("A.PID")), LogListEntry(dir.File("B.VOC")) };
     CPrinterString printer;

@@ -60,10 +60,10 @@ protected:
 
 TEST_F(ReviewPdfTest, LogAndAnalysisReports)
 {
-    ReviewAnalysis spec;
-    spec.notes = "Upwind of the tank farm";
-    spec.peaks = { { "Benzene", 1.25f, 30, 5, CPeak::kAlarm }, { "Toluene", 0.4f, 12, 2 } };
-    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), spec));
+    ReviewAnalysis fields;
+    fields.notes = "Upwind of the tank farm";
+    fields.peaks = { { "Benzene", 1.25f, 30, 5, CPeak::kAlarm }, { "Toluene", 0.4f, 12, 2 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
     ASSERT_TRUE(WriteReviewVoc(Data("B.VOC"), 7.5f));
     CLogView page;
     page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
@@ -99,12 +99,12 @@ TEST_F(ReviewPdfTest, LogAndAnalysisReports)
 
 TEST_F(ReviewPdfTest, CompoundReport)
 {
-    ReviewAnalysis spec;
-    spec.peaks = { { "Benzene", 0.5f, 20, 4 } };
-    ASSERT_TRUE(WriteReviewAnalysis(Data("1.PID"), spec));
-    spec.time = CQuelTime(2026, 3, 6, 10, 0, 0);
-    spec.peaks = { { "Benzene", 3, 90, 8 } };
-    ASSERT_TRUE(WriteReviewAnalysis(Data("2.PID"), spec));
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 0.5f, 20, 4 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("1.PID"), fields));
+    fields.time = CQuelTime(2026, 3, 6, 10, 0, 0);
+    fields.peaks = { { "Benzene", 3, 90, 8 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("2.PID"), fields));
     CCompoundView page;
     page.Create(nullptr, QRect(0, 0, 1000, 640), 336, nullptr);
     page.OnInitialUpdate();
