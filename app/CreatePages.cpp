@@ -3,6 +3,8 @@
 
 #include "CreatePages.h"
 
+#include "review/CompoundView.h"
+#include "review/LogView.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
@@ -23,6 +25,12 @@ CQuelFormView* CreatePage(int tab)
             [] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); }, [] { return AfxGetLink().IsOpen(); });
         return assay;
     }
+
+    // The review pages.
+    if (info.kind == PageKindLog)
+        return new CLogView(info.templateId);
+    if (info.kind == PageKindCompound)
+        return new CCompoundView(info.templateId);
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;

@@ -13,6 +13,8 @@
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
 #include "graph/StatusBlock.h"
+#include "review/ReviewDemoData.h"
+#include "review/ReviewScreenshots.h"
 #include "data/TimeAxis.h"
 
 #include "quelio/AtomicFile.h"
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -153,6 +156,16 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
         ok = Save(frame->grab(), file) && ok;
     }
     view->setCurrentIndex(0);
+
+    // The review pages over a directory of demonstration analyses.
+    QTemporaryDir reviewData;
+    if (reviewData.isValid() && WriteReviewDemoData(reviewData.path().toStdString()) > 0)
+        ok = SaveReviewScreenshots(frame, view, reviewData.path(), QFile::decodeName(dir.c_str()),
+                 [](const QPixmap& picture, const QString& file) {
+                     return SaveScreenshotPicture(picture, QFile::encodeName(file).toStdString());
+                 })
+            && ok;
+
     for (QAction* item : frame->menuBar()->actions()) {
         QMenu* menu = item->menu();
         if (!menu)

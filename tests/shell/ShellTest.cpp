@@ -544,6 +544,7 @@ TEST(QtUiServicesTest, AMessageOutlivesTheSplashThatWasActive)
     EXPECT_TRUE(answered);
     QApplication::processEvents();
     EXPECT_TRUE(splash.isNull());
+}
 
 namespace {
 

@@ -1,0 +1,528 @@
+#include "review/CompoundView.h"
+
+#include "graph/GraphMessageEvent.h"
+#include "graph/GraphWindow.h"
+#include "link/startup/SettingsStore.h"
+#include "review/CompoundHistory.h"
+#include "review/ReviewCommands.h"
+#include "review/ReviewDirectory.h"
+#include "review/ReviewListCtrl.h"
+#include "review/ReviewPrintJobs.h"
+#include "services/UiServices.h"
+#include "shell/CommandMenus.h"
+#include "shell/ShellCommands.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+
+#include <numeric>
+
+namespace {
+
+constexpr int kFileListId = 1002;
+constexpr int kHistoryListId = 1003;
+
+CString FileWidthName(int column)
+{
+    return CString("DirColumWidth-") + LogListEntry::HeaderText(column);
+}
+
+CString HistoryWidthName(int column)
+{
+    return CString("HistoryColumWidth-") + CompoundHistoryRow::HeaderText(column);
+}
+
+} // namespace
+
+CCompoundView::CCompoundView(int templateId, QWidget* parent)
+    : CQuelFormView(templateId, parent)
+{
+    SetPageKind(PageKindCompound);
+    m_fileWidths.fill(-1);
+    m_historyWidths.fill(-1);
+    m_currentDirectory = QDir::currentPath().toStdString();
+    ReadSettings();
+
+    m_dirLabel = new QLabel(this);
+    m_dirLabel->setMinimumWidth(160);
+    m_dirList = new QListWidget(this);
+    m_dirList->setMaximumWidth(220);
+    m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
+    connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
+        [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
+
+    m_fileList = new ReviewListCtrl(kFileListId, true, this);
+    m_fileList->SetTextCallback([this](int entry, int column) { return FileText(entry, column); });
+    connect(m_fileList, &ReviewListCtrl::RowSelected, this, [this](int, int) { FileSelectionChanged(); });
+    connect(
+        m_fileList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FileSelectionChanged(); });
+    connect(m_fileList, &ReviewListCtrl::HeaderClicked, this, &CCompoundView::SortFiles);
+
+    m_combo = new QComboBox(this);
+    m_combo->setMinimumWidth(180);
+    connect(m_combo, &QComboBox::activated, this,
+        [this](int index) { ChooseCompound(m_combo->itemText(index).toStdString()); });
+
+    m_historyList = new ReviewListCtrl(kHistoryListId, false, this);
+    m_historyList->SetTextCallback([this](int row, int column) { return HistoryText(row, column); });
+    connect(m_historyList, &ReviewListCtrl::RowSelected, this, [this](int row, int) { HistoryRowSelected(row); });
+    connect(m_historyList, &ReviewListCtrl::HeaderClicked, this, &CCompoundView::SortHistory);
+
+    m_graphFrame = new QFrame(this);
+    m_graphFrame->setFrameShape(QFrame::StyledPanel);
+    auto* graphLayout = new QVBoxLayout(m_graphFrame);
+    graphLayout->setContentsMargins(2, 2, 2, 2);
+
+    auto* historyBox = new QWidget(this);
+    auto* historyLayout = new QVBoxLayout(historyBox);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* comboRow = new QHBoxLayout;
+    comboRow->addWidget(new QLabel(QStringLiteral("Compound:"), this));
+    comboRow->addWidget(m_combo);
+    comboRow->addStretch();
+    historyLayout->addLayout(comboRow);
+    historyLayout->addWidget(m_historyList);
+    m_lower = new QSplitter(Qt::Horizontal, this);
+    m_lower->addWidget(historyBox);
+    m_lower->addWidget(m_graphFrame);
+    m_lower->setStretchFactor(0, 3);
+    m_lower->setStretchFactor(1, 2);
+    m_upper = new QSplitter(Qt::Vertical, this);
+    m_upper->addWidget(m_fileList);
+    m_upper->addWidget(m_lower);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->addWidget(m_dirLabel, 0, 0);
+    grid->addWidget(m_dirList, 1, 0);
+    grid->addWidget(m_upper, 0, 1, 2, 1);
+    grid->setColumnStretch(1, 1);
+
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &CCompoundView::OnTimer);
+    m_printJobs = new ReviewPrintJobs(this);
+    SetDesignSize(QSize(1000, 640));
+}
+
+CCompoundView::~CCompoundView()
+{
+    m_timer.stop();
+    CloseWatch();
+    WriteSettings();
+}
+
+void CCompoundView::ReadSettings()
+{
+    CSettingsStore store;
+    CString directory;
+    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory)
+        && QDir(QString::fromStdString(directory)).exists())
+        m_currentDirectory = directory;
+    int autoUpdate = 0;
+    if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
+        m_autoUpdate = autoUpdate != 0;
+    for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
+        int width = 0;
+        if (store.ReadNumber(kSettingsKey, FileWidthName(i), width) && width > 0 && width < 4000)
+            m_fileWidths[static_cast<size_t>(i)] = width;
+    }
+    for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i) {
+        int width = 0;
+        if (store.ReadNumber(kSettingsKey, HistoryWidthName(i), width) && width > 0 && width < 4000)
+            m_historyWidths[static_cast<size_t>(i)] = width;
+    }
+}
+
+void CCompoundView::WriteSettings()
+{
+    if (!m_writeSettings)
+        return;
+    CSettingsStore store;
+    store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
+    store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
+    for (int i = 0; i < m_fileList->GetColumnCount(); ++i)
+        store.WriteNumber(kSettingsKey, FileWidthName(i), m_fileList->GetColumnWidthPx(i));
+    for (int i = 0; i < m_historyList->GetColumnCount(); ++i)
+        store.WriteNumber(kSettingsKey, HistoryWidthName(i), m_historyList->GetColumnWidthPx(i));
+}
+
+void CCompoundView::OnInitialUpdate()
+{
+    if (m_initialised)
+        return;
+    m_graph = new GraphWindow(m_graphFrame);
+    m_graph->setObjectName(QStringLiteral("AnalysisGraph"));
+    m_graph->SetData(&m_data);
+    m_graph->SetOwner(this);
+    m_graphFrame->layout()->addWidget(m_graph);
+    AttachGraph(m_graph);
+    for (int i = 0; i < LogListEntry::kColumnCount; ++i)
+        m_fileList->AddColumn(LogListEntry::HeaderText(i), i, m_fileWidths[static_cast<size_t>(i)]);
+    for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i)
+        m_historyList->AddColumn(CompoundHistoryRow::HeaderText(i), i, m_historyWidths[static_cast<size_t>(i)],
+            CompoundHistoryRow::IsHeaderRightAligned(i));
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    Refresh();
+    m_timer.start();
+    if (m_autoUpdate)
+        OpenWatch();
+    m_initialised = true;
+}
+
+CString CCompoundView::FileText(int entry, int column)
+{
+    if (entry < 0 || entry >= m_files.GetCount())
+        return CString();
+    return m_files.At(entry).GetColumnText(column);
+}
+
+CString CCompoundView::HistoryText(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return CString();
+    return m_rows[static_cast<size_t>(row)].GetColumnText(column);
+}
+
+void CCompoundView::OpenWatch()
+{
+    if (!m_watch) {
+        m_watch = new QFileSystemWatcher(this);
+        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchSignalled = true; });
+    }
+    if (!m_watch->directories().isEmpty())
+        m_watch->removePaths(m_watch->directories());
+    m_watch->addPath(QString::fromStdString(m_currentDirectory));
+    m_watchSignalled = false;
+}
+
+void CCompoundView::CloseWatch()
+{
+    delete m_watch;
+    m_watch = nullptr;
+    m_watchSignalled = false;
+}
+
+void CCompoundView::SetAutoUpdate(bool on)
+{
+    m_autoUpdate = on;
+    if (on)
+        OpenWatch();
+    else
+        CloseWatch();
+}
+
+void CCompoundView::Refresh()
+{
+    // Events are handled while the directory is read: no second refresh then.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_currentDirectory = QDir::currentPath().toStdString();
+    m_directory->Fill(m_currentDirectory);
+    {
+        const QSignalBlocker block(m_fileList);
+        const QSignalBlocker blockSelection(m_fileList->selectionModel());
+        m_fileList->DeleteAllItems();
+    }
+    m_files.RemoveAll();
+    int pumped = 0;
+    auto pump = [&pumped](int, int) {
+        if (++pumped % 16 == 0)
+            CQuelFormView::PumpMessage();
+        return true;
+    };
+    m_files.AddFiles(m_currentDirectory, ".PID", pump);
+    m_files.AddFiles(m_currentDirectory, ".ECD", pump);
+    std::vector<int> order(static_cast<size_t>(m_files.GetCount()));
+    std::iota(order.begin(), order.end(), 0);
+    if (m_sortColumn >= 0)
+        m_files.Sort(order, m_sortColumn);
+    {
+        const QSignalBlocker block(m_fileList);
+        const QSignalBlocker blockSelection(m_fileList->selectionModel());
+        m_fileList->SetAllItemData(std::move(order));
+        if (m_fileList->GetItemCount() > 0)
+            m_fileList->SelectRow(0);
+    }
+    m_refreshing = false;
+    m_selectionChanged = false;
+    BuildCompoundList();
+    BuildHistory();
+    if (m_graph)
+        m_graph->Update();
+    // The first row's selection is taken in like any other: the compounds
+    // follow once it has settled.
+    FileSelectionChanged();
+}
+
+int CCompoundView::ChangeDirectory(const CString& entry)
+{
+    if (m_refreshing)
+        return 0;
+    const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
+        return 0;
+    m_currentDirectory = QDir::currentPath().toStdString();
+    m_sortColumn = -1;
+    if (m_autoUpdate)
+        OpenWatch();
+    Refresh();
+    return 1;
+}
+
+void CCompoundView::FileSelectionChanged()
+{
+    for (int row = 0; row < m_fileList->GetItemCount(); ++row) {
+        const int entry = m_fileList->GetItemData(row);
+        if (entry < 0 || entry >= m_files.GetCount())
+            continue;
+        const int selected = m_fileList->IsRowSelected(row) ? 1 : 0;
+        LogListEntry& e = m_files.At(entry);
+        if (e.selected != selected) {
+            e.selected = selected;
+            m_selectionChanged = true;
+            m_countdown = kSettleTicks;
+        }
+    }
+}
+
+void CCompoundView::OnTimer()
+{
+    if (m_refreshing)
+        return;
+    if (m_autoUpdate && m_watch && m_watchSignalled) {
+        OpenWatch();
+        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        Refresh();
+        return;
+    }
+    if (!m_selectionChanged)
+        return;
+    if (m_countdown > 0) {
+        --m_countdown;
+        return;
+    }
+    m_selectionChanged = false;
+    BuildCompoundList();
+    BuildHistory();
+}
+
+void CCompoundView::BuildCompoundList()
+{
+    BusyScope busy;
+    const QString previous = QString::fromStdString(m_compound);
+    m_combo->clear();
+    for (const CString& name : CompoundHistory::CompoundNames(m_files.Entries()))
+        m_combo->addItem(QString::fromStdString(name));
+    // The compound followed so far stays chosen while the files still have it.
+    m_combo->setCurrentIndex(m_combo->findText(previous));
+}
+
+void CCompoundView::ChooseCompound(const CString& name)
+{
+    const int index = m_combo->findText(QString::fromStdString(name));
+    if (index >= 0)
+        m_combo->setCurrentIndex(index);
+    BuildHistory();
+    UpdateDocumentTitle();
+}
+
+void CCompoundView::BuildHistory()
+{
+    BusyScope busy;
+    {
+        const QSignalBlocker block(m_historyList);
+        m_historyList->DeleteAllItems();
+    }
+    m_rows.clear();
+    if (m_combo->currentIndex() < 0) {
+        m_compound.clear();
+    } else {
+        m_compound = m_combo->currentText().toStdString();
+        m_rows = CompoundHistory::Build(m_files.Entries(), m_compound);
+    }
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    {
+        const QSignalBlocker block(m_historyList);
+        m_historyList->SetAllItemData(std::move(order));
+        if (!m_rows.empty())
+            m_historyList->SelectRow(0);
+    }
+    BuildBars();
+}
+
+void CCompoundView::BuildBars()
+{
+    std::vector<float> concentrations;
+    for (int row = 0; row < m_historyList->GetItemCount(); ++row)
+        concentrations.push_back(m_rows[static_cast<size_t>(m_historyList->GetItemData(row))].concentration);
+    // The graph is fitted to the bars after each build.
+    m_data.SetBars(concentrations, true);
+    if (m_graph)
+        m_graph->Update();
+}
+
+void CCompoundView::HistoryRowSelected(int row)
+{
+    m_data.HighlightBar(row);
+    if (m_graph)
+        m_graph->Update();
+}
+
+void CCompoundView::SortFiles(int column)
+{
+    if (column < 0 || column >= LogListEntry::kColumnCount)
+        return;
+    m_sortColumn = column;
+    std::vector<int> order = m_fileList->GetAllItemData();
+    {
+        BusyScope busy;
+        m_files.Sort(order, column);
+    }
+    const QSignalBlocker block(m_fileList);
+    const QSignalBlocker blockSelection(m_fileList->selectionModel());
+    m_fileList->SetAllItemData(order);
+    // The selection follows the entries.
+    QItemSelection selection;
+    for (int row = 0; row < static_cast<int>(order.size()); ++row)
+        if (m_files.At(order[static_cast<size_t>(row)]).selected)
+            selection.select(
+                m_fileList->model()->index(row, 0), m_fileList->model()->index(row, LogListEntry::kColumnCount - 1));
+    m_fileList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void CCompoundView::SortHistory(int column)
+{
+    if (column < 0 || column >= CompoundHistoryRow::kColumnCount)
+        return;
+    {
+        const QSignalBlocker block(m_historyList);
+        m_historyList->SetAllItemData(CompoundHistory::SortOrder(m_rows, column));
+    }
+    BuildBars();
+}
+
+void CCompoundView::SaveHistory()
+{
+    if (m_rows.empty())
+        return;
+    const bool watching = m_watch != nullptr;
+    CloseWatch();
+    CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
+    if (!path.empty()) {
+        if (ReviewFileName(path).Find('.') < 0)
+            path += ".LOG";
+        if (!CompoundHistory::SaveHistoryFile(path, m_rows))
+            UiServices().Show("File could not be opened/created!", CString(), IUiServices::Exclamation);
+    }
+    if (watching)
+        OpenWatch();
+}
+
+void CCompoundView::PrintReport()
+{
+    if (!m_rows.empty())
+        m_printJobs->PrintCompound(m_compound, m_rows);
+}
+
+void CCompoundView::customEvent(QEvent* event)
+{
+    if (event->type() == GraphMessageEvent::TypeOf(kGraphMsgTimeDoubleClicked)) {
+        const auto* message = static_cast<GraphMessageEvent*>(event);
+        const int row
+            = CompoundHistoryData::RowAtTime(static_cast<float>(message->Second()), m_historyList->GetItemCount());
+        if (row >= 0)
+            m_historyList->SelectRow(row);
+        return;
+    }
+    CQuelFormView::customEvent(event);
+}
+
+void CCompoundView::AddCommands(ICommandMenus& menus)
+{
+    using namespace ReviewCommand;
+    menus.AddCommand(ShellMenu::File, ShellCommand::FileSave, "&Save");
+    menus.AddCommand(ShellMenu::File, ShellCommand::FileSaveAs, "Save &As...");
+    menus.AddCommand(ShellMenu::File, PrintLogReport, "Print &Log Report...", "Prints the listing");
+    menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
+        QKeySequence(Qt::Key_F5));
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+}
+
+int CCompoundView::OnCommand(int id)
+{
+    using namespace ReviewCommand;
+    if (m_graph && m_graph->OnCommand(id))
+        return 1;
+    switch (id) {
+    case ShellCommand::FileSave:
+    case ShellCommand::FileSaveAs:
+        SaveHistory();
+        return 1;
+    case PrintLogReport:
+        PrintReport();
+        return 1;
+    case UpdateListing:
+        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        Refresh();
+        return 1;
+    case AutoUpdate:
+        SetAutoUpdate(!m_autoUpdate);
+        return 1;
+    }
+    return CQuelFormView::OnCommand(id);
+}
+
+int CCompoundView::GetCommandState(int id, int* enabled, int* checked) const
+{
+    using namespace ReviewCommand;
+    if (m_graph && m_graph->GetCommandState(id, enabled, checked))
+        return 1;
+    *checked = 0;
+    switch (id) {
+    case ShellCommand::FileSave:
+    case ShellCommand::FileSaveAs:
+    case PrintLogReport:
+        *enabled = !m_rows.empty();
+        return 1;
+    case UpdateListing:
+        *enabled = 1;
+        return 1;
+    case AutoUpdate:
+        *enabled = 1;
+        *checked = m_autoUpdate;
+        return 1;
+    case PrintAnalysis:
+    case Reintegrate:
+    case IntegrationMethod:
+    case LabelNone:
+    case LabelNumbers:
+    case LabelNames:
+    case LabelNumbersAndNames:
+        *enabled = 0;
+        return 1;
+    }
+    return CQuelFormView::GetCommandState(id, enabled, checked);
+}
+
+void CCompoundView::showEvent(QShowEvent* event)
+{
+    CQuelFormView::showEvent(event);
+    if (m_shown)
+        return;
+    // First showing: the panes share the page in fixed proportions.
+    m_shown = true;
+    const int width = std::max(400, m_lower->width());
+    m_lower->setSizes({ width * 3 / 5, width * 2 / 5 });
+    const int height = std::max(300, m_upper->height());
+    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
+}

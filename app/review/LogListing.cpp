@@ -1,0 +1,155 @@
+#include "review/LogListing.h"
+
+#include "quelio/ArchiveFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+
+void LogListing::RemoveAt(int i)
+{
+    if (i >= 0 && i < GetCount())
+        m_entries.erase(m_entries.begin() + i);
+}
+
+int LogListing::Find(const CString& path) const
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_entries[static_cast<size_t>(i)].path == path)
+            return i;
+    return -1;
+}
+
+CString LogListing::JoinPath(const CString& directory, const CString& name)
+{
+    if (directory.empty() || directory.back() == '/' || directory.back() == '\\')
+        return directory + name;
+    return directory + "/" + name;
+}
+
+int LogListing::AddFiles(const CString& directory, const char* ext, const Progress& progress)
+{
+    namespace fs = std::filesystem;
+    std::vector<CString> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory.c_str(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        CString name = it->path().filename().string();
+        if (ReviewHasExtension(name, ext))
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    const int total = static_cast<int>(names.size());
+    for (int i = 0; i < total; ++i) {
+        Add(JoinPath(directory, names[static_cast<size_t>(i)]));
+        if (progress && !progress(i + 1, total))
+            return i + 1;
+    }
+    return total;
+}
+
+void LogListing::Fill(const CString& directory, const CString& displayMode, const Progress& progress)
+{
+    RemoveAll();
+    if (displayMode.Find("GC") >= 0) {
+        AddFiles(directory, ".PID", progress);
+        AddFiles(directory, ".ECD", progress);
+    }
+    if (displayMode.Find("TVOC") >= 0)
+        AddFiles(directory, ".VOC", progress);
+}
+
+bool LogListing::ReadAll(const std::vector<int>& order, const Progress& progress)
+{
+    std::vector<int> all;
+    const std::vector<int>* which = &order;
+    if (order.empty()) {
+        all.resize(m_entries.size());
+        std::iota(all.begin(), all.end(), 0);
+        which = &all;
+    }
+    int unread = 0;
+    for (int i : *which)
+        if (i >= 0 && i < GetCount() && !At(i).IsRead())
+            ++unread;
+    int done = 0;
+    for (int i : *which) {
+        if (i < 0 || i >= GetCount() || At(i).IsRead())
+            continue;
+        At(i).Read();
+        ++done;
+        if (progress && !progress(done, unread))
+            return false;
+    }
+    return true;
+}
+
+bool LogListing::Sort(std::vector<int>& order, int column, const Progress& progress)
+{
+    if (!ReadAll(order, progress))
+        return false;
+    // Each key is made once; the comparisons then only compare texts.
+    std::vector<CString> keys(m_entries.size());
+    for (int i : order)
+        if (i >= 0 && i < GetCount())
+            keys[static_cast<size_t>(i)] = At(i).GetColumnText(column);
+    auto less = [&](int a, int b) {
+        // Indexes outside the listing compare equal to everything.
+        if (a < 0 || b < 0 || a >= GetCount() || b >= GetCount())
+            return false;
+        int c = keys[static_cast<size_t>(a)].CompareNoCase(keys[static_cast<size_t>(b)].c_str());
+        if (c == 0)
+            c = At(a).path.CompareNoCase(At(b).path.c_str());
+        return c < 0;
+    };
+    std::stable_sort(order.begin(), order.end(), less);
+    return true;
+}
+
+CString LogListing::LogFileLine(const std::vector<CString>& fields)
+{
+    CString line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            line += ',';
+        const CString& f = fields[i];
+        if (f.find_first_of(",\"\r\n") == CString::npos) {
+            line += f;
+            continue;
+        }
+        line += '"';
+        for (char c : f) {
+            if (c == '"')
+                line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    line += '\n';
+    return line;
+}
+
+int LogListing::SaveLogFile(const CString& path, std::vector<LogListEntry>& entries, const std::vector<int>& order)
+{
+    CArchiveFile file;
+    if (!file.Open(path.c_str(), CArchiveFile::modeCreate | CArchiveFile::modeWrite))
+        return 0;
+    auto writeEntry = [&](LogListEntry& entry) {
+        std::vector<CString> fields;
+        for (int col = 1; col < LogListEntry::kColumnCount; ++col)
+            fields.push_back(entry.GetColumnText(col));
+        CString line = LogFileLine(fields);
+        file.Write(line.data(), static_cast<unsigned>(line.size()));
+    };
+    if (order.empty()) {
+        for (LogListEntry& entry : entries)
+            writeEntry(entry);
+    } else {
+        for (int i : order)
+            if (i >= 0 && i < static_cast<int>(entries.size()))
+                writeEntry(entries[static_cast<size_t>(i)]);
+    }
+    return file.Close();
+}

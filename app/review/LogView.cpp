@@ -1,0 +1,728 @@
+#include "review/LogView.h"
+
+#include "document/GravikDoc.h"
+#include "graph/GraphWindow.h"
+#include "integrator/Integrate.h"
+#include "link/startup/SettingsStore.h"
+#include "print/PrinterString.h"
+#include "review/IntMethodEditDialog.h"
+#include "review/ReviewCommands.h"
+#include "review/ReviewDirectory.h"
+#include "review/ReviewListCtrl.h"
+#include "review/ReviewPrintJobs.h"
+#include "services/UiServices.h"
+#include "shell/CommandMenus.h"
+#include "shell/ShellCommands.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTextOption>
+
+namespace {
+
+constexpr int kListId = 1001;
+constexpr const char* kDisplayModes[] = { "GC", "TVOC", "GC & TVOC" };
+constexpr int kResultsTabs[] = { 60, 100, 140, 180, 220, 260, 300, 340, 380 };
+constexpr int kPeaksTabs[] = { 110, 115, 140, 170, 200, 230, 260, 290, 320 };
+constexpr int kResultsSections = 7;
+constexpr int kPeaksSections = 8;
+
+CString WidthName(int column)
+{
+    return CString("ColumWidth-") + LogListEntry::HeaderText(column);
+}
+
+// A progress dialog for work over many files; shown only when it lasts.
+class FileProgress
+{
+public:
+    FileProgress(QWidget* parent, const QString& text)
+        : m_dialog(text, QStringLiteral("Cancel"), 0, 100, parent)
+    {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setValue(0);
+    }
+    bool Step(int done, int total)
+    {
+        if (done % 50 == 0 || done == total) {
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(done);
+            QCoreApplication::processEvents();
+        }
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+} // namespace
+
+CLogView::CLogView(int templateId, QWidget* parent)
+    : CQuelFormView(templateId, parent)
+{
+    SetPageKind(PageKindLog);
+    SetPageTitle("Log Review");
+    m_columnWidths.fill(-1);
+    m_currentDirectory = QDir::currentPath().toStdString();
+    ReadSettings();
+
+    m_dirLabel = new QLabel(this);
+    m_dirLabel->setObjectName(QStringLiteral("directoryLabel"));
+    m_dirLabel->setMinimumWidth(160);
+    m_dirList = new QListWidget(this);
+    m_dirList->setObjectName(QStringLiteral("directoryList"));
+    m_dirList->setMaximumWidth(220);
+    m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
+    connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
+        [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
+
+    m_display = new QComboBox(this);
+    for (const char* mode : kDisplayModes)
+        m_display->addItem(QString::fromLatin1(mode));
+    connect(m_display, &QComboBox::activated, this,
+        [this](int index) { ChooseDisplay(m_display->itemText(index).toStdString()); });
+
+    m_list = new ReviewListCtrl(kListId, false, this);
+    m_list->SetTextCallback([this](int entry, int column) { return ListText(entry, column); });
+    connect(m_list, &ReviewListCtrl::RowSelected, this, [this](int row, int) { SelectRow(row); });
+    connect(m_list, &ReviewListCtrl::HeaderClicked, this, &CLogView::SortBy);
+    connect(m_list, &ReviewListCtrl::KeyDown, this, [this](int key) {
+        if (key == Qt::Key_Delete)
+            DeleteCurrent();
+    });
+
+    const char* paneNames[] = { "Results", "Notes", "Peaks" };
+    const int paneModes[] = { PaneResults, PaneNotes, PanePeaks };
+    auto* paneGroup = new QButtonGroup(this);
+    auto* radios = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        m_paneButtons[static_cast<size_t>(i)] = new QRadioButton(QString::fromLatin1(paneNames[i]), this);
+        paneGroup->addButton(m_paneButtons[static_cast<size_t>(i)], paneModes[i]);
+        radios->addWidget(m_paneButtons[static_cast<size_t>(i)]);
+    }
+    radios->addStretch();
+    connect(paneGroup, &QButtonGroup::idClicked, this, &CLogView::ChoosePane);
+    m_pane = new QPlainTextEdit(this);
+    m_pane->setObjectName(QStringLiteral("pane"));
+    m_pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    m_graphFrame = new QFrame(this);
+    m_graphFrame->setFrameShape(QFrame::StyledPanel);
+    auto* graphLayout = new QVBoxLayout(m_graphFrame);
+    graphLayout->setContentsMargins(2, 2, 2, 2);
+
+    auto* paneBox = new QWidget(this);
+    auto* paneLayout = new QVBoxLayout(paneBox);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addLayout(radios);
+    paneLayout->addWidget(m_pane);
+    m_lower = new QSplitter(Qt::Horizontal, this);
+    m_lower->addWidget(paneBox);
+    m_lower->addWidget(m_graphFrame);
+    m_lower->setStretchFactor(0, 2);
+    m_lower->setStretchFactor(1, 3);
+    m_upper = new QSplitter(Qt::Vertical, this);
+    m_upper->addWidget(m_list);
+    m_upper->addWidget(m_lower);
+    m_upper->setStretchFactor(0, 2);
+    m_upper->setStretchFactor(1, 3);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Display:"), this));
+    top->addWidget(m_display);
+    top->addStretch();
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->addWidget(m_dirLabel, 0, 0);
+    grid->addLayout(top, 0, 1);
+    grid->addWidget(m_dirList, 1, 0);
+    grid->addWidget(m_upper, 1, 1);
+    grid->setColumnStretch(1, 1);
+
+    m_timer.setInterval(kTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
+    m_printJobs = new ReviewPrintJobs(this);
+    m_intMethodEditor = &IntMethodEditDialog::Edit;
+    SetDesignSize(QSize(1000, 640));
+}
+
+CLogView::~CLogView()
+{
+    m_timer.stop();
+    CloseWatch();
+    WriteSettings();
+}
+
+void CLogView::ReadSettings()
+{
+    CSettingsStore store;
+    CString directory;
+    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory)
+        && QDir(QString::fromStdString(directory)).exists())
+        m_currentDirectory = directory;
+    int autoUpdate = 0;
+    if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
+        m_autoUpdate = autoUpdate != 0;
+    for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
+        int width = 0;
+        if (store.ReadNumber(kSettingsKey, WidthName(i), width) && width > 0 && width < 4000)
+            m_columnWidths[static_cast<size_t>(i)] = width;
+    }
+}
+
+void CLogView::WriteSettings()
+{
+    if (!m_writeSettings)
+        return;
+    CSettingsStore store;
+    store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
+    store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
+    for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
+        int width = m_list && i < m_list->GetColumnCount() ? m_list->GetColumnWidthPx(i)
+                                                           : m_columnWidths[static_cast<size_t>(i)];
+        if (width > 0)
+            store.WriteNumber(kSettingsKey, WidthName(i), width);
+    }
+}
+
+void CLogView::OnInitialUpdate()
+{
+    if (m_initialised)
+        return;
+    m_graph = new GraphWindow(m_graphFrame);
+    m_graph->setObjectName(QStringLiteral("AnalysisGraph"));
+    m_graph->SetData(&m_analysis);
+    m_graph->SetOwner(this);
+    m_graphFrame->layout()->addWidget(m_graph);
+    AttachGraph(m_graph);
+    for (int i = 0; i < LogListEntry::kColumnCount; ++i)
+        m_list->AddColumn(LogListEntry::HeaderText(i), i, m_columnWidths[static_cast<size_t>(i)]);
+    m_paneButtons[2]->setChecked(true);
+    SetTabStops();
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    RefreshListing();
+    m_initialised = true;
+    if (m_autoUpdate) {
+        m_timer.start();
+        OpenWatch();
+    }
+}
+
+CGravikDoc* CLogView::Document() const
+{
+    return dynamic_cast<CGravikDoc*>(GetDocument());
+}
+
+CString CLogView::ListText(int entry, int column)
+{
+    if (entry < 0 || entry >= m_listing.GetCount())
+        return CString();
+    return m_listing.At(entry).GetColumnText(column);
+}
+
+void CLogView::OpenWatch()
+{
+    if (!m_watch) {
+        m_watch = new QFileSystemWatcher(this);
+        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchSignalled = true; });
+    }
+    if (!m_watch->directories().isEmpty())
+        m_watch->removePaths(m_watch->directories());
+    m_watch->addPath(QString::fromStdString(m_currentDirectory));
+    m_watchSignalled = false;
+}
+
+void CLogView::CloseWatch()
+{
+    delete m_watch;
+    m_watch = nullptr;
+    m_watchSignalled = false;
+}
+
+void CLogView::OnTimer()
+{
+    // While the listing is being read or sorted the change waits for the next tick.
+    if (!m_autoUpdate || !m_watch || !m_watchSignalled || m_busy)
+        return;
+    OpenWatch();
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    RefreshListing();
+}
+
+void CLogView::SetAutoUpdate(bool on)
+{
+    m_autoUpdate = on;
+    if (on) {
+        OpenWatch();
+        m_timer.start();
+    } else {
+        CloseWatch();
+        m_timer.stop();
+    }
+}
+
+void CLogView::SaveIfModified()
+{
+    if (!m_loaded || m_currentFile.empty() || !m_analysis.HasBeenModified()
+        || ReviewHasExtension(m_currentFile, ".VOC"))
+        return;
+    // The page's own write must not look like a change from outside.
+    const bool watching = m_watch != nullptr;
+    CloseWatch();
+    m_analysis.Save(m_currentFile);
+    if (watching)
+        OpenWatch();
+}
+
+void CLogView::EnableControls(bool enable, bool withList)
+{
+    for (QRadioButton* button : m_paneButtons)
+        button->setEnabled(enable);
+    m_pane->setEnabled(enable);
+    m_graphFrame->setEnabled(enable);
+    if (withList)
+        m_list->setEnabled(enable);
+}
+
+void CLogView::RefreshListing()
+{
+    // Pending events are handled while the directory is read: a tick or a
+    // directory choice then must not start a second refresh.
+    if (m_busy)
+        return;
+    m_busy = true;
+    TakeControlValues();
+    SaveIfModified();
+
+    const QString current = QDir::currentPath();
+    m_currentDirectory = current.toStdString();
+    m_directory->Fill(m_currentDirectory);
+
+    {
+        const QSignalBlocker block(m_list);
+        m_list->DeleteAllItems();
+    }
+    m_listing.RemoveAll();
+    int pumped = 0;
+    m_listing.Fill(m_currentDirectory, m_displayMode, [&pumped](int, int) {
+        if (++pumped % 16 == 0)
+            CQuelFormView::PumpMessage();
+        return true;
+    });
+    std::vector<int> order(static_cast<size_t>(m_listing.GetCount()));
+    for (int i = 0; i < m_listing.GetCount(); ++i)
+        order[static_cast<size_t>(i)] = i;
+    {
+        const QSignalBlocker block(m_list);
+        m_list->SetAllItemData(std::move(order));
+    }
+    m_busy = false;
+    if (m_sortColumn >= 0)
+        SortBy(m_sortColumn);
+
+    m_currentFile.clear();
+    if (m_list->GetItemCount() == 0) {
+        EnableControls(false, true);
+        m_analysis.RemoveAll();
+        m_loaded = 0;
+        m_pane->clear();
+        if (m_graph)
+            m_graph->Update();
+    } else {
+        EnableControls(true, true);
+        {
+            const QSignalBlocker block(m_list);
+            m_list->SelectRow(0);
+        }
+        m_list->setFocus();
+        SelectRow(0);
+    }
+    UpdateDocumentTitle();
+}
+
+void CLogView::ChooseDisplay(const CString& mode)
+{
+    m_displayMode = mode;
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    RefreshListing();
+}
+
+void CLogView::SelectRow(int row)
+{
+    const int entry = m_list->GetItemData(row);
+    if (entry < 0 || entry >= m_listing.GetCount())
+        return;
+    const CString path = m_listing.At(entry).path;
+    if (path == m_currentFile)
+        return;
+    TakeControlValues();
+    SaveIfModified();
+    m_currentFile = path;
+    if (ReviewHasExtension(path, ".VOC")) {
+        m_analysis.RemoveAll();
+        m_loaded = 0;
+        EnableControls(false, false);
+    } else {
+        EnableControls(true, false);
+        m_loaded = m_analysis.Load(path, 1);
+        if (m_loaded != 1) {
+            m_currentFile.clear();
+            // The graph must not go on showing the analysis chosen before.
+            m_analysis.RemoveAll();
+            m_analysis.SetModified(0);
+        }
+    }
+    if (m_graph) {
+        if (m_analysis.GetMaxTime() < m_analysis.GetWindow().right) {
+            const int modified = m_analysis.HasBeenModified();
+            m_graph->AutoRange();
+            // Fitting a new analysis to the window is not an edit of it.
+            m_analysis.SetModified(modified);
+        }
+        m_graph->Update();
+    }
+    ShowControlValues();
+    UpdateDocumentTitle();
+}
+
+void CLogView::SetTabStops()
+{
+    const int* stops = m_paneMode == PanePeaks ? kPeaksTabs : kResultsTabs;
+    // Dialog units: a quarter of the average character width.
+    const double unit = m_pane->fontMetrics().averageCharWidth() / 4.0;
+    QTextOption option = m_pane->document()->defaultTextOption();
+    QList<QTextOption::Tab> tabs;
+    for (int i = 0; i < 9; ++i)
+        tabs.append(QTextOption::Tab(stops[i] * unit, QTextOption::LeftTab));
+    option.setTabs(tabs);
+    m_pane->document()->setDefaultTextOption(option);
+}
+
+void CLogView::ChoosePane(int mode)
+{
+    TakeControlValues();
+    m_paneMode = mode;
+    SetTabStops();
+    ShowControlValues();
+}
+
+void CLogView::TakeControlValues()
+{
+    if (m_paneMode != PaneNotes || !m_loaded)
+        return;
+    const CString text = m_pane->toPlainText().toStdString();
+    if (text != m_analysis.GetNotes())
+        m_analysis.SetNotes(text);
+}
+
+void CLogView::ShowControlValues()
+{
+    const int index = m_display->findText(QString::fromStdString(m_displayMode));
+    if (index >= 0)
+        m_display->setCurrentIndex(index);
+    for (size_t i = 0; i < 3; ++i) {
+        const int modes[] = { PaneResults, PaneNotes, PanePeaks };
+        m_paneButtons[i]->setChecked(modes[i] == m_paneMode);
+    }
+    CString text;
+    if (m_loaded) {
+        if (m_paneMode == PaneNotes) {
+            text = m_analysis.GetNotes();
+        } else {
+            CPrinterString printer;
+            m_analysis.Print(&printer, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
+            text = printer.GetPrintString();
+        }
+    }
+    if (text.size() > kMaxPaneText)
+        text.resize(kMaxPaneText);
+    m_pane->setReadOnly(m_paneMode != PaneNotes);
+    m_pane->setPlainText(QString::fromStdString(text));
+}
+
+int CLogView::ChangeDirectory(const CString& entry)
+{
+    if (m_busy)
+        return 0;
+    const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
+    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
+        return 0;
+    m_currentDirectory = QDir::currentPath().toStdString();
+    if (m_autoUpdate)
+        OpenWatch();
+    RefreshListing();
+    return 1;
+}
+
+void CLogView::SortBy(int column)
+{
+    if (column < 0 || column >= LogListEntry::kColumnCount)
+        return;
+    m_sortColumn = column;
+    std::vector<int> order = m_list->GetAllItemData();
+    const int selectedEntry = m_list->GetItemData(m_list->GetSelectedRow());
+    if (m_busy)
+        return;
+    bool sorted;
+    {
+        // The listing must not be rebuilt under the sort while the progress
+        // dialog handles events.
+        m_busy = true;
+        BusyScope busy;
+        FileProgress progress(this, QStringLiteral("Reading the analyses..."));
+        sorted = m_listing.Sort(order, column, [&progress](int done, int total) { return progress.Step(done, total); });
+        m_busy = false;
+    }
+    if (!sorted) {
+        m_list->RefreshTexts();
+        return;
+    }
+    const QSignalBlocker block(m_list);
+    m_list->SetAllItemData(order);
+    for (int row = 0; row < static_cast<int>(order.size()); ++row)
+        if (order[static_cast<size_t>(row)] == selectedEntry)
+            m_list->SelectRow(row);
+}
+
+void CLogView::DeleteCurrent()
+{
+    if (m_currentFile.empty())
+        return;
+    if (UiServices().Ask("Are you sure?", "DELETE!", IUiServices::YesNo, IUiServices::Exclamation)
+        != IUiServices::IdYes)
+        return;
+    const bool watching = m_watch != nullptr;
+    CloseWatch();
+    const int entry = m_listing.Find(m_currentFile);
+    int row = -1;
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        if (m_list->GetItemData(r) == entry)
+            row = r;
+    if (entry >= 0 && row >= 0) {
+        // The file goes first: a file that cannot be deleted keeps its row.
+        if (!QFile::remove(QString::fromStdString(m_currentFile))) {
+            UiServices().Show(
+                QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), CString(), IUiServices::Exclamation);
+        } else {
+            // No other row becomes the current one.
+            const QSignalBlocker block(m_list);
+            m_list->SelectRow(-1);
+            for (int r = 0; r < m_list->GetItemCount(); ++r)
+                if (m_list->GetItemData(r) > entry)
+                    m_list->SetItemData(r, m_list->GetItemData(r) - 1);
+            m_list->DeleteItem(row);
+            m_list->SelectRow(-1);
+            m_listing.RemoveAt(entry);
+            m_currentFile.clear();
+            m_loaded = 0;
+        }
+    }
+    if (watching && m_autoUpdate)
+        OpenWatch();
+    UpdateDocumentTitle();
+}
+
+void CLogView::SaveLog(bool)
+{
+    if (m_listing.IsEmpty())
+        return;
+    const bool watching = m_watch != nullptr;
+    CloseWatch();
+    CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
+    if (!path.empty()) {
+        if (ReviewFileName(path).Find('.') < 0)
+            path += ".LOG";
+        int saved;
+        {
+            BusyScope busy;
+            saved = LogListing::SaveLogFile(path, m_listing.Entries());
+        }
+        if (!saved)
+            UiServices().Show("File could not be opened/created!", CString(), IUiServices::Exclamation);
+        m_list->RefreshTexts();
+    }
+    if (watching)
+        OpenWatch();
+}
+
+void CLogView::PrintAnalysisReport()
+{
+    if (!m_loaded || ReviewHasExtension(m_currentFile, ".VOC"))
+        return;
+    TakeControlValues();
+    m_printJobs->PrintAnalysis(m_analysis);
+}
+
+void CLogView::PrintLogReport()
+{
+    m_printJobs->PrintLog(m_listing.Entries());
+}
+
+void CLogView::Reintegrate()
+{
+    TakeControlValues();
+    CGravikDoc* doc = Document();
+    if (!doc || !m_loaded)
+        return;
+    const CGravikDoc::Selection previous = doc->GetSelection();
+    doc->SetDetector(m_analysis.IsPID() ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
+    doc->SetColumn(m_analysis.GetColumn());
+    if (doc->CheckAnalysis(m_analysis, 0) == 1) {
+        BusyScope busy;
+        Integrate(m_analysis);
+        doc->Identify(m_analysis);
+        m_analysis.SetModified(1);
+    }
+    doc->RestoreSelection(previous);
+    if (m_graph)
+        m_graph->Update();
+    ShowControlValues();
+}
+
+void CLogView::EditIntegrationMethod()
+{
+    if (!m_loaded || !m_intMethodEditor)
+        return;
+    CIntMethod method;
+    m_analysis.GetIntMethod(&method);
+    if (m_intMethodEditor(method, this) != 1)
+        return;
+    m_analysis.SetIntMethod(method);
+    Reintegrate();
+}
+
+void CLogView::SetLabelMode(int mode)
+{
+    m_analysis.SetPeakLabelMode(mode);
+    if (m_graph)
+        m_graph->Update();
+}
+
+void CLogView::AddCommands(ICommandMenus& menus)
+{
+    using namespace ReviewCommand;
+    menus.AddCommand(ShellMenu::File, ShellCommand::FileSave, "&Save");
+    menus.AddCommand(ShellMenu::File, ShellCommand::FileSaveAs, "Save &As...");
+    menus.AddCommand(ShellMenu::File, PrintAnalysis, "&Print...", "Prints the analysis report");
+    menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
+    menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
+        QKeySequence(Qt::Key_F5));
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+    menus.AddSeparator(ReviewMenu::Review);
+    menus.AddCommand(ReviewMenu::Review, ReviewCommand::Reintegrate, "&Reintegrate", "Integrates the analysis again");
+    menus.AddCommand(ReviewMenu::Review, IntegrationMethod, "&Integration Method...");
+    menus.AddSeparator(ReviewMenu::Review);
+    menus.AddCommand(ReviewMenu::Review, LabelNone, "N&one");
+    menus.AddCommand(ReviewMenu::Review, LabelNumbers, "N&umbers");
+    menus.AddCommand(ReviewMenu::Review, LabelNames, "Na&mes");
+    menus.AddCommand(ReviewMenu::Review, LabelNumbersAndNames, "Num&bers and Names");
+}
+
+int CLogView::OnCommand(int id)
+{
+    using namespace ReviewCommand;
+    if (m_graph && m_graph->OnCommand(id))
+        return 1;
+    switch (id) {
+    case ShellCommand::FileSave:
+    case ShellCommand::FileSaveAs:
+        SaveLog(true);
+        return 1;
+    case PrintAnalysis:
+        PrintAnalysisReport();
+        return 1;
+    case ReviewCommand::PrintLogReport:
+        PrintLogReport();
+        return 1;
+    case UpdateListing:
+        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        RefreshListing();
+        return 1;
+    case AutoUpdate:
+        SetAutoUpdate(!m_autoUpdate);
+        return 1;
+    case ReviewCommand::Reintegrate:
+        this->Reintegrate();
+        return 1;
+    case IntegrationMethod:
+        EditIntegrationMethod();
+        return 1;
+    case LabelNone:
+    case LabelNumbers:
+    case LabelNames:
+    case LabelNumbersAndNames:
+        SetLabelMode(id - LabelNone);
+        return 1;
+    }
+    return CQuelFormView::OnCommand(id);
+}
+
+int CLogView::GetCommandState(int id, int* enabled, int* checked) const
+{
+    using namespace ReviewCommand;
+    if (m_graph && m_graph->GetCommandState(id, enabled, checked))
+        return 1;
+    *checked = 0;
+    switch (id) {
+    case ShellCommand::FileSave:
+    case ShellCommand::FileSaveAs:
+        *enabled = !m_listing.IsEmpty();
+        return 1;
+    case PrintAnalysis:
+        *enabled = m_loaded && !ReviewHasExtension(m_currentFile, ".VOC");
+        return 1;
+    case ReviewCommand::PrintLogReport:
+    case UpdateListing:
+        *enabled = 1;
+        return 1;
+    case AutoUpdate:
+        *enabled = 1;
+        *checked = m_autoUpdate;
+        return 1;
+    case ReviewCommand::Reintegrate:
+        *enabled = m_loaded && Document() != nullptr;
+        return 1;
+    case IntegrationMethod:
+        *enabled = m_loaded && Document() != nullptr && m_intMethodEditor != nullptr;
+        return 1;
+    case LabelNone:
+    case LabelNumbers:
+    case LabelNames:
+    case LabelNumbersAndNames:
+        *enabled = m_loaded;
+        *checked = m_analysis.GetPeakLabelMode() == id - LabelNone;
+        return 1;
+    }
+    return CQuelFormView::GetCommandState(id, enabled, checked);
+}
+
+void CLogView::showEvent(QShowEvent* event)
+{
+    CQuelFormView::showEvent(event);
+    if (m_shown)
+        return;
+    // First showing: the panes share the page in fixed proportions.
+    m_shown = true;
+    const int width = std::max(400, m_lower->width());
+    m_lower->setSizes({ width * 2 / 5, width * 3 / 5 });
+    const int height = std::max(300, m_upper->height());
+    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
+}

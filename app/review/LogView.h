@@ -1,0 +1,145 @@
+#pragma once
+// CLogView: the "Log Review" page. Lists the analyses and TVOC readings of a
+// directory (one summary row per file, read lazily), shows the selected
+// analysis in its graph and in a Results / Notes / Peaks pane, saves edited
+// notes and re-integrations back into the file when another row is chosen,
+// deletes files, exports the listing as a log file, prints the analysis and
+// log reports, and follows the directory while auto update is on.
+
+#include "data/Chromatogram.h"
+#include "review/LogListing.h"
+#include "shell/QuelFormView.h"
+
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class CGravikDoc;
+class GraphWindow;
+class QButtonGroup;
+class QComboBox;
+class QFileSystemWatcher;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QPlainTextEdit;
+class QRadioButton;
+class ReviewDirectory;
+class ReviewListCtrl;
+class ReviewPrintJobs;
+
+class CLogView : public CQuelFormView
+{
+    Q_OBJECT
+public:
+    enum PaneMode { PanePeaks = 0, PaneNotes = 1, PaneResults = 2 };
+    static constexpr int kTimerMs = 5000;
+    static constexpr int kMaxPaneText = 5000;
+    static constexpr const char* kSettingsKey = "SOFTWARE\\Dovetal\\Orvane\\LogView";
+
+    explicit CLogView(int templateId = 131, QWidget* parent = nullptr);
+    // Writes the persisted values.
+    ~CLogView() override;
+
+    void OnInitialUpdate() override;
+    void AddCommands(ICommandMenus& menus) override;
+    int OnCommand(int id) override;
+    int GetCommandState(int id, int* enabled, int* checked) const override;
+    GraphWindow* GetActiveGraph() const override { return m_graph; }
+    CString GetPageTitle() override { return "(" + m_currentFile + ")"; }
+
+    // The operations of the page.
+    void RefreshListing();
+    void ChooseDisplay(const CString& mode);
+    void SelectRow(int row);
+    void ChoosePane(int mode);
+    // Enters entry of the directory list ("..", a name, "[-volume-]"); 0 when
+    // it cannot be entered (the directory stays).
+    int ChangeDirectory(const CString& entry);
+    void SortBy(int column);
+    void DeleteCurrent();
+    void SaveLog(bool ask);
+    void PrintAnalysisReport();
+    void PrintLogReport();
+    void Reintegrate();
+    void EditIntegrationMethod();
+    void SetLabelMode(int mode);
+    void SetAutoUpdate(bool on);
+    // Takes the notes from the pane into the analysis.
+    void TakeControlValues();
+    void ShowControlValues();
+
+    // The Integration Method dialog: edits the method, 1 on OK (by default
+    // IntMethodEditDialog; tests give their own).
+    using IntMethodEditor = std::function<int(CIntMethod& method, QWidget* parent)>;
+    void SetIntMethodEditor(IntMethodEditor editor) { m_intMethodEditor = std::move(editor); }
+
+    // State, for the owner and tests.
+    const CString& GetCurrentDirectory() const { return m_currentDirectory; }
+    const CString& GetCurrentFile() const { return m_currentFile; }
+    const CString& GetDisplayMode() const { return m_displayMode; }
+    CChromatogram& GetAnalysis() { return m_analysis; }
+    int IsLoaded() const { return m_loaded; }
+    int GetPaneMode() const { return m_paneMode; }
+    bool IsAutoUpdate() const { return m_autoUpdate; }
+    // false: the page keeps the stored values when it is destroyed.
+    void SetSettingsWritable(bool writable) { m_writeSettings = writable; }
+    int GetSortColumn() const { return m_sortColumn; }
+    LogListing& GetListing() { return m_listing; }
+    ReviewListCtrl* GetList() const { return m_list; }
+    QPlainTextEdit* GetPane() const { return m_pane; }
+    QComboBox* GetDisplayCombo() const { return m_display; }
+    QListWidget* GetDirectoryList() const { return m_dirList; }
+    ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
+    QFrame* GetGraphFrame() const { return m_graphFrame; }
+    bool IsWatching() const { return m_watch != nullptr; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ReadSettings();
+    void WriteSettings();
+    void OpenWatch();
+    void CloseWatch();
+    void OnTimer();
+    void SaveIfModified();
+    void EnableControls(bool enable, bool withList);
+    void SetTabStops();
+    CString ListText(int entry, int column);
+    CGravikDoc* Document() const;
+
+    LogListing m_listing;
+    CString m_displayMode = "GC & TVOC";
+    CString m_currentDirectory;
+    CString m_currentFile;
+    CChromatogram m_analysis;
+    int m_loaded = 0;
+    int m_paneMode = PanePeaks;
+    int m_sortColumn = -1;
+    bool m_autoUpdate = false;
+    bool m_watchSignalled = false;
+    bool m_busy = false; // reading or sorting the listing
+    bool m_initialised = false;
+    bool m_writeSettings = true;
+    std::array<int, LogListEntry::kColumnCount> m_columnWidths;
+    IntMethodEditor m_intMethodEditor;
+
+    QLabel* m_dirLabel = nullptr;
+    QListWidget* m_dirList = nullptr;
+    ReviewDirectory* m_directory = nullptr;
+    QComboBox* m_display = nullptr;
+    ReviewListCtrl* m_list = nullptr;
+    std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
+    QPlainTextEdit* m_pane = nullptr;
+    QFrame* m_graphFrame = nullptr;
+    QSplitter* m_lower = nullptr; // pane or history | graph
+    QSplitter* m_upper = nullptr; // file list over m_lower
+    bool m_shown = false;
+    GraphWindow* m_graph = nullptr;
+    QTimer m_timer;
+    QFileSystemWatcher* m_watch = nullptr;
+    ReviewPrintJobs* m_printJobs = nullptr;
+};

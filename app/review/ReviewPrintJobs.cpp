@@ -1,0 +1,129 @@
+#include "review/ReviewPrintJobs.h"
+
+#include "graph/GraphController.h"
+#include "graph/GraphRenderer.h"
+#include "print/PrinterDC.h"
+#include "review/ReviewReports.h"
+#include "services/UiServices.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+ReviewPrintJobs::ReviewPrintJobs(QObject* parent)
+    : QObject(parent)
+{ }
+
+ReviewPrintJobs::~ReviewPrintJobs()
+{
+    for (Job& job : m_jobs) {
+        job.thread->wait();
+        delete job.thread;
+        if (*job.busy)
+            UiServices().EndBusy();
+    }
+}
+
+void ReviewPrintJobs::Run(std::function<void(CPrinterDC& printer)> job)
+{
+    // The wait cursor shows from the moment the job is open, not over the
+    // print dialog.
+    auto busy = std::make_shared<bool>(false);
+    QPointer<ReviewPrintJobs> self(this);
+    QThread* thread = QThread::create([job = std::move(job), busy, self] {
+        CPrinterDC printer;
+        if (!printer.Start(1))
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [busy, self] {
+                if (!self)
+                    return;
+                *busy = true;
+                UiServices().BeginBusy();
+            },
+            Qt::QueuedConnection);
+        job(printer);
+        printer.Stop();
+    });
+    m_jobs.push_back({ thread, busy });
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread] {
+            auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [thread](const Job& j) { return j.thread == thread; });
+            if (it == m_jobs.end())
+                return;
+            const bool busy = *it->busy;
+            m_jobs.erase(it);
+            thread->deleteLater();
+            if (busy)
+                UiServices().EndBusy();
+            emit JobFinished();
+        },
+        Qt::QueuedConnection);
+    thread->start();
+}
+
+void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis)
+{
+    printer.SetTitle(ReviewReports::AnalysisTitle(analysis));
+    printer.StartNewPage();
+    // A graph of its own on the copy: same view window as on the screen,
+    // default settings (grid on, automatic label size).
+    GraphController graph;
+    graph.SetData(&analysis);
+    const int half = printer.GetPageHeight() / 2;
+    const int top = printer.GetYPosition();
+    if (QPainter* painter = printer.GetPainter())
+        GraphRenderer::PrintGraph(painter, QRect(0, top, printer.GetPageWidth(), std::max(1, half - top)), graph);
+    printer.SetYPosition(half);
+    printer.BlankLines(1.5f);
+    analysis.Print(&printer, 0x1F);
+    printer.EndPage();
+}
+
+void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis)
+{
+    auto copy = std::make_shared<CChromatogram>(analysis);
+    Run([copy](CPrinterDC& printer) { RunAnalysis(printer, *copy); });
+}
+
+void ReviewPrintJobs::PrintLog(std::vector<LogListEntry> entries)
+{
+    auto copy = std::make_shared<std::vector<LogListEntry>>(std::move(entries));
+    Run([copy](CPrinterDC& printer) {
+        printer.SetTitle(ReviewReports::LogTitle());
+        printer.StartNewPage();
+        // No message boxes off the window thread: a file that cannot be read
+        // prints "?" in its cells.
+        ReviewReports::PrintLog(printer, *copy, false);
+        printer.EndPage();
+    });
+}
+
+void ReviewPrintJobs::PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows)
+{
+    auto copy = std::make_shared<std::vector<CompoundHistoryRow>>(std::move(rows));
+    Run([copy, compound](CPrinterDC& printer) {
+        printer.SetTitle(ReviewReports::CompoundTitle(compound));
+        printer.StartNewPage();
+        ReviewReports::PrintCompound(printer, *copy);
+        printer.EndPage();
+    });
+}
+
+bool ReviewPrintJobs::WaitForAll(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!m_jobs.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return m_jobs.empty();
+}

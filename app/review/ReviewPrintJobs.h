@@ -1,0 +1,53 @@
+#pragma once
+// ReviewPrintJobs: runs the review reports, each on a worker thread of its
+// own with its own copy of what it prints, so that the window stays usable
+// while the printer works. The wait cursor shows while an opened job prints.
+
+#include "data/Chromatogram.h"
+#include "review/CompoundHistoryRow.h"
+#include "review/LogListEntry.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CPrinterDC;
+class QThread;
+
+class ReviewPrintJobs : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ReviewPrintJobs(QObject* parent = nullptr);
+    // Waits for the jobs still running.
+    ~ReviewPrintJobs() override;
+
+    // The analysis's graph over the top half of the page, then its report.
+    void PrintAnalysis(const CChromatogram& analysis);
+    void PrintLog(std::vector<LogListEntry> entries);
+    void PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows);
+
+    int GetRunningCount() const { return static_cast<int>(m_jobs.size()); }
+    // Runs the event loop until every job ended or ms passed; true when all ended.
+    bool WaitForAll(int ms);
+
+    // What each job does with an open printer (for the worker and for tests).
+    static void RunAnalysis(CPrinterDC& printer, CChromatogram& analysis);
+
+signals:
+    void JobFinished();
+
+private:
+    struct Job
+    {
+        QThread* thread;
+        std::shared_ptr<bool> busy; // the wait cursor is shown for the job
+    };
+    // Opens a job on a worker thread and, when one was opened, runs job on
+    // its printer and ends it.
+    void Run(std::function<void(CPrinterDC& printer)> job);
+
+    std::vector<Job> m_jobs;
+};

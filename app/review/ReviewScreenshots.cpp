@@ -1,0 +1,56 @@
+#include "review/ReviewScreenshots.h"
+
+#include "review/CompoundView.h"
+#include "review/LogView.h"
+#include "review/ReviewListCtrl.h"
+#include "shell/GravikView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPixmap>
+
+#include <cstdio>
+
+bool SaveReviewScreenshots(
+    QWidget* frame, CGravikView* view, const QString& dataDir, const QString& outDir, const ScreenshotSaver& saver)
+{
+    const auto Save = [&saver](QWidget* widget, const QString& file) {
+        QApplication::processEvents();
+        return saver(widget->grab(), file);
+    };
+    bool ok = true;
+    // Room for the lists and the graph side by side.
+    const QSize fitted = frame->size();
+    frame->resize(fitted.expandedTo(QSize(1280, 800)));
+    for (int tab = 0; tab < view->GetPageCount(); ++tab) {
+        if (auto* log = dynamic_cast<CLogView*>(view->GetPage(tab))) {
+            view->setCurrentIndex(tab);
+            const CString home = log->GetCurrentDirectory();
+            log->SetSettingsWritable(false);
+            log->ChangeDirectory(dataDir.toStdString());
+            log->GetList()->SelectRow(1);
+            ok = Save(frame, outDir + QStringLiteral("/review-log.png")) && ok;
+            log->ChoosePane(CLogView::PaneResults);
+            ok = Save(frame, outDir + QStringLiteral("/review-log-results.png")) && ok;
+            log->ChangeDirectory(home);
+        }
+        if (auto* compound = dynamic_cast<CCompoundView*>(view->GetPage(tab))) {
+            view->setCurrentIndex(tab);
+            const CString home = compound->GetCurrentDirectory();
+            compound->SetSettingsWritable(false);
+            compound->ChangeDirectory(dataDir.toStdString());
+            ReviewListCtrl* files = compound->GetFileList();
+            files->selectionModel()->select(QItemSelection(files->model()->index(0, 0), files->model()->index(7, 9)),
+                QItemSelectionModel::ClearAndSelect);
+            compound->BuildCompoundList();
+            compound->ChooseCompound("Benzene");
+            compound->GetHistoryList()->SelectRow(3);
+            ok = Save(frame, outDir + QStringLiteral("/review-compound.png")) && ok;
+            compound->ChangeDirectory(home);
+        }
+    }
+    view->setCurrentIndex(0);
+    frame->resize(fitted);
+    return ok;
+}

@@ -1,0 +1,141 @@
+// The three review reports printed into PDF files on their worker threads
+// and read back as text.
+
+#include "ReviewPageFixture.h"
+#include "print/PrinterDC.h"
+#include "review/CompoundView.h"
+#include "review/LogView.h"
+#include "review/ReviewListCtrl.h"
+#include "review/ReviewPrintJobs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+class ReviewPdfTest : public ReviewPageTest
+{
+protected:
+    void SetUp() override
+    {
+        ReviewPageTest::SetUp();
+        m_pdf = m_out.File("report.pdf");
+        qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(m_pdf));
+    }
+    void TearDown() override
+    {
+        qunsetenv(CPrinterDC::PdfVariable);
+        ReviewPageTest::TearDown();
+    }
+    // The PDF's text lines that are not empty, blanks collapsed.
+    QStringList PdfLines()
+    {
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"),
+            { QStringLiteral("-layout"), QString::fromStdString(m_pdf), QStringLiteral("-") });
+        EXPECT_TRUE(pdftotext.waitForFinished(30000));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.simplified();
+        return lines;
+    }
+    // The first line from from on that starts with start; blanks are
+    // compared collapsed, as the text extraction gives them.
+    static int IndexOf(const QStringList& lines, const QString& start, int from = 0)
+    {
+        const QString wanted = start.simplified();
+        for (int i = std::max(0, from); i < lines.size(); ++i)
+            if (lines[i].startsWith(wanted))
+                return i;
+        return -1;
+    }
+
+    TempDir m_out;
+    std::string m_pdf;
+};
+
+TEST_F(ReviewPdfTest, LogAndAnalysisReports)
+{
+    ReviewAnalysis fields;
+    fields.notes = "Upwind of the tank farm";
+    fields.peaks = { { "Benzene", 1.25f, 30, 5, CPeak::kAlarm }, { "Toluene", 0.4f, 12, 2 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
+    ASSERT_TRUE(WriteReviewVoc(Data("B.VOC"), 7.5f));
+    CLogView page;
+    page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
+    page.OnInitialUpdate();
+
+    page.PrintLogReport();
+    EXPECT_EQ(page.GetPrintJobs()->GetRunningCount(), 1);
+    ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    EXPECT_EQ(m_ui.busyCount, 1); // the wait cursor showed while it printed
+    EXPECT_EQ(m_ui.busyDepth, 0);
+    QStringList lines = PdfLines();
+    const int title = IndexOf(lines, QStringLiteral("Orvane Log Report"));
+    const int header = IndexOf(lines, QStringLiteral("Date and Time    Tag       Instrument Col Det Assay"), title);
+    const int first = IndexOf(
+        lines, QStringLiteral("Mar 05, 26 14:07      SITE1    PX-0042  A  PID            BTEX    2     ALARM"), header);
+    const int alarm = IndexOf(lines, QStringLiteral("*** The compound Benzene caused the ALARM ***"), first);
+    const int second = IndexOf(lines, QStringLiteral("Apr 02, 26 09:30    7.5 PPM    PX-0042 TVOC PID"), alarm);
+    EXPECT_TRUE(title >= 0 && header > title && first > header && alarm > first && second > alarm)
+        << lines.join('\n').toStdString();
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_pdf)));
+    page.PrintAnalysisReport();
+    ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    lines = PdfLines();
+    const int analysisTitle = IndexOf(lines, QStringLiteral("Orvane Analysis Report  - A.PID"));
+    const int benzene = IndexOf(lines, QStringLiteral("1"), analysisTitle);
+    const int notes = IndexOf(lines, QStringLiteral("Upwind of the tank farm"), analysisTitle);
+    EXPECT_GE(analysisTitle, 0) << lines.join('\n').toStdString();
+    EXPECT_GT(benzene, analysisTitle);
+    EXPECT_GT(notes, analysisTitle);
+    EXPECT_NE(lines.join('\n').indexOf(QStringLiteral("Benzene")), -1);
+}
+
+TEST_F(ReviewPdfTest, CompoundReport)
+{
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 0.5f, 20, 4 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("1.PID"), fields));
+    fields.time = CQuelTime(2026, 3, 6, 10, 0, 0);
+    fields.peaks = { { "Benzene", 3, 90, 8 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("2.PID"), fields));
+    CCompoundView page;
+    page.Create(nullptr, QRect(0, 0, 1000, 640), 336, nullptr);
+    page.OnInitialUpdate();
+    page.GetTimer().stop();
+    for (LogListEntry& entry : page.GetFiles().Entries())
+        entry.selected = 1;
+    page.BuildCompoundList();
+    page.ChooseCompound("Benzene");
+    ASSERT_EQ(page.GetRows().size(), 2u);
+    page.PrintReport();
+    ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    const QStringList lines = PdfLines();
+    const int title = IndexOf(lines, QStringLiteral("Orvane Compound Report - Benzene"));
+    const int header = IndexOf(
+        lines, QStringLiteral("Date and Time        Tag       Conc    Height    Area    Col Det   Status"), title);
+    const int first = IndexOf(
+        lines, QStringLiteral("Mar 05, 26 14:07      SITE1    500 PPB    4.000     20.0  A  PID Sample"), header);
+    const int second = IndexOf(
+        lines, QStringLiteral("Mar 06, 26 10:00      SITE1   3.00 PPM    8.000     90.0  A  PID Sample"), first);
+    EXPECT_TRUE(title >= 0 && header > title && first > header && second > first) << lines.join('\n').toStdString();
+}
+
+TEST_F(ReviewPdfTest, NoJobPrintsNothingAndEnds)
+{
+    qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(m_out.File("no/such/dir/x.pdf")));
+    ReviewPrintJobs jobs;
+    jobs.PrintLog({});
+    jobs.PrintCompound("Benzene", {});
+    ASSERT_TRUE(jobs.WaitForAll(30000));
+    EXPECT_EQ(m_ui.busyCount, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_out.File("no/such/dir/x.pdf"))));
+}
+
+} // namespace
