@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
+using QtText::ToQString;
+using QtText::ToCString;
+
 namespace {
 
 QString Caption(const CString& caption)

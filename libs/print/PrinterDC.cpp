@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <string>
 
+using QtText::ToQString;
+
 struct CPrinterDC::Job
 {
     std::unique_ptr<QPrinter> printer;

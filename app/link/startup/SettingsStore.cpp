@@ -14,6 +14,9 @@
 #include <mutex>
 #include <optional>
 
+using QtText::ToQString;
+using QtText::ToCString;
+
 namespace {
 
 struct ConfigRoots
