@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using QtText::ToQString;
+
 namespace {
 QPen SolidPen(const QColor& colour)
 {

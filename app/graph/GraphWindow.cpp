@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+using QtText::ToQString;
+
 namespace {
 int MouseKeyState(const QMouseEvent* event)
 {

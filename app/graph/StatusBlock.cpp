@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+using QtText::ToQString;
+
 StatusBlock::StatusBlock(QWidget* parent)
     : QWidget(parent)
     , m_font(GraphFonts::Readout())

@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QUrl>
 
+using QtText::ToQString;
+using QtText::ToCString;
+
 namespace {
 
 constexpr const char* kIndicatorTexts[3] = { "CAP", "NUM", "SCRL" };

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QStringList>
 
+using QtText::ToQString;
+using QtText::ToCString;
+
 namespace {
 
 QString Caption(const CString& caption)

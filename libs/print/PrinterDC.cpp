@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <string>
 
+using QtText::ToQString;
+
 struct CPrinterDC::Job
 {
     std::unique_ptr<QPrinter> printer;

@@ -4,7 +4,8 @@
 // (as files of the older program hold, written in Latin-1) is taken as the
 // Latin-1 character of the same value, so every byte shows as something and
 // nothing is replaced. Qt strings are written as UTF-8. Embedded zero bytes
-// are kept both ways.
+// are kept both ways. Files that convert bring the two functions in with
+// "using QtText::ToQString;" and "using QtText::ToCString;".
 
 #include "data/CString.h"
 
@@ -12,7 +13,9 @@
 
 #include <string_view>
 
-namespace QtTextDetail {
+namespace QtText {
+
+namespace Detail {
 
 inline bool IsContinuation(unsigned char c)
 {
@@ -47,14 +50,14 @@ inline size_t SequenceLength(std::string_view text, size_t pos)
     return 0;
 }
 
-} // namespace QtTextDetail
+} // namespace Detail
 
 inline QString ToQString(std::string_view text)
 {
     std::u32string codes;
     codes.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {
-        const size_t length = QtTextDetail::SequenceLength(text, pos);
+        const size_t length = Detail::SequenceLength(text, pos);
         const unsigned char lead = static_cast<unsigned char>(text[pos]);
         if (length <= 1) {
             codes.push_back(lead); // ASCII, or a byte that is not UTF-8: Latin-1
@@ -75,3 +78,5 @@ inline CString ToCString(const QString& text)
     const QByteArray bytes = text.toUtf8();
     return CString(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
+
+} // namespace QtText

@@ -6,6 +6,9 @@
 
 #include <string>
 
+using QtText::ToCString;
+using QtText::ToQString;
+
 namespace {
 
 struct DecodeCase

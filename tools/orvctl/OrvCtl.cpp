@@ -1,6 +1,6 @@
 #include "orvctl/OrvCtl.h"
 
-#include "document/GravikDoc.h"
+#include "document/Assay.h"
 #include "interapp/InterAppAddress.h"
 #include "interapp/InterAppClient.h"
 #include "quelio/ArchiveFile.h"
@@ -107,14 +107,14 @@ bool IsAssayFile(const std::string& bytes)
 
 std::string AssayText(const std::string& path)
 {
-    CGravikDoc doc;
+    CAssay assay;
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeRead))
         return std::string();
-    doc.ArchiveIn(file);
+    assay.ArchiveIn(file);
     file.Close();
     CArchiveString text;
-    doc.ArchiveOut(text);
+    assay.ArchiveOut(text);
     return text.GetString();
 }
 

@@ -1,5 +1,6 @@
 #include "document/editor/EditorFields.h"
 
+#include "qttext/QtText.h"
 #include "services/UiServices.h"
 
 #include <QLineEdit>
@@ -9,14 +10,15 @@
 
 namespace EditorFields {
 
+// The program's one string conversion (UTF-8, other bytes as Latin-1).
 QString ToQString(const CString& text)
 {
-    return QString::fromUtf8(text.c_str());
+    return QtText::ToQString(text);
 }
 
 CString ToCString(const QString& text)
 {
-    return CString(text.toUtf8().constData());
+    return QtText::ToCString(text);
 }
 
 QString FormatNumber(double value)

@@ -21,6 +21,9 @@
 #include <optional>
 #include <set>
 
+using QtText::ToQString;
+using QtText::ToCString;
+
 namespace {
 
 struct ConfigRoots
