@@ -11,7 +11,8 @@ done
 for f in "$EXAMPLES"/*.PID "$EXAMPLES"/*.ECD "$EXAMPLES"/*.VOC; do
   "$ORVTOOL" report "$f" > /dev/null || { echo "orvtool report failed on $f"; exit 1; }
 done
-"$ORVTOOL" assay "$EXAMPLES/BTEX.APP" | grep -q "Ethylbenzene" || { echo "assay report lacks Ethylbenzene"; exit 1; }
+report="$("$ORVTOOL" assay "$EXAMPLES/BTEX.APP")"
+grep -q "Ethylbenzene" <<<"$report" || { echo "assay report lacks Ethylbenzene"; exit 1; }
 out="$("$ORVTOOL" identify "$EXAMPLES/RUN0001.PID" --assay "$EXAMPLES/BTEX.APP")"
 for name in Benzene Toluene Ethylbenzene m/p-Xylene o-Xylene Unknown; do
   grep -q " $name " <<<"$out" || { echo "identify did not name $name"; echo "$out"; exit 1; }
