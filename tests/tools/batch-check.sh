@@ -14,7 +14,8 @@ status=0
 [ "$status" -eq 1 ] || fail "peaks exit status $status"
 grep -q 'BAD.PID' "$WORK/peaks.err" || { cat "$WORK/peaks.err"; fail "peaks did not name the damaged file"; }
 [ "$(wc -l < "$WORK/peaks.csv")" -eq 7 ] || { cat "$WORK/peaks.csv"; fail "peaks rows"; }
-head -1 "$WORK/peaks.csv" | grep -qx 'File,Date,Detector,Benzene,Ethylbenzene,PCE,TCE,Toluene,m/p-Xylene,o-Xylene' \
+sed -n 1p "$WORK/peaks.csv" > "$WORK/header.csv"
+grep -qx 'File,Date,Detector,Benzene,Ethylbenzene,PCE,TCE,Toluene,m/p-Xylene,o-Xylene' "$WORK/header.csv" \
   || { head -1 "$WORK/peaks.csv"; fail "peaks header"; }
 grep -q 'RUN0002.PID,2026-11-03 10:40:00,PID,7.5' "$WORK/peaks.csv" || { cat "$WORK/peaks.csv"; fail "peaks values"; }
 
@@ -24,5 +25,6 @@ status=0
 grep -q 'BAD.PID' "$WORK/export.err" || fail "export-andi did not name the damaged file"
 [ "$(ls "$WORK/cdf/site"/*.cdf | wc -l)" -eq 6 ] || { ls -R "$WORK/cdf"; fail "export-andi files"; }
 "$ORVTOOL" convert "$WORK/cdf/site/RUN0002-PID.cdf" "$WORK/back.PID"
-"$ORVTOOL" report "$WORK/back.PID" | grep -q 'Benzene' || fail "the exported analysis lost its peaks"
+"$ORVTOOL" report "$WORK/back.PID" > "$WORK/back.txt"
+grep -q 'Benzene' "$WORK/back.txt" || fail "the exported analysis lost its peaks"
 echo "batch commands checked"
