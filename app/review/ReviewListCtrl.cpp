@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 class ReviewListModel : public QAbstractTableModel
 {
 public:
@@ -299,6 +301,15 @@ int ReviewListCtrl::GetSelectedRow() const
         if (first < 0 || index.row() < first)
             first = index.row();
     return first;
+}
+
+std::vector<int> ReviewListCtrl::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 bool ReviewListCtrl::IsRowSelected(int row) const
