@@ -150,7 +150,15 @@ ReviewListCtrl::ReviewListCtrl(int controlId, bool multiSelection, QWidget* pare
             emit RowSelected(row, m_controlId);
     };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, report);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, report);
+    // A click with Ctrl or Shift moves the current row before it selects it:
+    // in a multi-selection list a current row not (yet) selected is left to
+    // the selection change that follows, so that no other row is reported in
+    // between.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, report, multiSelection] {
+        if (multiSelection && !IsRowSelected(currentIndex().row()))
+            return;
+        report();
+    });
 }
 
 ReviewListCtrl::~ReviewListCtrl() = default;
