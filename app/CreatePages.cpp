@@ -3,6 +3,7 @@
 
 #include "CreatePages.h"
 
+#include "link/instrument/RealTimeView.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
@@ -11,6 +12,8 @@ CQuelFormView* CreatePage(int tab)
     if (tab < 0 || tab >= static_cast<int>(kPages.size()))
         return nullptr;
     const PageInfo& info = kPages[static_cast<size_t>(tab)];
+    if (info.kind == PageKindInstrument)
+        return new CRealTimeView;
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;

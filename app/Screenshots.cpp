@@ -1,17 +1,19 @@
 #include "Screenshots.h"
 
-#include "shell/AboutDlg.h"
 #include "data/Chromatogram.h"
-#include "shell/ComSetupDlg.h"
-#include "link/startup/ComSetupList.h"
+#include "data/TimeAxis.h"
 #include "graph/GraphWindow.h"
+#include "graph/StatusBlock.h"
+#include "link/instrument/InstrumentScreenshots.h"
+#include "link/instrument/RealTimeView.h"
+#include "link/startup/ComSetupList.h"
+#include "shell/AboutDlg.h"
+#include "shell/ComSetupDlg.h"
 #include "shell/GravikView.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
-#include "graph/StatusBlock.h"
-#include "data/TimeAxis.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +126,11 @@ int SaveScreenshots(CQtAppShell& shell, const QString& dir)
             = dir + QStringLiteral("/main-%1-%2.png").arg(tab).arg(FileWord(kPages[static_cast<size_t>(tab)].caption));
         ok = Save(frame->grab(), file) && ok;
     }
+    for (int tab = 0; tab < view->GetPageCount(); ++tab)
+        if (auto* instrument = dynamic_cast<CRealTimeView*>(view->GetPage(tab)))
+            ok = SaveInstrumentScreenshots(
+                     *frame, *instrument, [view, tab] { view->setCurrentIndex(tab); }, Save, dir)
+                && ok;
     view->setCurrentIndex(0);
     for (QAction* item : frame->menuBar()->actions()) {
         QMenu* menu = item->menu();

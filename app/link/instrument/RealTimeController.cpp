@@ -10,11 +10,13 @@
 #include "link/protocol/SetupRecord.h"
 #include "link/protocol/VocRecord.h"
 #include "quelio/PacketEvent.h"
+#include "quelio/PacketTarget.h"
 #include "services/UiServices.h"
 
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -186,6 +188,42 @@ void CRealTimeController::RebuildResults()
     if (ShowsPid())
         m_results.AddPeaks(Analysis(false), true);
     emit ResultsChanged();
+}
+
+int CRealTimeController::InjectRecord(int type, int control, const uint8_t* data, size_t length, size_t offset)
+{
+    struct Slot
+    {
+        int type;
+        int message;
+        uint8_t* buffer1;
+        uint8_t* buffer2;
+        size_t size;
+    };
+    const Slot records[] = {
+        { QUEL_TYPE_STATUS, QUEL_MSG_STATUS, m_statusBuf[kEcd], m_statusBuf[kPid], kStatusRecordSize },
+        { QUEL_TYPE_LIVE_SAMPLES, QUEL_MSG_LIVE_SAMPLES, m_liveBuf[kEcd], m_liveBuf[kPid], kSampleRecordMaxSize },
+        { QUEL_TYPE_ANALYSIS, QUEL_MSG_ANALYSIS, m_analysisBuf[kEcd], m_analysisBuf[kPid], kAnalysisRecordSize },
+        { QUEL_TYPE_IDENTIFY_REPLY, QUEL_MSG_IDENTIFY, m_identifyBuf, nullptr, kIdentifyReplySize },
+        { QUEL_TYPE_VOC, QUEL_MSG_VOC, m_vocBuf, nullptr, kVocRecordSize },
+        { QUEL_TYPE_SETUP, QUEL_MSG_SETUP, m_setupBuf, nullptr, kSetupRecordSize },
+        { QUEL_TYPE_LOG_SAMPLES, QUEL_MSG_LOG_SAMPLES, m_logSamplesBuf, nullptr, kSampleRecordMaxSize },
+        { QUEL_TYPE_LOG_ANALYSIS, QUEL_MSG_LOG_ANALYSIS, m_logAnalysisBuf, nullptr, kAnalysisRecordSize },
+        { QUEL_TYPE_LOG_VOC, QUEL_MSG_LOG_VOC, m_logVocBuf, nullptr, kVocRecordSize },
+        { QUEL_TYPE_LOG_END, QUEL_MSG_LOG_END, nullptr, nullptr, 0 },
+    };
+    for (const Slot& slot : records) {
+        if (slot.type != type)
+            continue;
+        const uint8_t ctl = static_cast<uint8_t>(control | QUEL_CONTROL_LAST);
+        const CPacketTarget target = ChoosePacketTarget(
+            slot.buffer1, slot.buffer2, static_cast<int>(slot.size), ctl, static_cast<uint16_t>(offset), length);
+        if (target.buffer && target.count && data)
+            std::memcpy(target.buffer + target.at, data, target.count);
+        OnPacket(slot.message, ctl, target.length);
+        return 1;
+    }
+    return 0;
 }
 
 bool CRealTimeController::event(QEvent* e)
