@@ -1,12 +1,12 @@
 #include "graph/GraphWindow.h"
+#include "ScriptedUiServices.h"
+#include "SyntheticGraphSource.h"
+#include "TempDir.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
 #include "graph/GraphRange.h"
 #include "graph/GraphRenderer.h"
 #include "graph/StatusBlock.h"
-#include "SyntheticGraphSource.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
 
 #include <QFile>
 #include <QMenu>
@@ -307,6 +307,25 @@ TEST_F(GraphWindowTest, PaintsFrameGridTraceAndMarkers)
     for (int row = plot.top + 1; row < plot.bottom - 1; ++row)
         grey += image.pixel(gridX, row) == qRgb(220, 220, 220);
     EXPECT_EQ(grey, 0) << "grid off";
+}
+
+TEST_F(GraphWindowTest, LabelsOfPeaksOutsideTheViewAreNotDrawn)
+{
+    // Toluene (118 s) lies left of the view; its label would be held at the
+    // plot's left edge.
+    auto darkAtLeftEdge = [&] {
+        const QImage image = Picture();
+        const GraphMapping map = m_graph->Controller().Mapping();
+        int dark = 0;
+        for (int x = Plot().left + 2; x < Plot().left + 24; ++x)
+            for (int y = map.PixelY(95); y < map.PixelY(15); ++y)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    m_graph->SetView(100, 100, 600, 0);
+    EXPECT_GT(darkAtLeftEdge(), 0) << "the label at 118 s is drawn near the edge while visible";
+    m_graph->SetView(200, 100, 600, 0);
+    EXPECT_EQ(darkAtLeftEdge(), 0);
 }
 
 TEST_F(GraphWindowTest, RepaintSamplesOnlyTheRepaintedColumns)
