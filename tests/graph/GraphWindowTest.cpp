@@ -1,6 +1,6 @@
 #include "graph/GraphWindow.h"
-#include "ScriptedUiServices.h"
 #include "SyntheticGraphSource.h"
+#include "ScriptedUiServices.h"
 #include "TempDir.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
