@@ -1,19 +1,19 @@
 #include "Screenshots.h"
 
-#include "data/Chromatogram.h"
-#include "data/TimeAxis.h"
-#include "graph/GraphWindow.h"
-#include "graph/StatusBlock.h"
-#include "link/instrument/InstrumentScreenshots.h"
-#include "link/instrument/RealTimeView.h"
-#include "link/startup/ComSetupList.h"
 #include "shell/AboutDlg.h"
+#include "data/Chromatogram.h"
 #include "shell/ComSetupDlg.h"
+#include "link/startup/ComSetupList.h"
+#include "graph/GraphWindow.h"
 #include "shell/GravikView.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
+#include "graph/StatusBlock.h"
+#include "data/TimeAxis.h"
+#include "link/instrument/InstrumentScreenshots.h"
+#include "link/instrument/RealTimeView.h"
 
 #include <QApplication>
 #include <QDir>
