@@ -27,5 +27,9 @@ size_t CCancellableModemLine::Read(char* buffer, size_t size, int timeoutMs)
 
 int64_t CCancellableModemLine::NowMs()
 {
-    return m_line.NowMs() + (Stopped() ? kPastEveryDeadline : 0);
+    // Each reading once stopped lies far beyond the one before, so that a
+    // deadline taken after the stop has passed by the next reading too.
+    if (Stopped())
+        m_jump += kPastEveryDeadline;
+    return m_line.NowMs() + m_jump;
 }

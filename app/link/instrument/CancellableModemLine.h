@@ -1,7 +1,7 @@
 #pragma once
 // CCancellableModemLine: a modem line whose waits end as soon as a stop flag
 // is raised. Once stopped, writes fail, reads return nothing at once and the
-// clock jumps past every deadline, so a modem dialogue in progress (a dial
+// clock jumps past every deadline at each reading, so a modem dialogue in progress (a dial
 // waits up to a minute) gives up within one wait slice.
 
 #include "quelio/ModemLine.h"
@@ -27,4 +27,5 @@ private:
 
     IModemLine& m_line;
     const std::atomic<bool>& m_stop;
+    int64_t m_jump = 0; // ms added to the clock since the stop
 };

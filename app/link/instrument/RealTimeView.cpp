@@ -4,6 +4,7 @@
 #include "graph/GraphWindow.h"
 #include "integrator/Integrate.h"
 #include "link/instrument/AfxInstrumentLink.h"
+#include "link/instrument/AlarmDialDlg.h"
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/PopupWindow.h"
 #include "link/instrument/RealTimeController.h"
@@ -13,6 +14,7 @@
 #include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
 #include "shell/CommandMenus.h"
+#include "shell/ShellCommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -417,6 +419,8 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
     for (int i = 0; i < 4; ++i)
         menus.AddCommand("&View", LabelNone + i, labels[i], "Labels the peaks")->setCheckable(true);
+    menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
+        "Sets the number and the conditions of automatic dials");
 }
 
 int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
@@ -464,6 +468,8 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     case Reintegrate:
         *enabled = c.GetGraphView() != "TVOC";
+        return 1;
+    case AlarmDial:
         return 1;
     case LabelNone:
     case LabelNumbers:
@@ -521,6 +527,9 @@ int CRealTimeView::OnCommand(int id)
         return 1;
     case Reintegrate:
         ReintegrateShown();
+        return 1;
+    case AlarmDial:
+        CAlarmDialDlg::Edit(*m_doc, this);
         return 1;
     case LabelNone:
     case LabelNumbers:

@@ -9,6 +9,7 @@
 #include "document/GravikDoc.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
+#include "link/instrument/AlarmDialDlg.h"
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/PopupWindow.h"
@@ -213,6 +214,26 @@ TEST_F(RealTimeViewTest, SetupDialogShowsAndReturnsItsFields)
     EXPECT_EQ(out.delayMinutes, 7);
     EXPECT_EQ(out.runs, 5);
     EXPECT_TRUE(out.autoCycle);
+}
+
+TEST_F(RealTimeViewTest, AlarmDialDialogStoresOnlyWhatWasChecked)
+{
+    doc.SetAlarmPhoneNumber("555 0100");
+    doc.SetAlarmPortName("COM3");
+    CAlarmDialDlg dialog;
+    dialog.Load(doc);
+    EXPECT_EQ(dialog.windowTitle(), "Alarm and Fault Dial");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("Port")->currentText(), "COM3");
+    EXPECT_EQ(dialog.findChild<QComboBox*>("Port")->count(), 4);
+    dialog.findChild<QLineEdit*>("PhoneNumber")->setText("555 0111");
+    dialog.findChild<QCheckBox*>("DialOnAlarm")->setChecked(true);
+    dialog.findChild<QCheckBox*>("DialOnFault")->setChecked(false);
+    dialog.findChild<QComboBox*>("Port")->setCurrentIndex(0);
+    dialog.Store(doc);
+    EXPECT_EQ(doc.GetAlarmPhoneNumber(), "555 0111");
+    EXPECT_EQ(doc.GetAlarmPortName(), "COM1");
+    EXPECT_TRUE(doc.GetDialOnAlarm());
+    EXPECT_FALSE(doc.GetDialOnFault());
 }
 
 TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
