@@ -20,6 +20,7 @@ constexpr int LabelNumbers = 33415;
 constexpr int LabelNames = 33416;
 constexpr int LabelNumbersAndNames = 33417;
 constexpr int AlarmDial = 33420; // Communications menu
+constexpr int Service = 33421; // Communications menu
 } // namespace InstrumentCommand
 
 namespace InstrumentMenu {

@@ -8,6 +8,7 @@
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/PopupWindow.h"
 #include "link/instrument/RealTimeController.h"
+#include "link/instrument/RemotePanelDlg.h"
 #include "link/instrument/SetupDlg.h"
 #include "link/instrument/StatusPanel.h"
 #include "link/instrument/TvocWindow.h"
@@ -82,6 +83,7 @@ CRealTimeView::~CRealTimeView()
     // graphs that show its document's chromatograms.
     delete m_faultPopup;
     delete m_transferPopup;
+    delete m_remotePanel;
     m_controller.reset();
 }
 
@@ -421,6 +423,7 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
         menus.AddCommand("&View", LabelNone + i, labels[i], "Labels the peaks")->setCheckable(true);
     menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
         "Sets the number and the conditions of automatic dials");
+    menus.AddCommand(ShellMenu::Communications, Service, "Se&rvice...", "Shows the instrument's display and keypad");
 }
 
 int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
@@ -470,6 +473,7 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         *enabled = c.GetGraphView() != "TVOC";
         return 1;
     case AlarmDial:
+    case Service:
         return 1;
     case LabelNone:
     case LabelNumbers:
@@ -531,6 +535,9 @@ int CRealTimeView::OnCommand(int id)
     case AlarmDial:
         CAlarmDialDlg::Edit(*m_doc, this);
         return 1;
+    case Service:
+        ShowRemotePanel();
+        return 1;
     case LabelNone:
     case LabelNumbers:
     case LabelNames:
@@ -566,6 +573,15 @@ void CRealTimeView::ReintegrateShown()
     m_pidGraph->Update();
     m_ecdGraph->Update();
     m_controller->RebuildResults();
+}
+
+CRemotePanelDlg* CRealTimeView::ShowRemotePanel()
+{
+    if (!m_remotePanel)
+        m_remotePanel = new CRemotePanelDlg(*m_link, nullptr);
+    m_remotePanel->show();
+    m_remotePanel->raise();
+    return m_remotePanel;
 }
 
 void CRealTimeView::ShowPictureMenu(int region, const QPoint& globalPos)

@@ -13,6 +13,7 @@
 class CAfxInstrumentLink;
 class CGravikDoc;
 class CRealTimeController;
+class CRemotePanelDlg;
 class CSettingsStore;
 class GraphWindow;
 class IInstrumentLink;
@@ -62,6 +63,8 @@ public:
     PopupWindow* TransferPopup() const { return m_transferPopup; }
     bool IsStatusPanelShown() const { return m_statusShown; }
     void ShowStatusPanel(bool show);
+    // "Se&rvice...": the remote panel, made on first use.
+    CRemotePanelDlg* ShowRemotePanel();
     // The pictures' menus.
     void ShowPictureMenu(int region, const QPoint& globalPos);
 
@@ -104,4 +107,5 @@ private:
     QTreeWidget* m_results = nullptr;
     PopupWindow* m_faultPopup = nullptr;
     PopupWindow* m_transferPopup = nullptr;
+    CRemotePanelDlg* m_remotePanel = nullptr; // a window of its own, owned
 };
