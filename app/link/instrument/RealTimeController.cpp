@@ -190,7 +190,8 @@ void CRealTimeController::RebuildResults()
     emit ResultsChanged();
 }
 
-int CRealTimeController::InjectRecord(int type, int control, const uint8_t* data, size_t length, size_t offset)
+int CRealTimeController::InjectRecord(
+    int type, int control, const uint8_t* data, size_t length, size_t offset, bool last)
 {
     struct Slot
     {
@@ -215,7 +216,7 @@ int CRealTimeController::InjectRecord(int type, int control, const uint8_t* data
     for (const Slot& slot : records) {
         if (slot.type != type)
             continue;
-        const uint8_t ctl = static_cast<uint8_t>(control | QUEL_CONTROL_LAST);
+        const uint8_t ctl = static_cast<uint8_t>(last ? control | QUEL_CONTROL_LAST : control & ~QUEL_CONTROL_LAST);
         const CPacketTarget target = ChoosePacketTarget(
             slot.buffer1, slot.buffer2, static_cast<int>(slot.size), ctl, static_cast<uint16_t>(offset), length);
         if (target.buffer && target.count && data)

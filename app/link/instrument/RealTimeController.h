@@ -65,10 +65,11 @@ public:
     void Initialize(const CString& storedGraphView, bool startTimer = true);
     // One timer tick (the watchdog acts on every 17th).
     void Tick();
-    // Handles a record as if the link had delivered it in one packet at
-    // offset (pictures, replays, benchmarks): copied into the buffer of its
-    // type and channel, then handled. 0 for a type the page does not take.
-    int InjectRecord(int type, int control, const uint8_t* data, size_t length, size_t offset = 0);
+    // Handles a packet as if the link had delivered it (pictures, replays,
+    // benchmarks): copied into the buffer of its type and channel at offset,
+    // then handled. last: the packet completes its record (control bit 0x80
+    // added). 0 for a type the page does not take.
+    int InjectRecord(int type, int control, const uint8_t* data, size_t length, size_t offset = 0, bool last = true);
 
     // --- state -----------------------------------------------------------------
     int GetLinkState() const { return m_linkState; }
