@@ -19,6 +19,7 @@ constexpr int LabelNone = 33414; // LabelNone + label mode 0..3
 constexpr int LabelNumbers = 33415;
 constexpr int LabelNames = 33416;
 constexpr int LabelNumbersAndNames = 33417;
+constexpr int Print = 33418; // File menu
 constexpr int AlarmDial = 33420; // Communications menu
 constexpr int Service = 33421; // Communications menu
 } // namespace InstrumentCommand

@@ -5,6 +5,7 @@
 #include "integrator/Integrate.h"
 #include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/AlarmDialDlg.h"
+#include "link/instrument/AnalysisPrinter.h"
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/PopupWindow.h"
 #include "link/instrument/RealTimeController.h"
@@ -62,6 +63,7 @@ CRealTimeView::CRealTimeView(IInstrumentLink* link, CSettingsStore* store, QWidg
     : CQuelFormView(kTemplateId, parent)
     , m_link(link)
     , m_store(store)
+    , m_printer(std::make_unique<CAnalysisPrinter>())
 {
     if (!m_link) {
         m_afxLink = std::make_unique<CAfxInstrumentLink>();
@@ -84,6 +86,7 @@ CRealTimeView::~CRealTimeView()
     delete m_faultPopup;
     delete m_transferPopup;
     delete m_remotePanel;
+    m_printer.reset();
     m_controller.reset();
 }
 
@@ -421,6 +424,7 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
     for (int i = 0; i < 4; ++i)
         menus.AddCommand("&View", LabelNone + i, labels[i], "Labels the peaks")->setCheckable(true);
+    menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the analysis report of the analyses shown");
     menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
         "Sets the number and the conditions of automatic dials");
     menus.AddCommand(ShellMenu::Communications, Service, "Se&rvice...", "Shows the instrument's display and keypad");
@@ -474,6 +478,9 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     case AlarmDial:
     case Service:
+        return 1;
+    case Print:
+        *enabled = c.GetGraphView() != "TVOC";
         return 1;
     case LabelNone:
     case LabelNumbers:
@@ -538,6 +545,11 @@ int CRealTimeView::OnCommand(int id)
     case Service:
         ShowRemotePanel();
         return 1;
+    case Print: {
+        const std::vector<CChromatogram*> shown = m_controller->ShownChromatograms();
+        m_printer->Print(std::vector<const CChromatogram*>(shown.begin(), shown.end()));
+        return 1;
+    }
     case LabelNone:
     case LabelNumbers:
     case LabelNames:

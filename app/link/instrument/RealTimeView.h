@@ -11,6 +11,7 @@
 #include <memory>
 
 class CAfxInstrumentLink;
+class CAnalysisPrinter;
 class CGravikDoc;
 class CRealTimeController;
 class CRemotePanelDlg;
@@ -52,6 +53,7 @@ public:
     GraphWindow* GetActiveGraph() const override;
 
     CRealTimeController* Controller() const { return m_controller.get(); }
+    CAnalysisPrinter& Printer() { return *m_printer; }
     GraphWindow* PidGraph() const { return m_pidGraph; }
     GraphWindow* EcdGraph() const { return m_ecdGraph; }
     TvocWindow* Tvoc() const { return m_tvoc; }
@@ -108,4 +110,5 @@ private:
     PopupWindow* m_faultPopup = nullptr;
     PopupWindow* m_transferPopup = nullptr;
     CRemotePanelDlg* m_remotePanel = nullptr; // a window of its own, owned
+    std::unique_ptr<CAnalysisPrinter> m_printer;
 };

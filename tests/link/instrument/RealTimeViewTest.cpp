@@ -3,6 +3,7 @@
 // popups, the start/stop button and the setup dialog.
 
 #include "FakeInstrumentLink.h"
+#include "QtTestSupport.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/AlarmDialDlg.h"
+#include "link/instrument/AnalysisPrinter.h"
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/PopupWindow.h"
@@ -28,8 +30,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -234,6 +238,35 @@ TEST_F(RealTimeViewTest, AlarmDialDialogStoresOnlyWhatWasChecked)
     EXPECT_EQ(doc.GetAlarmPortName(), "COM1");
     EXPECT_TRUE(doc.GetDialOnAlarm());
     EXPECT_FALSE(doc.GetDialOnFault());
+}
+
+TEST_F(RealTimeViewTest, PrintsACopyOfTheShownAnalysesOnAWorkerThread)
+{
+    const std::string pdf = dir.File("report.pdf");
+    qputenv("ORVANE_PRINT_PDF", QByteArray::fromStdString(pdf));
+    auto page = MakePage();
+    InstrumentDemo::Feed(*page->Controller(), true, 300);
+    page->Controller()->SelectGraphView("ECD and PID");
+    int enabled = 0, checked = 0;
+    page->GetCommandState(InstrumentCommand::Print, &enabled, &checked);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(page->OnCommand(InstrumentCommand::Print), 1);
+    // The run goes on: the report keeps what was shown when it was asked for.
+    doc.GetPIDAnalysis().RemoveAllPeaks();
+    ASSERT_TRUE(WaitFor([&] { return page->Printer().GetActiveCount() == 0; }, 20000));
+    qunsetenv("ORVANE_PRINT_PDF");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    QProcess process;
+    process.start(pdftotext, { QString::fromStdString(pdf), QStringLiteral("-") });
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Orvane Analysis Report"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Benzene"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PCE"))) << text.toStdString();
 }
 
 TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
