@@ -16,6 +16,7 @@
 #include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
 #include "shell/CommandMenus.h"
+#include "services/UiServices.h"
 #include "shell/ShellCommands.h"
 
 #include <QAction>
@@ -571,6 +572,7 @@ void CRealTimeView::SetLabelMode(int mode)
 
 void CRealTimeView::ReintegrateShown()
 {
+    BusyScope busy;
     for (CChromatogram* chrom : m_controller->ShownChromatograms()) {
         if (!m_doc->CheckAnalysis(*chrom, 0))
             continue;
