@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -304,7 +305,10 @@ TEST_F(RealTimeControllerTest, AnalysisRecordsFillTheResultsAndDialTheirFirstAla
     EXPECT_EQ(doc.GetPIDAnalysis().GetInstrument(), "PGX-1");
     link.Deliver(QUEL_TYPE_ANALYSIS, 0, Bytes(EncodeAnalysisRecord(AlarmRun("Styrene", "Hexane"), false)), 300);
     ASSERT_TRUE(WaitFor([&] { return controller->Dialer().GetActiveCount() == 0; }, 5000));
-    EXPECT_EQ(Dials(), (std::vector<CString> { "5550000:Orvane Alarm Toluene", "5550000:Orvane Alarm Styrene" }));
+    // Each dial runs on a thread of its own: they may end in either order.
+    std::vector<CString> made = Dials();
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<CString> { "5550000:Orvane Alarm Styrene", "5550000:Orvane Alarm Toluene" }));
 }
 
 TEST_F(RealTimeControllerTest, NoAlarmDialWithoutANumber)
