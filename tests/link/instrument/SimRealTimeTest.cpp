@@ -224,6 +224,41 @@ TEST_F(SimRealTime, FaultsCycleInThePopupAndTheFaultDialReachesTheModem)
     EXPECT_EQ(sim->Modem().Dialled(), std::vector<std::string> { "555 0199" });
 }
 
+// The first alarm peak of an analysis record dials out; the emulated modem
+// receives the message.
+TEST_F(SimRealTime, AlarmDialMessageReachesTheModem)
+{
+    CSimOptions options = FastOptions();
+    options.modemLink = "";
+    StartSim(options);
+    std::string error;
+    ASSERT_EQ(sim->Modem().Start("", error), 1) << error;
+    doc.SetDialOnAlarm(true);
+    doc.SetAlarmPhoneNumber("555 0123");
+    doc.SetAlarmPortName(sim->ModemDevicePath());
+    ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    controller->Initialize("PID", false);
+    ASSERT_TRUE(Connected());
+
+    CChromatogram run;
+    run.SetDetector(1);
+    for (const char* name : { "Benzene", "Toluene", "Xylene" }) {
+        CPeak peak;
+        peak.SetName(name);
+        peak.SetRetentionTime(20.0f + 10 * run.GetPeakCount());
+        peak.SetStatus(std::string(name) == "Benzene" ? 0 : 0x01);
+        run.AddPeak(peak);
+    }
+    const AnalysisRecordBytes record = EncodeAnalysisRecord(run, false);
+    controller->InjectRecord(QUEL_TYPE_ANALYSIS, 0, record.data(), record.size());
+    ASSERT_TRUE(WaitFor([&] { return !sim->Modem().Messages().empty(); }, 15000));
+    EXPECT_EQ(sim->Modem().Messages(), std::vector<std::string> { "Orvane Alarm Toluene" });
+    EXPECT_EQ(sim->Modem().Dialled(), std::vector<std::string> { "555 0123" });
+    ASSERT_TRUE(WaitFor([&] { return controller->Dialer().GetActiveCount() == 0; }, 10000));
+    EXPECT_EQ(controller->Dialer().GetDoneCount(), 1);
+}
+
 TEST_F(SimRealTime, FullRunGrowsTheTraceAndEndsWithTheResults)
 {
     Open(FastOptions());
