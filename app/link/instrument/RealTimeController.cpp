@@ -510,6 +510,11 @@ void CRealTimeController::SetTransferText(const CString& text)
     emit TransferPopupChanged();
 }
 
+void CRealTimeController::CloseTransferPopup()
+{
+    OnLogEnd();
+}
+
 void CRealTimeController::CloseFaultPopup()
 {
     if (!m_faultPopupOpen)

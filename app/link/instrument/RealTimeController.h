@@ -116,6 +116,7 @@ public:
     const CString& GetFaultPopupText() const { return m_faultPopupText; }
     void CloseFaultPopup();
     bool IsTransferPopupOpen() const { return m_transferPopupOpen; }
+    void CloseTransferPopup();
     const CString& GetTransferPopupText() const { return m_transferPopupText; }
     // Log entries stored / not stored during this session, the last path.
     int GetLogStoredCount() const { return m_logStored; }

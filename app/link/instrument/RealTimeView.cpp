@@ -186,7 +186,7 @@ void CRealTimeView::BuildControls()
     connect(m_results->header(), &QHeaderView::sectionClicked, c, &CRealTimeController::SortResults);
     connect(m_panel, &StatusPanel::PictureMenuRequested, this, &CRealTimeView::ShowPictureMenu);
     connect(m_faultPopup, &PopupWindow::ClosedByUser, c, &CRealTimeController::CloseFaultPopup);
-    connect(m_transferPopup, &PopupWindow::ClosedByUser, this, [] {});
+    connect(m_transferPopup, &PopupWindow::ClosedByUser, c, &CRealTimeController::CloseTransferPopup);
     connect(c, &CRealTimeController::StatusChanged, this, &CRealTimeView::UpdateStatus);
     connect(c, &CRealTimeController::GraphViewsChanged, this, [this] {
         FillGraphViewBox();
