@@ -1,11 +1,11 @@
 // The analyses drawn over the Log Review graph: which ones, their colours,
 // legend entries and offsets, without widgets.
 
+#include "review/AnalysisOverlay.h"
 #include "ReviewFiles.h"
 #include "TempDir.h"
 #include "data/GraphOverlay.h"
 #include "data/QuelMessage.h"
-#include "review/AnalysisOverlay.h"
 
 #include <gtest/gtest.h>
 
