@@ -32,6 +32,9 @@ struct Result
     uint64_t polls = 0;
     uint64_t dataFrames = 0;
     uint64_t acks = 0;
+    uint64_t resent = 0;
+    uint64_t repaired = 0;
+    size_t frameSize = 0; // data bytes per frame at the end
 };
 
 // One direction of the line: bytes queued with the time they may start, sent
@@ -152,6 +155,9 @@ Result Simulate(CLinkTiming timing, const Line& line, uint32_t seed, int baud = 
     result.polls = sender.Stats().pollsOut;
     result.dataFrames = sender.Stats().dataFramesOut;
     result.acks = receiver.Stats().acksOut;
+    result.resent = sender.Stats().resentFrames;
+    result.repaired = receiver.Stats().repairedIn;
+    result.frameSize = sender.CurrentMaxData();
     return result;
 }
 
@@ -159,11 +165,12 @@ void Print(const char* label, const Result& r)
 {
     const double line = double(r.bytesForward + r.bytesBack);
     std::printf("%-34s %s payload %6llu  line %6llu + %5llu  efficiency %5.1f %%  time %6.2f s  frames %4llu  "
-                "acks %4llu  polls %4llu\n",
+                "acks %4llu  polls %4llu  resent %4llu  repaired %4llu  size %4zu\n",
         label, r.done ? "   " : "DNF", static_cast<unsigned long long>(r.payload),
         static_cast<unsigned long long>(r.bytesForward), static_cast<unsigned long long>(r.bytesBack),
         line > 0 ? 100.0 * double(r.payload) / line : 0.0, r.seconds, static_cast<unsigned long long>(r.dataFrames),
-        static_cast<unsigned long long>(r.acks), static_cast<unsigned long long>(r.polls));
+        static_cast<unsigned long long>(r.acks), static_cast<unsigned long long>(r.polls),
+        static_cast<unsigned long long>(r.resent), static_cast<unsigned long long>(r.repaired), r.frameSize);
 }
 
 } // namespace

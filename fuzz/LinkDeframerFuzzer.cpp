@@ -56,14 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if ((step >> 24) % 5 == 0)
             deframer.Resync();
         while (deframer.Next(frame)) {
+            // A frame found (mended or not) encodes to a content that reads
+            // back as the same frame.
             encoded.clear();
-            AppendLinkFrame(encoded, frame);
+            AppendLinkContent(encoded, frame.kind, frame.seq, frame.type, frame.control, frame.offset,
+                frame.data.data(), frame.data.size(), frame.repairable);
             CLinkFrame again;
-            size_t frameSize = 0;
-            if (encoded.size() != kLinkHeaderSize + frame.data.size()
-                || ParseLinkFrame(encoded.data(), encoded.size(), &again, &frameSize) != LinkParse::Valid
-                || frameSize != encoded.size() || again.data != frame.data || again.seq != frame.seq
-                || again.offset != frame.offset)
+            if (frame.data.size() > kLinkMaxData
+                || ParseLinkContent(encoded.data(), encoded.size(), &again) != LinkParse::Valid
+                || again.data != frame.data || again.seq != frame.seq || again.offset != frame.offset
+                || again.kind != frame.kind || again.type != frame.type || again.control != frame.control)
+                std::abort();
+            // Repairing a valid content leaves it as it is.
+            std::vector<uint8_t> copy = encoded;
+            if (frame.repairable && (!RepairLinkContent(copy) || copy != encoded))
                 std::abort();
         }
         if (engine.PendingBytes() > queued)

@@ -20,19 +20,11 @@ CLinkTiming Normalised(CLinkTiming timing)
     return timing;
 }
 
-// The spacing of losses starts as if one in every 4 full frames were lost, so
-// a single loss on a good line does not shrink the frames.
-double InitialLossSpacing(const CLinkTiming& timing)
-{
-    return 4.0 * double(timing.maxData + kLinkHeaderSize);
-}
-
 } // namespace
 
 CLinkEngine::CLinkEngine(const CLinkTiming& timing)
     : m_timing(Normalised(timing))
     , m_maxData(m_timing.maxData)
-    , m_lossSpacing(InitialLossSpacing(m_timing))
     , m_held(256)
     , m_isHeld(256, false)
 { }
@@ -41,8 +33,8 @@ void CLinkEngine::SetTiming(const CLinkTiming& timing)
 {
     m_timing = Normalised(timing);
     m_maxData = m_timing.maxData;
-    m_lossSpacing = InitialLossSpacing(m_timing);
-    m_sinceLoss = 0;
+    m_repairable = false;
+    m_loss.Reset();
 }
 
 // Sending ----------------------------------------------------------------
@@ -113,22 +105,31 @@ void CLinkEngine::Pump()
         EmitNextFrame();
 }
 
-// With losses spaced s bytes apart at random, a frame of n data bytes gets
-// through with probability about exp(-n / s): the data per line byte sent is
-// best near n = s. A long run without a loss counts as a larger spacing.
+// New frames take the size (and repair check) that moves the most data per
+// line byte at the loss measured on the latest frames.
 void CLinkEngine::UpdateDataSize()
 {
-    double spacing = std::max(m_lossSpacing, double(m_sinceLoss));
-    m_maxData = std::clamp(static_cast<size_t>(spacing), m_timing.minData, m_timing.maxData);
+    const CLinkLossEstimator::Choice choice = m_loss.Best(m_timing.minData, m_timing.maxData);
+    m_maxData = choice.data;
+    m_repairable = choice.repairable;
 }
 
-// A frame of lineBytes was lost: the loss fell somewhere in it, after the bytes
-// delivered since the previous loss.
-void CLinkEngine::NoteLoss(size_t lineBytes)
+// Each transmission counts once, when its fate is known.
+void CLinkEngine::NoteLost(InFlight& frame)
 {
-    m_lossSpacing = 0.75 * m_lossSpacing + 0.25 * (double(m_sinceLoss) + 0.25 * double(lineBytes));
-    m_sinceLoss = 0;
+    if (frame.judged)
+        return;
+    frame.judged = true;
+    m_loss.Note(frame.lineBytes, frame.repairable, true);
     UpdateDataSize();
+}
+
+void CLinkEngine::NoteArrived(InFlight& frame)
+{
+    if (frame.judged)
+        return;
+    frame.judged = true;
+    m_loss.Note(frame.lineBytes, frame.repairable, false);
 }
 
 void CLinkEngine::EmitNextFrame()
@@ -143,7 +144,6 @@ void CLinkEngine::EmitNextFrame()
         frame.control = chunk->control;
         frame.offset = chunk->offset;
         frame.bytes = 2;
-        frame.lineBytes = kLinkHeaderSize;
         m_frameCursor = { m_frameCursor.chunk + 1, 0 };
     } else {
         // Take bytes from this chunk and from following chunks that continue it
@@ -171,11 +171,10 @@ void CLinkEngine::EmitNextFrame()
         if (last)
             frame.control |= kLastBit;
         frame.bytes = taken;
-        frame.lineBytes = kLinkHeaderSize + taken;
         m_frameCursor = at;
     }
     frame.end = m_frameCursor;
-    m_inFlightBytes += frame.lineBytes;
+    frame.repairable = m_repairable;
     m_inFlight.push_back(frame);
     ++m_stats.dataFramesOut;
     Transmit(m_inFlight.back());
@@ -192,9 +191,14 @@ void CLinkEngine::Transmit(InFlight& frame)
         if (!chunk.command && to > from)
             m_scratch.insert(m_scratch.end(), chunk.Bytes() + from, chunk.Bytes() + to);
     }
-    Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size());
+    const size_t before = m_output.size();
+    Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size(),
+        frame.repairable);
+    m_inFlightBytes = m_inFlightBytes + (m_output.size() - before) - std::min(m_inFlightBytes, frame.lineBytes);
+    frame.lineBytes = m_output.size() - before;
     frame.transmission = ++m_transmissions;
     frame.held = false;
+    frame.judged = false;
     Rearm();
 }
 
@@ -206,11 +210,15 @@ void CLinkEngine::Rearm()
     m_deadline = m_inFlight.empty() ? -1 : std::max((m_lineFreeAtUs + 999) / 1000, m_now) + m_timing.ackTimeoutMs;
 }
 
-int64_t CLinkEngine::Emit(
-    LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length)
+// A frame that starts on an idle line opens with a flag too, so that noise
+// received before it cannot run into it.
+int64_t CLinkEngine::Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
+    const uint8_t* data, size_t length, bool repairable)
 {
-    AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length);
-    size_t size = kLinkHeaderSize + length;
+    const bool idle = m_output.empty() && m_lineFreeAtUs <= m_now * 1000;
+    const size_t before = m_output.size();
+    AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length, repairable, idle);
+    const size_t size = m_output.size() - before;
     m_stats.bytesOut += size;
     int64_t startUs = std::max(m_lineFreeAtUs, m_now * 1000);
     m_lineFreeAtUs = startUs + static_cast<int64_t>(size) * m_timing.byteTimeUs;
@@ -285,7 +293,7 @@ void CLinkEngine::OnAckOverdue()
         return;
     }
     ++m_retries;
-    NoteLoss(m_inFlight.front().lineBytes);
+    NoteLost(m_inFlight.front());
     for (InFlight& frame : m_inFlight)
         if (!frame.held) {
             ++frame.resends;
@@ -303,10 +311,10 @@ bool CLinkEngine::TooLarge(const InFlight& frame) const
 void CLinkEngine::Release(size_t frames)
 {
     for (size_t i = 0; i < frames && !m_inFlight.empty(); ++i) {
-        const InFlight& frame = m_inFlight.front();
+        InFlight& frame = m_inFlight.front();
+        NoteArrived(frame);
         m_pendingBytes -= std::min(m_pendingBytes, frame.bytes);
         m_inFlightBytes -= std::min(m_inFlightBytes, frame.lineBytes);
-        m_sinceLoss += frame.lineBytes;
         m_confirmed = std::max(m_confirmed, frame.transmission);
         m_ackCursor = frame.end;
         m_inFlight.pop_front();
@@ -366,6 +374,7 @@ void CLinkEngine::OnAck(const CLinkFrame& ack)
         if (held && !frame.held) {
             progress = true;
             m_confirmed = std::max(m_confirmed, frame.transmission);
+            NoteArrived(frame);
         }
         frame.held = held;
     }
@@ -388,7 +397,7 @@ void CLinkEngine::ResendLost()
     for (InFlight& frame : m_inFlight) {
         if (frame.held || frame.transmission >= m_confirmed)
             continue;
-        NoteLoss(frame.lineBytes);
+        NoteLost(frame);
         if (TooLarge(frame)) {
             // Too large for this line: ask where the receiver stands, then split.
             m_splitAll = true;
@@ -411,8 +420,9 @@ void CLinkEngine::OnPollAnswer()
     for (size_t i = 0; i < m_inFlight.size(); ++i)
         if (m_inFlight[i].held)
             lastHeld = i + 1;
-    if (!m_inFlight.empty() && !m_inFlight.front().held)
-        NoteLoss(m_inFlight.front().lineBytes);
+    for (InFlight& frame : m_inFlight)
+        if (!frame.held)
+            NoteLost(frame);
     bool split = m_splitAll;
     m_splitAll = false;
     for (size_t i = 0; i < lastHeld && !split; ++i)
@@ -452,6 +462,13 @@ void CLinkEngine::Abort(int64_t nowMs)
     m_output.clear();
     m_deframer.Clear();
     m_ackDue = m_replyDue = false;
+}
+
+const CLinkStats& CLinkEngine::Stats() const
+{
+    m_stats.repairedIn = m_deframer.RepairedFrames();
+    m_stats.damagedIn = m_deframer.DamagedFrames();
+    return m_stats;
 }
 
 bool CLinkEngine::IsStalled() const

@@ -9,14 +9,15 @@
 // and a map of the frames after it that it holds. A frame that the map shows
 // missing while a later one arrived is sent again at once; when the line stays
 // quiet, the sender polls, and the receiver's answer says exactly what it has.
-// Frames not yet held are then framed again, smaller on a noisy line. Packets
-// are delivered once and in order.
+// Frames not yet held are then framed again. The frame size follows the loss
+// the sender measures on its line. Packets are delivered once and in order.
 //
 // Queued data is not copied: the engine reads the caller's bytes whenever it
 // (re)sends them, until the peer has acknowledged them.
 
 #include "quelio/LinkDeframer.h"
 #include "quelio/LinkFrame.h"
+#include "quelio/LinkLossEstimator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,10 +42,10 @@ struct CLinkTiming
     int probeIntervalMs = 2000; // then one poll or sync per interval until the peer answers
     int gapTimeoutMs = 100; // line silence after which a partial frame is given up
     int byteTimeUs = 0; // time of one byte on the line (10 bits / baud), 0 for an unpaced line
-    size_t maxData = 512; // largest data field sent
+    size_t maxData = 1024; // largest data field sent
     size_t minData = 16; // smallest data field the sender shrinks to on a noisy line
     int window = 8; // unacknowledged data frames at most (1 to kLinkHoldSpan)
-    size_t windowBytes = 1536; // no new frame while this many line bytes are unacknowledged
+    size_t windowBytes = 2560; // no new frame while this many line bytes are unacknowledged
     int maxResends = 1; // resends of a frame larger than the line allows before it is split
 };
 
@@ -61,6 +62,8 @@ struct CLinkStats
     uint64_t resentFrames = 0; // data frames sent again as they were
     uint64_t duplicatesIn = 0; // data frames received again and not delivered
     uint64_t outOfOrderIn = 0; // data frames received after a gap (held or dropped)
+    uint64_t repairedIn = 0; // frames received with one damaged byte, mended
+    uint64_t damagedIn = 0; // frames received damaged beyond repair
 };
 
 class CLinkEngine
@@ -110,7 +113,12 @@ public:
     // The sender has used up its fast retries without an answer.
     bool IsStalled() const;
     size_t CurrentMaxData() const { return m_maxData; }
-    const CLinkStats& Stats() const { return m_stats; }
+    // The line's damaged bytes per byte, as the sender estimates them.
+    double EstimatedByteErrorRate() { return m_loss.ByteErrorRate(); }
+    const CLinkStats& Stats() const;
+    // The peer sent frames of another version of the protocol (1: the older
+    // framing), which are not taken; 0 while it did not.
+    int ForeignVersion() const { return m_deframer.ForeignVersion(); }
 
 private:
     enum class SendState { Unsynced, Syncing, Running, Polling };
@@ -148,6 +156,8 @@ private:
         uint64_t transmission = 0; // number of its latest transmission
         int resends = 0;
         bool held = false; // the receiver holds it (after a missing frame)
+        bool repairable = false; // carries the repair check
+        bool judged = false; // its latest transmission is known to have arrived or been lost
     };
 
     int Queue(Chunk&& chunk, size_t pendingBytes, int64_t nowMs);
@@ -161,11 +171,12 @@ private:
     void Transmit(InFlight& frame);
     void Rearm();
     int64_t Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data,
-        size_t length);
+        size_t length, bool repairable = false);
     void StartSync();
     void StartPoll();
     void UpdateDataSize();
-    void NoteLoss(size_t lineBytes);
+    void NoteLost(InFlight& frame);
+    void NoteArrived(InFlight& frame);
     void Release(size_t frames);
     void UnframeFrom(size_t index);
     void OnAck(const CLinkFrame& frame);
@@ -187,7 +198,7 @@ private:
     int64_t m_now = 0;
     int64_t m_lineFreeAtUs = 0;
     std::vector<uint8_t> m_output;
-    CLinkStats m_stats;
+    mutable CLinkStats m_stats;
     bool m_activity = false;
 
     // Sender.
@@ -204,9 +215,9 @@ private:
     uint64_t m_confirmed = 0; // latest transmission known to have arrived
     bool m_splitAll = false; // the poll under way is to renumber and split everything in flight
     size_t m_maxData;
+    bool m_repairable = false; // new frames carry the repair check
     size_t m_inFlightBytes = 0; // line bytes of the frames in flight
-    double m_lossSpacing; // estimated line bytes of data delivered between two losses
-    uint64_t m_sinceLoss = 0; // line bytes of data delivered since the last loss
+    CLinkLossEstimator m_loss;
     size_t m_pendingBytes = 0;
     int64_t m_deadline = -1;
     std::vector<uint8_t> m_scratch;
