@@ -4,11 +4,12 @@
 // duplex, where the receiving end answers each frame after a 20 ms turnaround.
 // Prints the payload share of all bytes on the line in both directions and the
 // transfer time, for the default settings and for a few alternatives, and on
-// noisy lines.
+// noisy lines (the noise hits both directions).
 
 #include "quelio/LinkEngine.h"
 #include "quelio/PacketTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <random>
@@ -186,16 +187,17 @@ int main()
     std::printf("Payload alone on the line: %.2f s\n\n", double(g_tables.size()) * 10 / 9600);
 
     CLinkTiming defaults;
-    Print("default (512 bytes, window 8)", Simulate(defaults, {}, 1));
+    const Result clean = Simulate(defaults, {}, 1);
+    Print("default (adaptive, window 16)", clean);
 
     CLinkTiming stopAndWait = defaults;
     stopAndWait.window = 1;
     Print("stop-and-wait (window 1)", Simulate(stopAndWait, {}, 1));
     for (size_t size : { 90, 256, 1024 }) {
         CLinkTiming t = defaults;
-        t.maxData = size;
+        t.maxData = t.minData = size;
         char label[64];
-        std::snprintf(label, sizeof label, "data field %zu bytes", size);
+        std::snprintf(label, sizeof label, "fixed data field %zu bytes", size);
         Print(label, Simulate(t, {}, 1));
     }
 
@@ -208,9 +210,21 @@ int main()
         { "bit errors 1e-5", { 1e-5, 0 } },
         { "bit errors 1e-4", { 1e-4, 0 } },
         { "bit errors 1e-4, 1% bytes dropped", { 1e-4, 0.01 } },
+        { "1% bytes dropped", { 0, 0.01 } },
+        { "bit errors 1e-3", { 1e-3, 0 } },
     };
     for (const auto& n : noisy)
         for (uint32_t seed = 1; seed <= 3; ++seed)
             Print(n.label, Simulate(defaults, n.line, seed));
+
+    // The spread over more seeds, as times of the clean line's.
+    std::printf("\nTime against the clean line (%.2f s), seeds 1 to 20: min / median / max\n", clean.seconds);
+    for (const auto& n : noisy) {
+        std::vector<double> times;
+        for (uint32_t seed = 1; seed <= 20; ++seed)
+            times.push_back(Simulate(defaults, n.line, seed).seconds / clean.seconds);
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s %5.2f / %5.2f / %5.2f\n", n.label, times.front(), times[times.size() / 2], times.back());
+    }
     return 0;
 }

@@ -100,7 +100,10 @@ void CLinkEngine::Pump()
         StartSync();
     if (m_state != SendState::Running)
         return;
-    while (static_cast<int>(m_inFlight.size()) < m_timing.window && m_inFlightBytes < m_timing.windowBytes
+    // On a line not known yet the window opens one frame per arrival, so that
+    // a bad line does not swallow a whole window of large frames first.
+    const int window = static_cast<int>(std::min<uint64_t>(m_timing.window, 2 + m_loss.Arrivals()));
+    while (static_cast<int>(m_inFlight.size()) < window && m_inFlightBytes < m_timing.windowBytes
         && HasChunk(m_frameCursor.chunk))
         EmitNextFrame();
 }
@@ -191,6 +194,9 @@ void CLinkEngine::Transmit(InFlight& frame)
         if (!chunk.command && to > from)
             m_scratch.insert(m_scratch.end(), chunk.Bytes() + from, chunk.Bytes() + to);
     }
+    // A frame sent again takes the repair check: the line has shown damage.
+    if (frame.resends > 0)
+        frame.repairable = true;
     const size_t before = m_output.size();
     Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size(),
         frame.repairable);
@@ -280,32 +286,20 @@ void CLinkEngine::OnTimeout()
     }
 }
 
-// Nothing came back for a while. The first time, the frames not held are sent
-// again as they are, unless they are too large for the line; after that, or to
-// split them, the sender polls.
+// Nothing came back for a while: the acknowledgements or the frames were
+// lost. A poll costs a few bytes and its answer says exactly which.
 void CLinkEngine::OnAckOverdue()
 {
-    bool tooLarge = false;
-    for (const InFlight& frame : m_inFlight)
-        tooLarge = tooLarge || (!frame.held && TooLarge(frame));
-    if (m_retries > 0 || tooLarge) {
-        StartPoll();
-        return;
-    }
-    ++m_retries;
-    NoteLost(m_inFlight.front());
-    for (InFlight& frame : m_inFlight)
-        if (!frame.held) {
-            ++frame.resends;
-            ++m_stats.resentFrames;
-            Transmit(frame);
-        }
+    StartPoll();
 }
 
-// A frame that keeps being lost and is larger than the line now allows.
-bool CLinkEngine::TooLarge(const InFlight& frame) const
+// A frame that is unlikely to get through at the loss now measured, even with
+// the repair check: hardly at all, or no more than one time in two after it
+// was sent again.
+bool CLinkEngine::TooLarge(const InFlight& frame)
 {
-    return frame.resends >= m_timing.maxResends && frame.bytes > 2 * m_maxData;
+    const double chance = m_loss.ArrivalChance(frame.lineBytes, true);
+    return chance < 0.2 || (frame.resends >= m_timing.maxResends && chance < 0.5);
 }
 
 void CLinkEngine::Release(size_t frames)

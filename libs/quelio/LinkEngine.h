@@ -44,7 +44,7 @@ struct CLinkTiming
     int byteTimeUs = 0; // time of one byte on the line (10 bits / baud), 0 for an unpaced line
     size_t maxData = 1024; // largest data field sent
     size_t minData = 16; // smallest data field the sender shrinks to on a noisy line
-    int window = 8; // unacknowledged data frames at most (1 to kLinkHoldSpan)
+    int window = 16; // unacknowledged data frames at most (1 to kLinkHoldSpan)
     size_t windowBytes = 2560; // no new frame while this many line bytes are unacknowledged
     int maxResends = 1; // resends of a frame larger than the line allows before it is split
 };
@@ -182,7 +182,7 @@ private:
     void OnAck(const CLinkFrame& frame);
     void ResendLost();
     void OnAckOverdue();
-    bool TooLarge(const InFlight& frame) const;
+    bool TooLarge(const InFlight& frame);
     void OnPollAnswer();
     void OnTimeout();
     int RetryInterval() const;

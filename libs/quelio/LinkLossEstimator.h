@@ -27,7 +27,10 @@ public:
     // Damaged bytes per line byte; 0 until a loss was seen.
     double ByteErrorRate();
     Choice Best(size_t minData, size_t maxData);
+    // Chance that a frame of lineBytes arrives at the estimated rate.
+    double ArrivalChance(size_t lineBytes, bool repairable);
     uint64_t Losses() const { return m_losses; }
+    uint64_t Arrivals() const { return m_arrivals; }
 
     // Line bytes of a data frame of so many data bytes, escapes not counted.
     static size_t LineBytes(size_t data, bool repairable);
@@ -39,12 +42,14 @@ private:
         bool repairable = false;
         bool lost = false;
     };
-    static constexpr size_t kKept = 32;
+    static constexpr size_t kKept = 128;
 
     Outcome m_outcomes[kKept];
     size_t m_count = 0;
     size_t m_next = 0;
     uint64_t m_losses = 0;
+    uint64_t m_arrivals = 0;
     bool m_dirty = true;
+    int m_stale = 0; // arrivals noted since the rate was worked out
     double m_rate = 0;
 };

@@ -164,8 +164,9 @@ TEST_P(LinkAdversarial, EveryRecordOnceInOrderByteExact)
     ASSERT_EQ(a.PendingBytes() + b.PendingBytes(), 0u) << "not done after " << now << " ms";
     EXPECT_EQ(Compare(forward, atB), "");
     EXPECT_EQ(Compare(std::vector<Record>(back.begin(), back.begin() + static_cast<long>(back.size() / 4)), atA), "");
-    if (c.bitErrorRate > 0 || c.dropRate > 0)
+    if (c.bitErrorRate > 0 || c.dropRate > 0) {
         EXPECT_GT(aToB.flippedBits + aToB.droppedBytes, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LinkAdversarial,

@@ -134,8 +134,9 @@ TEST_P(LinkFrameCodec, RoundTripAndEveryBitFlip)
             CLinkDeframer deframer;
             got = Deframe(damaged, &deframer);
             ASSERT_LE(got.size(), 1u) << "byte " << i << " bit " << bit;
-            if (!got.empty())
+            if (!got.empty()) {
                 ASSERT_TRUE(Same(got[0], frame)) << "byte " << i << " bit " << bit;
+            }
         }
 }
 
@@ -314,7 +315,7 @@ TEST(LinkDeframer, RepairsOneDamagedByteAndNeverDeliversAWrongFrame)
                     if (damage == 0)
                         line.erase(line.begin() + static_cast<long>(i));
                     else if (damage == 1)
-                        line.insert(line.begin() + static_cast<long>(i), static_cast<uint8_t>(rng()));
+                        line.insert(line.begin() + static_cast<long>(i), size_t(1), static_cast<uint8_t>(rng()));
                     else
                         line[i] = static_cast<uint8_t>(line[i] ^ (1 + rng() % 255));
                     // A second damage now and then.
