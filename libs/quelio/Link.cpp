@@ -5,6 +5,7 @@
 #include "quelio/TransportModemLine.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstring>
@@ -203,6 +204,11 @@ void CLink::Feed(const QByteArray& bytes)
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     m_modem->WatchData(data, static_cast<size_t>(bytes.size()));
     m_engine.Receive(data, static_cast<size_t>(bytes.size()), Now());
+    // A peer of another protocol version is not understood: say so once.
+    if (m_engine.ForeignVersion() != m_foreignVersion) {
+        m_foreignVersion = m_engine.ForeignVersion();
+        qWarning("%s", m_engine.PeerVersionProblem().c_str());
+    }
 }
 
 void CLink::OnTimer()

@@ -91,4 +91,5 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     bool m_modemBusy = false;
+    int m_foreignVersion = 0; // protocol version of the peer's frames, when not ours
 };

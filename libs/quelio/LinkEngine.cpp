@@ -465,6 +465,15 @@ const CLinkStats& CLinkEngine::Stats() const
     return m_stats;
 }
 
+std::string CLinkEngine::PeerVersionProblem() const
+{
+    const int version = ForeignVersion();
+    if (!version)
+        return "";
+    return "The other end speaks version " + std::to_string(version) + " of the link protocol; this end speaks version "
+        + std::to_string(kLinkVersion) + ". Its frames are ignored until both ends speak the same version.";
+}
+
 bool CLinkEngine::IsStalled() const
 {
     return m_retries > m_timing.fastRetries;

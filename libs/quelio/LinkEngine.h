@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 // A data packet as delivered to the receiving side.
@@ -119,6 +120,8 @@ public:
     // The peer sent frames of another version of the protocol (1: the older
     // framing), which are not taken; 0 while it did not.
     int ForeignVersion() const { return m_deframer.ForeignVersion(); }
+    // What to tell the user about it; empty while nothing is wrong.
+    std::string PeerVersionProblem() const;
 
 private:
     enum class SendState { Unsynced, Syncing, Running, Polling };
