@@ -15,19 +15,30 @@
 // CRC-16 of the older framing.
 static uint32_t Crc32Ieee(const uint8_t* bytes, size_t count)
 {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t {};
+    // Slicing by 4, as the link's CRC-32C.
+    static const auto tables = [] {
+        std::array<std::array<uint32_t, 256>, 4> t {};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 4; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     uint32_t crc = ~0u;
-    for (size_t i = 0; i < count; ++i)
-        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        crc ^= uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16
+            | uint32_t(bytes[i + 3]) << 24;
+        crc = tables[3][crc & 0xFF] ^ tables[2][(crc >> 8) & 0xFF] ^ tables[1][(crc >> 16) & 0xFF]
+            ^ tables[0][crc >> 24];
+    }
+    for (; i < count; ++i)
+        crc = (crc >> 8) ^ tables[0][(crc ^ bytes[i]) & 0xFF];
     return ~crc;
 }
 
