@@ -664,3 +664,44 @@ TEST(LinkEngine, PeerRestartMidTransfer)
                   [](const LoggedPacket& p) { return p.type == QUEL_CMD_STOP; }),
         1);
 }
+
+// Rule 7 to the millisecond: the first ten unanswered syncs or polls are each
+// followed by the acknowledgement timeout, later ones by 2 s.
+TEST(LinkEngine, UnansweredSyncsAndPollsRepeatOnTheDocumentedSchedule)
+{
+    const std::vector<uint8_t> record = Pattern(300, 21);
+    for (bool poll : { false, true }) {
+        EnginePair pair;
+        if (poll) {
+            // Synchronised first, then the line dies with data in flight.
+            pair.a.QueueCommand(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0, pair.now);
+            ASSERT_TRUE(pair.Drain(1000));
+        }
+        pair.cutAToB = pair.cutBToA = true;
+        const int64_t start = pair.now;
+        pair.a.QueueData(QUEL_TYPE_SETUP, 0, 0, record.data(), record.size(), pair.now);
+        std::vector<int64_t> sent;
+        uint64_t count = pair.a.Stats().syncsOut + pair.a.Stats().pollsOut;
+        if (count && !poll)
+            sent.push_back(0);
+        pair.RunUntil(
+            [&] {
+                const uint64_t now = pair.a.Stats().syncsOut + pair.a.Stats().pollsOut;
+                if (now != count) {
+                    sent.push_back(pair.now - start);
+                    count = now;
+                }
+                return false;
+            },
+            10000);
+        // A sync goes out at once; a poll when the data frame has waited 300 ms.
+        const int64_t first = poll ? 300 : 0;
+        std::vector<int64_t> expected;
+        for (int i = 0; i < 11; ++i)
+            expected.push_back(first + 300 * i);
+        for (int64_t t = expected.back() + 2000; t < 10000; t += 2000)
+            expected.push_back(t);
+        EXPECT_EQ(sent, expected) << (poll ? "polls" : "syncs");
+        EXPECT_TRUE(pair.a.IsStalled());
+    }
+}
