@@ -100,11 +100,14 @@ void CLinkEngine::Pump()
         StartSync();
     if (m_state != SendState::Running)
         return;
-    // On a line not known yet the window opens one frame per arrival, so that
-    // a bad line does not swallow a whole window of large frames first.
+    // On a line not known yet the window opens one frame and twice the line
+    // bytes per arrival, so that a bad line does not swallow a whole window of
+    // large frames first.
     const int window = static_cast<int>(std::min<uint64_t>(m_timing.window, 2 + m_loss.Arrivals()));
-    while (static_cast<int>(m_inFlight.size()) < window && m_inFlightBytes < m_timing.windowBytes
-        && HasChunk(m_frameCursor.chunk))
+    const size_t windowBytes = static_cast<size_t>(
+        std::min<uint64_t>(m_timing.windowBytes, kLinkMaxContent / 2 + 2 * m_loss.ArrivedBytes()));
+    while (
+        static_cast<int>(m_inFlight.size()) < window && m_inFlightBytes < windowBytes && HasChunk(m_frameCursor.chunk))
         EmitNextFrame();
 }
 
@@ -417,10 +420,24 @@ void CLinkEngine::OnPollAnswer()
     for (InFlight& frame : m_inFlight)
         if (!frame.held)
             NoteLost(frame);
-    bool split = m_splitAll;
+    // Holes too large for the line can only be cut after a sync, which makes
+    // the receiver drop what it holds. That is worth it when sending the
+    // holes as they are is expected to cost more line bytes than sending the
+    // held frames again and the holes in smaller frames.
+    bool tooLarge = m_splitAll;
     m_splitAll = false;
-    for (size_t i = 0; i < lastHeld && !split; ++i)
-        split = !m_inFlight[i].held && TooLarge(m_inFlight[i]);
+    double asTheyAre = 0, again = 0;
+    for (size_t i = 0; i < lastHeld; ++i) {
+        InFlight& frame = m_inFlight[i];
+        if (frame.held) {
+            again += double(frame.lineBytes);
+            continue;
+        }
+        tooLarge = TooLarge(frame) || tooLarge;
+        asTheyAre += double(frame.lineBytes) / std::max(m_loss.ArrivalChance(frame.lineBytes, true), 0.01);
+        again += 1.5 * double(frame.lineBytes);
+    }
+    const bool split = tooLarge && asTheyAre > again;
     if (split && lastHeld > 0) {
         // A sync makes the receiver drop what it holds, so all can be split.
         UnframeFrom(0);

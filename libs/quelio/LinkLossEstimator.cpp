@@ -33,6 +33,7 @@ void CLinkLossEstimator::Reset()
     m_count = m_next = 0;
     m_losses = 0;
     m_arrivals = 0;
+    m_arrivedBytes = 0;
     m_dirty = true;
     m_stale = 0;
     m_rate = 0;
@@ -45,6 +46,7 @@ void CLinkLossEstimator::Note(size_t lineBytes, bool repairable, bool lost)
     m_count = std::min(m_count + 1, kKept);
     m_losses += lost ? 1 : 0;
     m_arrivals += lost ? 0 : 1;
+    m_arrivedBytes += lost ? 0 : lineBytes;
     // A loss counts at once; arrivals are taken in eights, which saves work
     // and changes the estimate little.
     if (lost || ++m_stale >= 8) {

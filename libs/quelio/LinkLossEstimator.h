@@ -31,6 +31,7 @@ public:
     double ArrivalChance(size_t lineBytes, bool repairable);
     uint64_t Losses() const { return m_losses; }
     uint64_t Arrivals() const { return m_arrivals; }
+    uint64_t ArrivedBytes() const { return m_arrivedBytes; } // line bytes of the frames that arrived
 
     // Line bytes of a data frame of so many data bytes, escapes not counted.
     static size_t LineBytes(size_t data, bool repairable);
@@ -49,6 +50,7 @@ private:
     size_t m_next = 0;
     uint64_t m_losses = 0;
     uint64_t m_arrivals = 0;
+    uint64_t m_arrivedBytes = 0;
     bool m_dirty = true;
     int m_stale = 0; // arrivals noted since the rate was worked out
     double m_rate = 0;
