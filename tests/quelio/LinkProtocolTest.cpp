@@ -705,3 +705,24 @@ TEST(LinkEngine, UnansweredSyncsAndPollsRepeatOnTheDocumentedSchedule)
         EXPECT_TRUE(pair.a.IsStalled());
     }
 }
+
+// A peer of the older framing: nothing it sends is taken, nothing it would
+// take is sent, and the engine says what is wrong.
+TEST(LinkEngine, PeerOfTheOlderFramingIsRefusedWithAClearMessage)
+{
+    CLinkEngine engine;
+    int delivered = 0;
+    engine.SetPacketSink([&](const CLinkPacket&) { ++delivered; });
+    EXPECT_EQ(engine.PeerVersionProblem(), "");
+    // Its sync, then a data frame with the Identify command, in the old layout.
+    const std::vector<uint8_t> old = { 0xA5, 0xC3, 0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x49, 0x13, 0xA5, 0xC3, 0x01, 0, 0x8A,
+        0x40, 0, 0, 0, 0, 0x88, 0x25 };
+    engine.Receive(old.data(), old.size(), 0);
+    engine.Tick(1000);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_TRUE(engine.TakeOutput().empty()); // no acknowledgement of anything
+    EXPECT_EQ(engine.ForeignVersion(), 1);
+    EXPECT_EQ(engine.PeerVersionProblem(),
+        "The other end speaks version 1 of the link protocol; this end speaks version 2. Its frames are ignored "
+        "until both ends speak the same version.");
+}
