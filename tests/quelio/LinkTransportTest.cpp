@@ -110,6 +110,9 @@ TEST_P(LinkOverWire, PacketsReachTheirBuffersWithTheirControlBytes)
     const std::vector<uint8_t> pidStatus = Pattern(88, 1), ecdStatus = Pattern(88, 2);
     const std::vector<uint8_t> ecdRecord = Pattern(1300, 3), pidRecord = Pattern(600, 4), reply = Pattern(40, 5);
     auto& e = peer->engine;
+    CLinkTiming timing = e.Timing(); // records cut into packets of 512 bytes
+    timing.maxData = 512;
+    e.SetTiming(timing);
     e.QueueDataCopy(QUEL_TYPE_STATUS, 0x00, 0, pidStatus.data(), 88, peer->Now());
     e.QueueDataCopy(QUEL_TYPE_LIVE_SAMPLES, 0x20, 0, ecdRecord.data(), ecdRecord.size(), peer->Now());
     e.QueueDataCopy(QUEL_TYPE_LOG_VOC, 0x00, 0, pidStatus.data(), 70, peer->Now()); // not registered
