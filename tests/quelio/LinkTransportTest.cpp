@@ -436,14 +436,17 @@ TEST(LinkLog, QuietUntilItsCategoryIsSwitchedOn)
         GTEST_SKIP() << "QT_LOGGING_RULES decides for this run";
     g_logged.clear();
     QtMessageHandler previous = qInstallMessageHandler(Capture);
-    AfxBeginCommunications("/nonexistent/port", 9600);
+    // A path of its own: a port is locked by its path while it is opened, and
+    // other tests open /nonexistent/port at the same time.
+    const char* path = "/nonexistent/logged-port";
+    AfxBeginCommunications(path, 9600);
     EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('\n')).toStdString();
 
     QLoggingCategory::setFilterRules(QStringLiteral("orvane.link.info=true"));
-    AfxBeginCommunications("/nonexistent/port", 9600);
+    AfxBeginCommunications(path, 9600);
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_logged.size(), 1);
     EXPECT_TRUE(g_logged[0].startsWith(QStringLiteral("orvane.link: cannot open"))) << g_logged[0].toStdString();
-    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory"))) << g_logged[0].toStdString();
 }
