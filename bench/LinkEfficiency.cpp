@@ -4,11 +4,12 @@
 // duplex, where the receiving end answers each frame after a 20 ms turnaround.
 // Prints the payload share of all bytes on the line in both directions and the
 // transfer time, for the default settings and for a few alternatives, and on
-// noisy lines.
+// noisy lines (the noise hits both directions).
 
 #include "quelio/LinkEngine.h"
 #include "quelio/PacketTypes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <random>
@@ -32,6 +33,9 @@ struct Result
     uint64_t polls = 0;
     uint64_t dataFrames = 0;
     uint64_t acks = 0;
+    uint64_t resent = 0;
+    uint64_t repaired = 0;
+    size_t frameSize = 0; // data bytes per frame at the end
 };
 
 // One direction of the line: bytes queued with the time they may start, sent
@@ -152,6 +156,9 @@ Result Simulate(CLinkTiming timing, const Line& line, uint32_t seed, int baud = 
     result.polls = sender.Stats().pollsOut;
     result.dataFrames = sender.Stats().dataFramesOut;
     result.acks = receiver.Stats().acksOut;
+    result.resent = sender.Stats().resentFrames;
+    result.repaired = receiver.Stats().repairedIn;
+    result.frameSize = sender.CurrentMaxData();
     return result;
 }
 
@@ -159,11 +166,12 @@ void Print(const char* label, const Result& r)
 {
     const double line = double(r.bytesForward + r.bytesBack);
     std::printf("%-34s %s payload %6llu  line %6llu + %5llu  efficiency %5.1f %%  time %6.2f s  frames %4llu  "
-                "acks %4llu  polls %4llu\n",
+                "acks %4llu  polls %4llu  resent %4llu  repaired %4llu  size %4zu\n",
         label, r.done ? "   " : "DNF", static_cast<unsigned long long>(r.payload),
         static_cast<unsigned long long>(r.bytesForward), static_cast<unsigned long long>(r.bytesBack),
         line > 0 ? 100.0 * double(r.payload) / line : 0.0, r.seconds, static_cast<unsigned long long>(r.dataFrames),
-        static_cast<unsigned long long>(r.acks), static_cast<unsigned long long>(r.polls));
+        static_cast<unsigned long long>(r.acks), static_cast<unsigned long long>(r.polls),
+        static_cast<unsigned long long>(r.resent), static_cast<unsigned long long>(r.repaired), r.frameSize);
 }
 
 } // namespace
@@ -179,16 +187,17 @@ int main()
     std::printf("Payload alone on the line: %.2f s\n\n", double(g_tables.size()) * 10 / 9600);
 
     CLinkTiming defaults;
-    Print("default (512 bytes, window 8)", Simulate(defaults, {}, 1));
+    const Result clean = Simulate(defaults, {}, 1);
+    Print("default (adaptive, window 16)", clean);
 
     CLinkTiming stopAndWait = defaults;
     stopAndWait.window = 1;
     Print("stop-and-wait (window 1)", Simulate(stopAndWait, {}, 1));
     for (size_t size : { 90, 256, 1024 }) {
         CLinkTiming t = defaults;
-        t.maxData = size;
+        t.maxData = t.minData = size;
         char label[64];
-        std::snprintf(label, sizeof label, "data field %zu bytes", size);
+        std::snprintf(label, sizeof label, "fixed data field %zu bytes", size);
         Print(label, Simulate(t, {}, 1));
     }
 
@@ -201,9 +210,21 @@ int main()
         { "bit errors 1e-5", { 1e-5, 0 } },
         { "bit errors 1e-4", { 1e-4, 0 } },
         { "bit errors 1e-4, 1% bytes dropped", { 1e-4, 0.01 } },
+        { "1% bytes dropped", { 0, 0.01 } },
+        { "bit errors 1e-3", { 1e-3, 0 } },
     };
     for (const auto& n : noisy)
         for (uint32_t seed = 1; seed <= 3; ++seed)
             Print(n.label, Simulate(defaults, n.line, seed));
+
+    // The spread over more seeds, as times of the clean line's.
+    std::printf("\nTime against the clean line (%.2f s), seeds 1 to 20: min / median / max\n", clean.seconds);
+    for (const auto& n : noisy) {
+        std::vector<double> times;
+        for (uint32_t seed = 1; seed <= 20; ++seed)
+            times.push_back(Simulate(defaults, n.line, seed).seconds / clean.seconds);
+        std::sort(times.begin(), times.end());
+        std::printf("%-34s %5.2f / %5.2f / %5.2f\n", n.label, times.front(), times[times.size() / 2], times.back());
+    }
     return 0;
 }

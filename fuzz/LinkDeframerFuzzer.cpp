@@ -39,15 +39,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     engine.QueueCommand(0x8A, 0x40, 0, 0);
     engine.QueueData(7, 0x20, 0, outgoing.data(), 218, 0);
     const size_t queued = engine.PendingBytes();
-    // What a trace of the line is told must describe a possible frame.
+    // What a trace of the line is told must describe a possible frame, or a
+    // damaged content no longer than any content is kept.
     auto checkHeader = [](LinkFrameKind kind, size_t length) {
         if (kind < LinkFrameKind::Data || kind > LinkFrameKind::Sync || length > kLinkMaxData
             || (kind != LinkFrameKind::Data && length != 0))
             std::abort();
     };
-    deframer.SetCrcFailureObserver(
-        [&](const CLinkFrame& header, size_t length) { checkHeader(header.kind, length); });
-    engine.SetFrameObserver([&](const CLinkFrameEvent& event) { checkHeader(event.kind, event.length); });
+    auto checkDamage = [&](bool headerKnown, LinkFrameKind kind, size_t length, size_t contentSize) {
+        if (contentSize == 0 || contentSize > kLinkMaxContent + 2 || (headerKnown && kind != LinkFrameKind::Data)
+            || (!headerKnown && length != 0))
+            std::abort();
+        checkHeader(kind, length);
+    };
+    // The observer hears of every content the deframer counts as damaged.
+    uint64_t damages = 0;
+    deframer.SetDamageObserver([&](const CLinkDeframer::Damage& damage) {
+        ++damages;
+        checkDamage(damage.headerKnown, damage.header.kind, damage.length, damage.size);
+    });
+    engine.SetFrameObserver([&](const CLinkFrameEvent& event) {
+        if (event.crcOk)
+            checkHeader(event.kind, event.length);
+        else if (event.sent)
+            std::abort();
+        else
+            checkDamage(event.fieldsKnown, event.kind, event.length, event.size);
+    });
 
     int64_t now = 0;
     size_t at = 0;
@@ -65,14 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if ((step >> 24) % 5 == 0)
             deframer.Resync();
         while (deframer.Next(frame)) {
+            // A frame found (mended or not) encodes to a content that reads
+            // back as the same frame.
             encoded.clear();
-            AppendLinkFrame(encoded, frame);
+            AppendLinkContent(encoded, frame.kind, frame.seq, frame.type, frame.control, frame.offset,
+                frame.data.data(), frame.data.size(), frame.repairable);
             CLinkFrame again;
-            size_t frameSize = 0;
-            if (encoded.size() != kLinkHeaderSize + frame.data.size()
-                || ParseLinkFrame(encoded.data(), encoded.size(), &again, &frameSize) != LinkParse::Valid
-                || frameSize != encoded.size() || again.data != frame.data || again.seq != frame.seq
-                || again.offset != frame.offset)
+            if (frame.data.size() > kLinkMaxData
+                || ParseLinkContent(encoded.data(), encoded.size(), &again) != LinkParse::Valid
+                || again.data != frame.data || again.seq != frame.seq || again.offset != frame.offset
+                || again.kind != frame.kind || again.type != frame.type || again.control != frame.control)
+                std::abort();
+            // Repairing a valid content leaves it as it is.
+            std::vector<uint8_t> copy = encoded;
+            if (frame.repairable && (!RepairLinkContent(copy) || copy != encoded))
                 std::abort();
         }
         if (engine.PendingBytes() > queued)
@@ -83,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         deframer.Resync();
         while (deframer.Next(frame)) { }
     }
+    if (damages != deframer.DamagedFrames())
+        std::abort();
     engine.Tick(now + 100000);
     return 0;
 }

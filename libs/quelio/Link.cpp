@@ -294,6 +294,13 @@ void CLink::Feed(const QByteArray& bytes)
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     m_modem->WatchData(data, static_cast<size_t>(bytes.size()));
     m_engine.Receive(data, static_cast<size_t>(bytes.size()), Now());
+    // A peer of another protocol version is not understood: say so once.
+    if (m_engine.ForeignVersion() != m_foreignVersion) {
+        m_foreignVersion = m_engine.ForeignVersion();
+        const std::string problem = m_engine.PeerVersionProblem();
+        qCWarning(lcLink, "%s", problem.c_str());
+        Trace(CString(problem.c_str()));
+    }
 }
 
 void CLink::OnTimer()

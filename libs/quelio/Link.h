@@ -127,4 +127,5 @@ private:
     int m_reopenMs = 500; // delay before the next attempt
     uint64_t m_framesAtOpen = 0; // frames received before the latest open
     std::unique_ptr<CLinkTrace> m_trace;
+    int m_foreignVersion = 0; // protocol version of the peer's frames, when not ours
 };

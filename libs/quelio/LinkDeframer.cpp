@@ -3,139 +3,165 @@
 #include "quelio/LinkCrc.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsKind(uint8_t b)
-{
-    return b >= static_cast<uint8_t>(LinkFrameKind::Data) && b <= static_cast<uint8_t>(LinkFrameKind::Sync);
-}
-
-} // namespace
-
-// A frame that lost a byte (or two, or three) on the line takes as many bytes
-// of the next frame to reach its length, and then passes its CRC one time in
-// 65536. Such a frame ends with the next frame's start: 0xA5, 0xA5 0xC3 or
-// 0xA5 0xC3 and a kind, with the rest of that frame right behind it. A frame
-// that ends so is not taken; scanning goes on inside it and finds the next
-// frame. A frame ending in 0xA5 or 0xA5 0xC3 needs the next byte to tell;
-// until it comes the frame waits, and when the line stays quiet it is taken.
-CLinkDeframer::Boundary CLinkDeframer::CheckBoundary(size_t start, size_t size) const
-{
-    const uint8_t* end = m_buffer.data() + start + size; // one past the frame
-    const size_t after = m_buffer.size() - (start + size); // bytes received after it
-    if (size >= kLinkHeaderSize + 3 && end[-3] == kLinkSync1 && end[-2] == kLinkSync2 && IsKind(end[-1]))
-        return Boundary::Suspect;
-    if (end[-2] == kLinkSync1 && end[-1] == kLinkSync2) {
-        if (!after)
-            return Boundary::Unknown;
-        return IsKind(end[0]) ? Boundary::Suspect : Boundary::Clean;
-    }
-    if (end[-1] == kLinkSync1) {
-        if (!after)
-            return Boundary::Unknown;
-        return end[0] == kLinkSync2 ? Boundary::Suspect : Boundary::Clean;
-    }
-    return Boundary::Clean;
-}
+#include <cstring>
 
 void CLinkDeframer::Feed(const uint8_t* bytes, size_t count)
 {
-    if (count)
-        m_buffer.insert(m_buffer.end(), bytes, bytes + count);
+    if (!count)
+        return;
+    if (m_at == m_input.size()) {
+        m_input.clear();
+        m_at = 0;
+    }
+    m_input.insert(m_input.end(), bytes, bytes + count);
 }
 
 bool CLinkDeframer::Next(CLinkFrame& frame)
 {
-    while (m_start < m_buffer.size()) {
-        auto first = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start);
-        auto sync = std::find(first, m_buffer.end(), kLinkSync1);
-        m_skipped += static_cast<uint64_t>(sync - first);
-        m_start = static_cast<size_t>(sync - m_buffer.begin());
-        if (m_start == m_buffer.size())
-            break;
-        size_t size = 0;
-        switch (ParseLinkFrame(m_buffer.data() + m_start, m_buffer.size() - m_start, &frame, &size)) {
-        case LinkParse::Valid:
-            switch (m_flushHead ? Boundary::Clean : CheckBoundary(m_start, size)) {
-            case Boundary::Suspect:
-                ++m_start;
-                ++m_skipped;
-                ++m_suspects;
+    if (m_hasPending) {
+        m_hasPending = false;
+        frame = std::move(m_pending);
+        return true;
+    }
+    while (m_at < m_input.size()) {
+        const uint8_t b = m_input[m_at++];
+        WatchVersion1(b);
+        if (b == kLinkFlag) {
+            const bool escaped = m_escaped;
+            m_escaped = false;
+            if (m_overlong || escaped) {
+                // A frame never ends with an escape: what was gathered is damaged.
+                if (escaped && !m_overlong && !m_content.empty())
+                    NoteDamaged();
+                Drop();
                 continue;
-            case Boundary::Unknown:
-                Compact();
-                return false;
-            case Boundary::Clean:
-                break;
             }
-            m_flushHead = false;
-            m_start += size;
-            if (m_start > 4 * kLinkMaxData)
-                Compact();
-            return true;
-        case LinkParse::NeedMore:
-            Compact();
-            return false;
-        case LinkParse::Invalid:
-            if (m_onCrcFailure)
-                ReportCrcFailure();
-            ++m_start;
+            if (!m_content.empty() && Close(frame))
+                return true;
+            continue;
+        }
+        if (m_overlong) {
             ++m_skipped;
-            break;
+            continue;
+        }
+        if (b == kLinkEscape && !m_escaped) {
+            m_escaped = true;
+            continue;
+        }
+        m_content.push_back(m_escaped ? static_cast<uint8_t>(b ^ kLinkEscapeXor) : b);
+        m_escaped = false;
+        // One byte gained may still be repaired; more than that is no frame.
+        if (m_content.size() > kLinkMaxContent + 1) {
+            m_overlong = true;
+            NoteDamaged();
+            m_skipped += m_content.size();
+            m_content.clear();
         }
     }
-    Compact();
+    m_input.clear();
+    m_at = 0;
     return false;
+}
+
+bool CLinkDeframer::Close(CLinkFrame& frame)
+{
+    int version = 0;
+    switch (ParseLinkContent(m_content.data(), m_content.size(), &frame, &version)) {
+    case LinkParse::Valid:
+        m_content.clear();
+        return true;
+    case LinkParse::OtherVersion:
+        m_foreignVersion = version;
+        ++m_foreignFrames;
+        Drop();
+        return false;
+    case LinkParse::Invalid:
+        break;
+    }
+    if (RepairLinkContent(m_content)
+        && ParseLinkContent(m_content.data(), m_content.size(), &frame) == LinkParse::Valid) {
+        ++m_repaired;
+        m_content.clear();
+        return true;
+    }
+    NoteDamaged();
+    Drop();
+    return false;
+}
+
+void CLinkDeframer::NoteDamaged()
+{
+    ++m_damaged;
+    if (!m_onDamage)
+        return;
+    Damage damage;
+    damage.size = m_content.size();
+    const uint8_t* c = m_content.data();
+    if (damage.size >= kLinkDataHeaderSize && c[0] >> 4 == kLinkVersion
+        && (c[0] & 0x07) == static_cast<uint8_t>(LinkFrameKind::Data) && LinkCrc8(c, 8) == c[8]) {
+        damage.length = static_cast<size_t>(c[6] | (c[7] << 8));
+        damage.headerKnown = damage.length <= kLinkMaxData;
+    }
+    if (damage.headerKnown) {
+        damage.header.kind = LinkFrameKind::Data;
+        damage.header.seq = c[1];
+        damage.header.type = c[2];
+        damage.header.control = c[3];
+        damage.header.offset = static_cast<uint16_t>(c[4] | (c[5] << 8));
+        damage.header.repairable = (c[0] & kLinkRepairBit) != 0;
+    } else {
+        damage.length = 0;
+    }
+    m_onDamage(damage);
+}
+
+void CLinkDeframer::Drop()
+{
+    m_skipped += m_content.size();
+    m_content.clear();
+    m_escaped = false;
+    m_overlong = false;
 }
 
 void CLinkDeframer::Resync()
 {
-    // A whole frame that only waited to see what follows it is taken.
-    if (m_start < m_buffer.size()
-        && ParseLinkFrame(m_buffer.data() + m_start, m_buffer.size() - m_start, nullptr, nullptr) == LinkParse::Valid) {
-        m_flushHead = true;
+    // Bytes not read yet are read first; a frame found among them stays for Next.
+    if (m_at < m_input.size())
+        return;
+    m_escaped = false;
+    if (m_overlong || m_content.empty()) {
+        Drop();
         return;
     }
-    m_flushHead = false;
-    if (m_start < m_buffer.size()) {
-        ++m_start;
-        ++m_skipped;
-    }
+    // A frame whose closing flag was lost waits for Next.
+    m_hasPending = Close(m_pending);
 }
 
 void CLinkDeframer::Clear()
 {
-    m_buffer.clear();
-    m_start = 0;
-    m_flushHead = false;
+    m_input.clear();
+    m_at = 0;
+    m_content.clear();
+    m_escaped = false;
+    m_overlong = false;
+    m_hasPending = false;
+    m_recentCount = 0;
 }
 
-// The bytes at the head are a whole frame whose only fault is its CRC when the
-// same bytes with the CRC field recomputed parse as a valid frame.
-void CLinkDeframer::ReportCrcFailure() const
+// The older framing started each frame with 0xA5 0xC3 and had no flags; its
+// acknowledgements, polls and syncs are 12 bytes with a CRC-16. One of those,
+// whole and good, tells that the peer speaks it.
+void CLinkDeframer::WatchVersion1(uint8_t byte)
 {
-    const uint8_t* at = m_buffer.data() + m_start;
-    const size_t available = m_buffer.size() - m_start;
-    if (available < kLinkHeaderSize || at[1] != kLinkSync2)
-        return;
-    const size_t length = static_cast<size_t>(at[8] | (at[9] << 8));
-    if (length > kLinkMaxData || available < kLinkHeaderSize + length)
-        return;
-    std::vector<uint8_t> copy(at, at + kLinkHeaderSize + length);
-    copy[10] = copy[11] = 0;
-    const uint16_t crc = LinkCrc16(copy.data(), copy.size());
-    copy[10] = static_cast<uint8_t>(crc & 0xFF);
-    copy[11] = static_cast<uint8_t>(crc >> 8);
-    CLinkFrame header;
-    if ((copy[10] == at[10] && copy[11] == at[11])
-        || ParseLinkFrame(copy.data(), copy.size(), &header, nullptr) != LinkParse::Valid)
-        return;
-    m_onCrcFailure(header, length);
-}
-
-void CLinkDeframer::Compact()
-{
-    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
-    m_start = 0;
+    constexpr size_t kSize = sizeof m_recent;
+    if (m_recentCount == kSize)
+        std::memmove(m_recent, m_recent + 1, kSize - 1);
+    else
+        ++m_recentCount;
+    m_recent[m_recentCount - 1] = byte;
+    if (m_recentCount == kSize && m_recent[0] == 0xA5 && m_recent[1] == 0xC3 && IsVersion1ControlFrame(m_recent)) {
+        m_foreignVersion = 1;
+        ++m_foreignFrames;
+        m_recentCount = 0;
+    }
 }

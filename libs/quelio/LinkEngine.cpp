@@ -20,19 +20,11 @@ CLinkTiming Normalised(CLinkTiming timing)
     return timing;
 }
 
-// The spacing of losses starts as if one in every 4 full frames were lost, so
-// a single loss on a good line does not shrink the frames.
-double InitialLossSpacing(const CLinkTiming& timing)
-{
-    return 4.0 * double(timing.maxData + kLinkHeaderSize);
-}
-
 } // namespace
 
 CLinkEngine::CLinkEngine(const CLinkTiming& timing)
     : m_timing(Normalised(timing))
     , m_maxData(m_timing.maxData)
-    , m_lossSpacing(InitialLossSpacing(m_timing))
     , m_held(256)
     , m_isHeld(256, false)
 { }
@@ -41,8 +33,8 @@ void CLinkEngine::SetTiming(const CLinkTiming& timing)
 {
     m_timing = Normalised(timing);
     m_maxData = m_timing.maxData;
-    m_lossSpacing = InitialLossSpacing(m_timing);
-    m_sinceLoss = 0;
+    m_repairable = false;
+    m_loss.Reset();
 }
 
 // Sending ----------------------------------------------------------------
@@ -108,27 +100,42 @@ void CLinkEngine::Pump()
         StartSync();
     if (m_state != SendState::Running)
         return;
-    while (static_cast<int>(m_inFlight.size()) < m_timing.window && m_inFlightBytes < m_timing.windowBytes
-        && HasChunk(m_frameCursor.chunk))
+    // On a line not known yet the window opens one frame and twice the line
+    // bytes per arrival, so that a bad line does not swallow a whole window of
+    // large frames first.
+    const int window = static_cast<int>(std::min<uint64_t>(m_timing.window, 2 + m_loss.Arrivals()));
+    const size_t windowBytes = static_cast<size_t>(
+        std::min<uint64_t>(m_timing.windowBytes, kLinkMaxContent / 2 + 2 * m_loss.ArrivedBytes()));
+    while (
+        static_cast<int>(m_inFlight.size()) < window && m_inFlightBytes < windowBytes && HasChunk(m_frameCursor.chunk))
         EmitNextFrame();
 }
 
-// With losses spaced s bytes apart at random, a frame of n data bytes gets
-// through with probability about exp(-n / s): the data per line byte sent is
-// best near n = s. A long run without a loss counts as a larger spacing.
+// New frames take the size (and repair check) that moves the most data per
+// line byte at the loss measured on the latest frames.
 void CLinkEngine::UpdateDataSize()
 {
-    double spacing = std::max(m_lossSpacing, double(m_sinceLoss));
-    m_maxData = std::clamp(static_cast<size_t>(spacing), m_timing.minData, m_timing.maxData);
+    const CLinkLossEstimator::Choice choice = m_loss.Best(m_timing.minData, m_timing.maxData);
+    m_maxData = choice.data;
+    m_repairable = choice.repairable;
 }
 
-// A frame of lineBytes was lost: the loss fell somewhere in it, after the bytes
-// delivered since the previous loss.
-void CLinkEngine::NoteLoss(size_t lineBytes)
+// Each transmission counts once, when its fate is known.
+void CLinkEngine::NoteLost(InFlight& frame)
 {
-    m_lossSpacing = 0.75 * m_lossSpacing + 0.25 * (double(m_sinceLoss) + 0.25 * double(lineBytes));
-    m_sinceLoss = 0;
+    if (frame.judged)
+        return;
+    frame.judged = true;
+    m_loss.Note(frame.lineBytes, frame.repairable, true);
     UpdateDataSize();
+}
+
+void CLinkEngine::NoteArrived(InFlight& frame)
+{
+    if (frame.judged)
+        return;
+    frame.judged = true;
+    m_loss.Note(frame.lineBytes, frame.repairable, false);
 }
 
 void CLinkEngine::EmitNextFrame()
@@ -143,7 +150,6 @@ void CLinkEngine::EmitNextFrame()
         frame.control = chunk->control;
         frame.offset = chunk->offset;
         frame.bytes = 2;
-        frame.lineBytes = kLinkHeaderSize;
         m_frameCursor = { m_frameCursor.chunk + 1, 0 };
     } else {
         // Take bytes from this chunk and from following chunks that continue it
@@ -171,11 +177,10 @@ void CLinkEngine::EmitNextFrame()
         if (last)
             frame.control |= kLastBit;
         frame.bytes = taken;
-        frame.lineBytes = kLinkHeaderSize + taken;
         m_frameCursor = at;
     }
     frame.end = m_frameCursor;
-    m_inFlightBytes += frame.lineBytes;
+    frame.repairable = m_repairable;
     m_inFlight.push_back(frame);
     ++m_stats.dataFramesOut;
     Transmit(m_inFlight.back());
@@ -192,9 +197,17 @@ void CLinkEngine::Transmit(InFlight& frame)
         if (!chunk.command && to > from)
             m_scratch.insert(m_scratch.end(), chunk.Bytes() + from, chunk.Bytes() + to);
     }
-    Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size());
+    // A frame sent again takes the repair check: the line has shown damage.
+    if (frame.resends > 0)
+        frame.repairable = true;
+    const size_t before = m_output.size();
+    Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size(),
+        frame.repairable);
+    m_inFlightBytes = m_inFlightBytes + (m_output.size() - before) - std::min(m_inFlightBytes, frame.lineBytes);
+    frame.lineBytes = m_output.size() - before;
     frame.transmission = ++m_transmissions;
     frame.held = false;
+    frame.judged = false;
     Rearm();
 }
 
@@ -210,21 +223,45 @@ void CLinkEngine::SetFrameObserver(FrameObserver observer)
 {
     m_observer = std::move(observer);
     if (!m_observer) {
-        m_deframer.SetCrcFailureObserver({});
+        m_deframer.SetDamageObserver({});
         return;
     }
-    m_deframer.SetCrcFailureObserver([this](const CLinkFrame& header, size_t length) {
-        m_observer({ false, false, header.kind, header.seq, header.type, header.control, header.offset, length });
+    m_deframer.SetDamageObserver([this](const CLinkDeframer::Damage& damage) {
+        CLinkFrameEvent event;
+        event.sent = false;
+        event.crcOk = false;
+        event.fieldsKnown = damage.headerKnown;
+        event.kind = damage.header.kind;
+        event.seq = damage.header.seq;
+        event.type = damage.header.type;
+        event.control = damage.header.control;
+        event.offset = damage.header.offset;
+        event.length = damage.length;
+        event.size = damage.size;
+        m_observer(event);
     });
 }
 
-int64_t CLinkEngine::Emit(
-    LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data, size_t length)
+// A frame that starts on an idle line opens with a flag too, so that noise
+// received before it cannot run into it.
+int64_t CLinkEngine::Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset,
+    const uint8_t* data, size_t length, bool repairable)
 {
-    AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length);
-    if (m_observer)
-        m_observer({ true, true, kind, seq, type, control, offset, std::min(length, kLinkMaxData) });
-    size_t size = kLinkHeaderSize + length;
+    const bool idle = m_output.empty() && m_lineFreeAtUs <= m_now * 1000;
+    const size_t before = m_output.size();
+    AppendLinkFrame(m_output, kind, seq, type, control, offset, data, length, repairable, idle);
+    const size_t size = m_output.size() - before;
+    if (m_observer) {
+        CLinkFrameEvent event;
+        event.sent = true;
+        event.kind = kind;
+        event.seq = seq;
+        event.type = type;
+        event.control = control;
+        event.offset = offset;
+        event.length = std::min(length, kLinkMaxData);
+        m_observer(event);
+    }
     m_stats.bytesOut += size;
     int64_t startUs = std::max(m_lineFreeAtUs, m_now * 1000);
     m_lineFreeAtUs = startUs + static_cast<int64_t>(size) * m_timing.byteTimeUs;
@@ -286,41 +323,29 @@ void CLinkEngine::OnTimeout()
     }
 }
 
-// Nothing came back for a while. The first time, the frames not held are sent
-// again as they are, unless they are too large for the line; after that, or to
-// split them, the sender polls.
+// Nothing came back for a while: the acknowledgements or the frames were
+// lost. A poll costs a few bytes and its answer says exactly which.
 void CLinkEngine::OnAckOverdue()
 {
-    bool tooLarge = false;
-    for (const InFlight& frame : m_inFlight)
-        tooLarge = tooLarge || (!frame.held && TooLarge(frame));
-    if (m_retries > 0 || tooLarge) {
-        StartPoll();
-        return;
-    }
-    ++m_retries;
-    NoteLoss(m_inFlight.front().lineBytes);
-    for (InFlight& frame : m_inFlight)
-        if (!frame.held) {
-            ++frame.resends;
-            ++m_stats.resentFrames;
-            Transmit(frame);
-        }
+    StartPoll();
 }
 
-// A frame that keeps being lost and is larger than the line now allows.
-bool CLinkEngine::TooLarge(const InFlight& frame) const
+// A frame that is unlikely to get through at the loss now measured, even with
+// the repair check: hardly at all, or no more than one time in two after it
+// was sent again.
+bool CLinkEngine::TooLarge(const InFlight& frame)
 {
-    return frame.resends >= m_timing.maxResends && frame.bytes > 2 * m_maxData;
+    const double chance = m_loss.ArrivalChance(frame.lineBytes, true);
+    return chance < 0.2 || (frame.resends >= m_timing.maxResends && chance < 0.5);
 }
 
 void CLinkEngine::Release(size_t frames)
 {
     for (size_t i = 0; i < frames && !m_inFlight.empty(); ++i) {
-        const InFlight& frame = m_inFlight.front();
+        InFlight& frame = m_inFlight.front();
+        NoteArrived(frame);
         m_pendingBytes -= std::min(m_pendingBytes, frame.bytes);
         m_inFlightBytes -= std::min(m_inFlightBytes, frame.lineBytes);
-        m_sinceLoss += frame.lineBytes;
         m_confirmed = std::max(m_confirmed, frame.transmission);
         m_ackCursor = frame.end;
         m_inFlight.pop_front();
@@ -380,6 +405,7 @@ void CLinkEngine::OnAck(const CLinkFrame& ack)
         if (held && !frame.held) {
             progress = true;
             m_confirmed = std::max(m_confirmed, frame.transmission);
+            NoteArrived(frame);
         }
         frame.held = held;
     }
@@ -402,7 +428,7 @@ void CLinkEngine::ResendLost()
     for (InFlight& frame : m_inFlight) {
         if (frame.held || frame.transmission >= m_confirmed)
             continue;
-        NoteLoss(frame.lineBytes);
+        NoteLost(frame);
         if (TooLarge(frame)) {
             // Too large for this line: ask where the receiver stands, then split.
             m_splitAll = true;
@@ -425,12 +451,27 @@ void CLinkEngine::OnPollAnswer()
     for (size_t i = 0; i < m_inFlight.size(); ++i)
         if (m_inFlight[i].held)
             lastHeld = i + 1;
-    if (!m_inFlight.empty() && !m_inFlight.front().held)
-        NoteLoss(m_inFlight.front().lineBytes);
-    bool split = m_splitAll;
+    for (InFlight& frame : m_inFlight)
+        if (!frame.held)
+            NoteLost(frame);
+    // Holes too large for the line can only be cut after a sync, which makes
+    // the receiver drop what it holds. That is worth it when sending the
+    // holes as they are is expected to cost more line bytes than sending the
+    // held frames again and the holes in smaller frames.
+    bool tooLarge = m_splitAll;
     m_splitAll = false;
-    for (size_t i = 0; i < lastHeld && !split; ++i)
-        split = !m_inFlight[i].held && TooLarge(m_inFlight[i]);
+    double asTheyAre = 0, again = 0;
+    for (size_t i = 0; i < lastHeld; ++i) {
+        InFlight& frame = m_inFlight[i];
+        if (frame.held) {
+            again += double(frame.lineBytes);
+            continue;
+        }
+        tooLarge = TooLarge(frame) || tooLarge;
+        asTheyAre += double(frame.lineBytes) / std::max(m_loss.ArrivalChance(frame.lineBytes, true), 0.01);
+        again += 1.5 * double(frame.lineBytes);
+    }
+    const bool split = tooLarge && asTheyAre > again;
     if (split && lastHeld > 0) {
         // A sync makes the receiver drop what it holds, so all can be split.
         UnframeFrom(0);
@@ -466,6 +507,22 @@ void CLinkEngine::Abort(int64_t nowMs)
     m_output.clear();
     m_deframer.Clear();
     m_ackDue = m_replyDue = false;
+}
+
+const CLinkStats& CLinkEngine::Stats() const
+{
+    m_stats.repairedIn = m_deframer.RepairedFrames();
+    m_stats.damagedIn = m_deframer.DamagedFrames();
+    return m_stats;
+}
+
+std::string CLinkEngine::PeerVersionProblem() const
+{
+    const int version = ForeignVersion();
+    if (!version)
+        return "";
+    return "The other end speaks version " + std::to_string(version) + " of the link protocol; this end speaks version "
+        + std::to_string(kLinkVersion) + ". Its frames are ignored until both ends speak the same version.";
 }
 
 bool CLinkEngine::IsStalled() const

@@ -9,19 +9,21 @@
 // and a map of the frames after it that it holds. A frame that the map shows
 // missing while a later one arrived is sent again at once; when the line stays
 // quiet, the sender polls, and the receiver's answer says exactly what it has.
-// Frames not yet held are then framed again, smaller on a noisy line. Packets
-// are delivered once and in order.
+// Frames not yet held are then framed again. The frame size follows the loss
+// the sender measures on its line. Packets are delivered once and in order.
 //
 // Queued data is not copied: the engine reads the caller's bytes whenever it
 // (re)sends them, until the peer has acknowledged them.
 
 #include "quelio/LinkDeframer.h"
 #include "quelio/LinkFrame.h"
+#include "quelio/LinkLossEstimator.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 // A data packet as delivered to the receiving side.
@@ -45,6 +47,10 @@ struct CLinkFrameEvent
     uint8_t control = 0; // ack: bits 8-15 of the held-frames map
     uint16_t offset = 0; // data: byte offset or command value; others: token
     size_t length = 0; // data bytes
+    // false: a damaged content received without a DATA header whose check
+    // vouches for it; kind and the fields above are then unknown.
+    bool fieldsKnown = true;
+    size_t size = 0; // a damaged content: its bytes received, escapes undone
 };
 
 struct CLinkTiming
@@ -54,10 +60,10 @@ struct CLinkTiming
     int probeIntervalMs = 2000; // then one poll or sync per interval until the peer answers
     int gapTimeoutMs = 100; // line silence after which a partial frame is given up
     int byteTimeUs = 0; // time of one byte on the line (10 bits / baud), 0 for an unpaced line
-    size_t maxData = 512; // largest data field sent
+    size_t maxData = 1024; // largest data field sent
     size_t minData = 16; // smallest data field the sender shrinks to on a noisy line
-    int window = 8; // unacknowledged data frames at most (1 to kLinkHoldSpan)
-    size_t windowBytes = 1536; // no new frame while this many line bytes are unacknowledged
+    int window = 16; // unacknowledged data frames at most (1 to kLinkHoldSpan)
+    size_t windowBytes = 2560; // no new frame while this many line bytes are unacknowledged
     int maxResends = 1; // resends of a frame larger than the line allows before it is split
 };
 
@@ -74,6 +80,8 @@ struct CLinkStats
     uint64_t resentFrames = 0; // data frames sent again as they were
     uint64_t duplicatesIn = 0; // data frames received again and not delivered
     uint64_t outOfOrderIn = 0; // data frames received after a gap (held or dropped)
+    uint64_t repairedIn = 0; // frames received with one damaged byte, mended
+    uint64_t damagedIn = 0; // frames received damaged beyond repair
 };
 
 class CLinkEngine
@@ -85,8 +93,9 @@ public:
 
     // Called for every data packet delivered, in order, during Receive or Tick.
     void SetPacketSink(PacketSink sink) { m_sink = std::move(sink); }
-    // Called for every frame put out and every frame received (valid or
-    // dropped for its CRC); for a trace of the line. Empty: none.
+    // Called for every frame put out, every frame received and every content
+    // received that the deframer dropped as damaged; for a trace of the line.
+    // Empty: none.
     using FrameObserver = std::function<void(const CLinkFrameEvent&)>;
     void SetFrameObserver(FrameObserver observer);
     const CLinkTiming& Timing() const { return m_timing; }
@@ -127,7 +136,14 @@ public:
     // The sender has used up its fast retries without an answer.
     bool IsStalled() const;
     size_t CurrentMaxData() const { return m_maxData; }
-    const CLinkStats& Stats() const { return m_stats; }
+    // The line's damaged bytes per byte, as the sender estimates them.
+    double EstimatedByteErrorRate() { return m_loss.ByteErrorRate(); }
+    const CLinkStats& Stats() const;
+    // The peer sent frames of another version of the protocol (1: the older
+    // framing), which are not taken; 0 while it did not.
+    int ForeignVersion() const { return m_deframer.ForeignVersion(); }
+    // What to tell the user about it; empty while nothing is wrong.
+    std::string PeerVersionProblem() const;
 
 private:
     enum class SendState { Unsynced, Syncing, Running, Polling };
@@ -165,6 +181,8 @@ private:
         uint64_t transmission = 0; // number of its latest transmission
         int resends = 0;
         bool held = false; // the receiver holds it (after a missing frame)
+        bool repairable = false; // carries the repair check
+        bool judged = false; // its latest transmission is known to have arrived or been lost
     };
 
     int Queue(Chunk&& chunk, size_t pendingBytes, int64_t nowMs);
@@ -178,17 +196,18 @@ private:
     void Transmit(InFlight& frame);
     void Rearm();
     int64_t Emit(LinkFrameKind kind, uint8_t seq, uint8_t type, uint8_t control, uint16_t offset, const uint8_t* data,
-        size_t length);
+        size_t length, bool repairable = false);
     void StartSync();
     void StartPoll();
     void UpdateDataSize();
-    void NoteLoss(size_t lineBytes);
+    void NoteLost(InFlight& frame);
+    void NoteArrived(InFlight& frame);
     void Release(size_t frames);
     void UnframeFrom(size_t index);
     void OnAck(const CLinkFrame& frame);
     void ResendLost();
     void OnAckOverdue();
-    bool TooLarge(const InFlight& frame) const;
+    bool TooLarge(const InFlight& frame);
     void OnPollAnswer();
     void OnTimeout();
     int RetryInterval() const;
@@ -205,7 +224,7 @@ private:
     int64_t m_now = 0;
     int64_t m_lineFreeAtUs = 0;
     std::vector<uint8_t> m_output;
-    CLinkStats m_stats;
+    mutable CLinkStats m_stats;
     bool m_activity = false;
 
     // Sender.
@@ -222,9 +241,9 @@ private:
     uint64_t m_confirmed = 0; // latest transmission known to have arrived
     bool m_splitAll = false; // the poll under way is to renumber and split everything in flight
     size_t m_maxData;
+    bool m_repairable = false; // new frames carry the repair check
     size_t m_inFlightBytes = 0; // line bytes of the frames in flight
-    double m_lossSpacing; // estimated line bytes of data delivered between two losses
-    uint64_t m_sinceLoss = 0; // line bytes of data delivered since the last loss
+    CLinkLossEstimator m_loss;
     size_t m_pendingBytes = 0;
     int64_t m_deadline = -1;
     std::vector<uint8_t> m_scratch;

@@ -1,4 +1,4 @@
-// The link protocol without any port: CRC, frame codec, deframer and two
+// The link protocol without any port: checks, frame codec, deframer and two
 // protocol engines talking over a simulated line.
 
 #include "LineNoise.h"
@@ -20,10 +20,18 @@
 
 namespace {
 
-std::vector<uint8_t> Encode(const CLinkFrame& frame)
+std::vector<uint8_t> Encode(const CLinkFrame& frame, bool openingFlag = false)
 {
     std::vector<uint8_t> bytes;
-    AppendLinkFrame(bytes, frame);
+    AppendLinkFrame(bytes, frame, openingFlag);
+    return bytes;
+}
+
+std::vector<uint8_t> Content(const CLinkFrame& frame)
+{
+    std::vector<uint8_t> bytes;
+    AppendLinkContent(bytes, frame.kind, frame.seq, frame.type, frame.control, frame.offset, frame.data.data(),
+        frame.data.size(), frame.repairable);
     return bytes;
 }
 
@@ -40,14 +48,6 @@ CLinkFrame DataFrame(uint8_t seq, uint8_t type, uint8_t control, uint16_t offset
     return frame;
 }
 
-void FixCrc(std::vector<uint8_t>& bytes)
-{
-    bytes[10] = bytes[11] = 0;
-    uint16_t crc = LinkCrc16(bytes.data(), bytes.size());
-    bytes[10] = static_cast<uint8_t>(crc);
-    bytes[11] = static_cast<uint8_t>(crc >> 8);
-}
-
 std::vector<uint8_t> Pattern(size_t length, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -57,22 +57,42 @@ std::vector<uint8_t> Pattern(size_t length, uint32_t seed)
     return bytes;
 }
 
+// Every frame a deframer finds in the bytes, the quiet line at the end included.
+std::vector<CLinkFrame> Deframe(const std::vector<uint8_t>& line, CLinkDeframer* used = nullptr)
+{
+    CLinkDeframer local;
+    CLinkDeframer& deframer = used ? *used : local;
+    deframer.Feed(line.data(), line.size());
+    std::vector<CLinkFrame> got;
+    CLinkFrame frame;
+    while (deframer.Next(frame))
+        got.push_back(frame);
+    while (deframer.HasPartial()) {
+        deframer.Resync();
+        while (deframer.Next(frame))
+            got.push_back(frame);
+    }
+    return got;
+}
+
+bool Same(const CLinkFrame& a, const CLinkFrame& b)
+{
+    return a.kind == b.kind && a.seq == b.seq && a.type == b.type && a.control == b.control && a.offset == b.offset
+        && a.data == b.data;
+}
+
 } // namespace
 
-TEST(LinkCrc, CheckValueAndFrameField)
+TEST(LinkCrc, CheckValues)
 {
-    const char* check = "123456789";
-    EXPECT_EQ(LinkCrc16(reinterpret_cast<const uint8_t*>(check), 9), 0x29B1);
-    EXPECT_EQ(kLinkCrcCheck, 0x29B1);
-    // Continuing over pieces gives the same value as one pass.
-    uint16_t part = LinkCrc16(reinterpret_cast<const uint8_t*>(check), 4);
-    EXPECT_EQ(LinkCrc16(reinterpret_cast<const uint8_t*>(check) + 4, 5, part), 0x29B1);
-
-    // The stored CRC is the CRC of the frame with the field zero, little-endian.
-    std::vector<uint8_t> bytes = Encode(DataFrame(5, 9, 0xA0, 1234, 40));
-    uint16_t stored = static_cast<uint16_t>(bytes[10] | bytes[11] << 8);
-    bytes[10] = bytes[11] = 0;
-    EXPECT_EQ(LinkCrc16(bytes.data(), bytes.size()), stored);
+    const auto* check = reinterpret_cast<const uint8_t*>("123456789");
+    EXPECT_EQ(LinkCrc32c(check, 9), kLinkCrc32Check);
+    EXPECT_EQ(kLinkCrc32Check, 0xE3069283u);
+    EXPECT_EQ(LinkCrc8(check, 9), kLinkCrc8Check);
+    EXPECT_EQ(LinkCrc16(check, 9), kLinkCrcCheck);
+    // Continuing over pieces gives the same value as one pass, at any split.
+    for (size_t split = 0; split <= 9; ++split)
+        EXPECT_EQ(LinkCrc32c(check + split, 9 - split, LinkCrc32c(check, split)), kLinkCrc32Check) << split;
 }
 
 struct FrameCase
@@ -81,117 +101,133 @@ struct FrameCase
     uint8_t seq, type, control;
     uint16_t offset;
     size_t length;
+    bool repairable;
 };
 
 class LinkFrameCodec : public ::testing::TestWithParam<FrameCase>
 { };
 
-TEST_P(LinkFrameCodec, RoundTripPrefixesAndEveryBitFlip)
+// A frame reads back as sent; no bit flipped on the line ever gives another
+// frame: a repairable frame is mended, any other one is dropped.
+TEST_P(LinkFrameCodec, RoundTripAndEveryBitFlip)
 {
     const FrameCase& c = GetParam();
     CLinkFrame frame = DataFrame(c.seq, c.type, c.control, c.offset, c.length);
     frame.kind = c.kind;
-    std::vector<uint8_t> bytes = Encode(frame);
-    ASSERT_EQ(bytes.size(), c.length + 12);
-    EXPECT_EQ(bytes[6] | bytes[7] << 8, c.offset); // little-endian fields
-    EXPECT_EQ(static_cast<size_t>(bytes[8] | bytes[9] << 8), c.length);
+    frame.repairable = c.repairable;
+    // Data full of the bytes the line reserves.
+    for (size_t i = 0; i < frame.data.size(); i += 3)
+        frame.data[i] = i % 2 ? kLinkFlag : kLinkEscape;
+    const std::vector<uint8_t> bytes = Encode(frame);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), kLinkFlag), 1);
+    EXPECT_EQ(bytes.back(), kLinkFlag);
 
-    CLinkFrame parsed;
-    size_t size = 0;
-    ASSERT_EQ(ParseLinkFrame(bytes.data(), bytes.size(), &parsed, &size), LinkParse::Valid);
-    EXPECT_EQ(size, bytes.size());
-    EXPECT_EQ(parsed.kind, c.kind);
-    EXPECT_EQ(parsed.seq, c.seq);
-    EXPECT_EQ(parsed.type, c.type);
-    EXPECT_EQ(parsed.control, c.control);
-    EXPECT_EQ(parsed.offset, c.offset);
-    EXPECT_EQ(parsed.data, frame.data);
+    std::vector<CLinkFrame> got = Deframe(bytes);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(Same(got[0], frame));
+    EXPECT_EQ(got[0].repairable, c.repairable);
 
-    for (size_t n = 0; n < bytes.size(); ++n)
-        ASSERT_EQ(ParseLinkFrame(bytes.data(), n, nullptr, nullptr), LinkParse::NeedMore) << n;
-
-    for (size_t i = 0; i < bytes.size(); ++i)
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
         for (int bit = 0; bit < 8; ++bit) {
             std::vector<uint8_t> damaged = bytes;
             damaged[i] ^= static_cast<uint8_t>(1 << bit);
-            ASSERT_NE(ParseLinkFrame(damaged.data(), damaged.size(), nullptr, nullptr), LinkParse::Valid)
-                << "byte " << i << " bit " << bit;
+            CLinkDeframer deframer;
+            got = Deframe(damaged, &deframer);
+            ASSERT_LE(got.size(), 1u) << "byte " << i << " bit " << bit;
+            if (!got.empty()) {
+                ASSERT_TRUE(Same(got[0], frame)) << "byte " << i << " bit " << bit;
+            }
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LinkFrameCodec,
-    ::testing::Values(FrameCase { LinkFrameKind::Data, 0, 3, 0xC0, 0, 88 },
-        FrameCase { LinkFrameKind::Data, 255, 0x8A, 0x40, 0xFFFF, 0 },
-        FrameCase { LinkFrameKind::Data, 17, 1, 0x80, 2250, 1 },
-        FrameCase { LinkFrameKind::Data, 200, 9, 0x20, 9216, kLinkMaxData },
-        FrameCase { LinkFrameKind::Ack, 42, 0, 0, 7, 0 }, FrameCase { LinkFrameKind::Poll, 1, 0, 0, 65535, 0 },
-        FrameCase { LinkFrameKind::Sync, 128, 0, 0, 1, 0 }));
+    ::testing::Values(FrameCase { LinkFrameKind::Data, 0, 3, 0xC0, 0, 88, false },
+        FrameCase { LinkFrameKind::Data, 255, 0x8A, 0x40, 0xFFFF, 0, false },
+        FrameCase { LinkFrameKind::Data, 17, 1, 0x80, 2250, 1, true },
+        FrameCase { LinkFrameKind::Data, 200, 9, 0x20, 9216, kLinkMaxData, true },
+        FrameCase { LinkFrameKind::Data, 200, 0x7E, 0x7D, 0x7E7D, 40, true },
+        FrameCase { LinkFrameKind::Ack, 42, 0x7E, 0x7D, 7, 0, false },
+        FrameCase { LinkFrameKind::Poll, 1, 0, 0, 65535, 0, false },
+        FrameCase { LinkFrameKind::Sync, 128, 0, 0, 1, 0, false }));
 
 // The example frames of the protocol document, byte for byte.
 TEST(LinkFrameCodec, DocumentedExampleFrames)
 {
-    const uint8_t data[] = { 1, 2, 3, 4 };
+    const uint8_t data[] = { 1, 2, 3, 0x7E };
     struct Case
     {
         LinkFrameKind kind;
         uint8_t seq, type, control;
         uint16_t offset;
         size_t length;
+        bool repairable;
         std::vector<uint8_t> line;
     };
     const Case cases[] = {
-        { LinkFrameKind::Sync, 0, 0, 0, 1, 0, { 0xA5, 0xC3, 0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x49, 0x13 } },
-        { LinkFrameKind::Ack, 0, 0, 0, 1, 0, { 0xA5, 0xC3, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0xF6, 0x60 } },
-        { LinkFrameKind::Data, 0, 0x8A, 0x40, 0, 0, { 0xA5, 0xC3, 0x01, 0, 0x8A, 0x40, 0, 0, 0, 0, 0x88, 0x25 } },
-        { LinkFrameKind::Ack, 1, 0, 0, 0, 0, { 0xA5, 0xC3, 0x02, 0x01, 0, 0, 0, 0, 0, 0, 0x75, 0xCE } },
-        { LinkFrameKind::Data, 7, 1, 0x80, 2250, 4,
-            { 0xA5, 0xC3, 0x01, 0x07, 0x01, 0x80, 0xCA, 0x08, 0x04, 0, 0x6F, 0x83, 1, 2, 3, 4 } },
-        { LinkFrameKind::Ack, 5, 0x05, 0, 0, 0, { 0xA5, 0xC3, 0x02, 0x05, 0x05, 0, 0, 0, 0, 0, 0x24, 0x1A } },
-        { LinkFrameKind::Poll, 5, 0, 0, 0x1234, 0, { 0xA5, 0xC3, 0x03, 0x05, 0, 0, 0x34, 0x12, 0, 0, 0x2B, 0x54 } },
+        { LinkFrameKind::Sync, 0, 0x00, 0x00, 0x0001, 0, false,
+            { 0x7E, 0x24, 0x00, 0x00, 0x00, 0x01, 0x00, 0x07, 0xC5, 0x89, 0x73, 0x7E } },
+        { LinkFrameKind::Ack, 0, 0x00, 0x00, 0x0001, 0, false,
+            { 0x7E, 0x22, 0x00, 0x00, 0x00, 0x01, 0x00, 0xB3, 0x52, 0xF0, 0x1A, 0x7E } },
+        { LinkFrameKind::Data, 0, 0x8A, 0x40, 0x0000, 0, false,
+            { 0x7E, 0x21, 0x00, 0x8A, 0x40, 0x00, 0x00, 0x00, 0x00, 0x44, 0x2A, 0xE2, 0x6C, 0x46, 0x7E } },
+        { LinkFrameKind::Ack, 1, 0x00, 0x00, 0x0000, 0, false,
+            { 0x7E, 0x22, 0x01, 0x00, 0x00, 0x00, 0x00, 0x68, 0xA5, 0x43, 0x31, 0x7E } },
+        { LinkFrameKind::Data, 7, 0x01, 0x80, 0x08CA, 4, true,
+            { 0x7E, 0x29, 0x07, 0x01, 0x80, 0xCA, 0x08, 0x04, 0x00, 0x7B, 0x01, 0x02, 0x03, 0x7D, 0x5E, 0x79, 0xC9,
+                0xD0, 0xE2, 0x7A, 0xDC, 0x3F, 0x7E } },
+        { LinkFrameKind::Ack, 5, 0x05, 0x00, 0x0000, 0, false,
+            { 0x7E, 0x22, 0x05, 0x05, 0x00, 0x00, 0x00, 0x93, 0x80, 0x61, 0x77, 0x7E } },
+        { LinkFrameKind::Poll, 5, 0x00, 0x00, 0x1234, 0, false,
+            { 0x7E, 0x23, 0x05, 0x00, 0x00, 0x34, 0x12, 0x06, 0xB4, 0x97, 0xC1, 0x7E } },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> line;
-        AppendLinkFrame(line, c.kind, c.seq, c.type, c.control, c.offset, data, c.length);
+        AppendLinkFrame(line, c.kind, c.seq, c.type, c.control, c.offset, data, c.length, c.repairable, true);
         EXPECT_EQ(line, c.line) << int(c.kind) << " " << int(c.seq);
     }
 }
 
 TEST(LinkFrameCodec, StructuralErrorsAreInvalidEvenWithAGoodCrc)
 {
+    auto withCrc = [](std::vector<uint8_t> content) {
+        const size_t body = content.size() - kLinkCrcSize;
+        const uint32_t crc = LinkCrc32c(content.data(), body);
+        for (int i = 0; i < 4; ++i)
+            content[body + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
+        return content;
+    };
+    const std::vector<uint8_t> data = Content(DataFrame(1, 7, 0, 0, 4));
+    const std::vector<uint8_t> sync = Content(CLinkFrame { LinkFrameKind::Sync, 3, 0, 0, 9, {}, false });
     struct Case
     {
         const char* what;
-        std::function<void(std::vector<uint8_t>&)> damage;
-        bool keepsCrc;
+        std::vector<uint8_t> content;
     };
-    const Case cases[] = {
-        { "first sync byte", [](auto& b) { b[0] = 0xA4; }, true },
-        { "second sync byte", [](auto& b) { b[1] = 0xA5; }, true },
-        { "kind 0", [](auto& b) { b[2] = 0; }, true },
-        { "kind 5", [](auto& b) { b[2] = 5; }, true },
-        { "length over the limit",
-            [](auto& b) {
-                b[8] = 0x01;
-                b[9] = 0x04;
-            },
-            true },
-        { "ack with data", [](auto& b) { b[2] = 2; }, true },
-        { "poll with a type",
-            [](auto& b) {
-                b[2] = 3;
-                b[8] = 0;
-                b.resize(12);
-            },
-            true },
+    std::vector<Case> cases;
+    auto add = [&](const char* what, std::vector<uint8_t> base, const std::function<void(std::vector<uint8_t>&)>& f) {
+        f(base);
+        cases.push_back({ what, withCrc(base) });
     };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = Encode(DataFrame(1, 7, 0, 0, 4));
-        c.damage(bytes);
-        if (bytes.size() >= 12)
-            FixCrc(bytes);
-        bytes.resize(std::max<size_t>(bytes.size(), 12 + 1100));
-        EXPECT_EQ(ParseLinkFrame(bytes.data(), bytes.size(), nullptr, nullptr), LinkParse::Invalid) << c.what;
-    }
+    add("kind 0", sync, [](auto& b) { b[0] = 0x20; });
+    add("kind 5", sync, [](auto& b) { b[0] = 0x25; });
+    add("poll with a type", sync, [](auto& b) { b[0] = 0x23, b[2] = 1; });
+    add("sync with the repair bit", sync, [](auto& b) { b[0] |= kLinkRepairBit; });
+    add("ack one byte longer", sync, [](auto& b) { b[0] = 0x22, b.insert(b.begin() + 6, 0); });
+    add("data header check wrong", data, [](auto& b) { b[8] ^= 1; });
+    add("data length one more", data, [](auto& b) { b[6] = 5, b[8] = LinkCrc8(b.data(), 8); });
+    add("data length over the limit", data,
+        [](auto& b) { b[6] = 0x01, b[7] = 0x04, b[8] = LinkCrc8(b.data(), 8), b.resize(9 + 1025 + 4); });
+    add("data frame as short as a sync", data, [](auto& b) { b.resize(kLinkControlSize); });
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseLinkContent(c.content.data(), c.content.size(), nullptr), LinkParse::Invalid) << c.what;
+
+    // A good CRC over a frame of another version: recognised as such.
+    std::vector<uint8_t> v3 = sync;
+    v3[0] = 0x34;
+    v3 = withCrc(v3);
+    int version = 0;
+    EXPECT_EQ(ParseLinkContent(v3.data(), v3.size(), nullptr, &version), LinkParse::OtherVersion);
+    EXPECT_EQ(version, 3);
 }
 
 TEST(LinkDeframer, FindsEveryFrameAmongGarbageInAnyPieces)
@@ -200,19 +236,21 @@ TEST(LinkDeframer, FindsEveryFrameAmongGarbageInAnyPieces)
     std::vector<CLinkFrame> sent;
     std::vector<uint8_t> line;
     for (int i = 0; i < 60; ++i) {
-        // Garbage rich in sync bytes and plausible headers.
+        // Garbage rich in flags, escapes and plausible frame starts, as noise
+        // on an idle line; the frame after it opens with a flag.
         for (int g = static_cast<int>(rng() % 30); g > 0; --g) {
             uint32_t r = rng() % 4;
-            line.push_back(r == 0 ? kLinkSync1 : r == 1 ? kLinkSync2 : static_cast<uint8_t>(rng()));
+            line.push_back(r == 0 ? kLinkFlag : r == 1 ? kLinkEscape : r == 2 ? 0x21 : static_cast<uint8_t>(rng()));
         }
         if (i % 7 == 3) {
             // A frame cut short, as when the line dropped its end.
-            std::vector<uint8_t> cut = Encode(DataFrame(99, 1, 0, 0, 100));
+            std::vector<uint8_t> cut = Encode(DataFrame(99, 1, 0, 0, 100), true);
             line.insert(line.end(), cut.begin(), cut.begin() + static_cast<long>(rng() % cut.size()));
         }
         sent.push_back(DataFrame(
             static_cast<uint8_t>(i), static_cast<uint8_t>(i % 16), 0x40, static_cast<uint16_t>(i), rng() % 300));
-        std::vector<uint8_t> bytes = Encode(sent.back());
+        sent.back().repairable = i % 2;
+        std::vector<uint8_t> bytes = Encode(sent.back(), true);
         line.insert(line.end(), bytes.begin(), bytes.end());
     }
 
@@ -228,26 +266,18 @@ TEST(LinkDeframer, FindsEveryFrameAmongGarbageInAnyPieces)
             while (deframer.Next(frame))
                 got.push_back(frame);
         }
-        // The last frame may wait behind a false start: silence gives it up.
-        while (deframer.HasPartial()) {
-            deframer.Resync();
-            while (deframer.Next(frame))
-                got.push_back(frame);
-        }
+        EXPECT_FALSE(deframer.HasPartial());
         ASSERT_EQ(got.size(), sent.size()) << "split " << split;
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].seq, sent[i].seq);
-            EXPECT_EQ(got[i].data, sent[i].data);
-        }
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(Same(got[i], sent[i])) << i;
     }
 }
 
-TEST(LinkDeframer, FalseStartHoldsAFrameUntilResync)
+TEST(LinkDeframer, FrameThatLostItsClosingFlagIsTakenWhenTheLineGoesQuiet)
 {
-    // A sync pair and a header announcing 1000 bytes, then a short real frame.
-    std::vector<uint8_t> bytes = { kLinkSync1, kLinkSync2, 1, 0, 0, 0, 0, 0, 0xE8, 0x03, 0, 0 };
-    std::vector<uint8_t> real = Encode(DataFrame(3, 3, 0x40, 0, 10));
-    bytes.insert(bytes.end(), real.begin(), real.end());
+    const CLinkFrame sent = DataFrame(3, 3, 0x40, 0, 10);
+    std::vector<uint8_t> bytes = Encode(sent, true);
+    bytes.pop_back();
     CLinkDeframer deframer;
     deframer.Feed(bytes.data(), bytes.size());
     CLinkFrame frame;
@@ -255,76 +285,70 @@ TEST(LinkDeframer, FalseStartHoldsAFrameUntilResync)
     EXPECT_TRUE(deframer.HasPartial());
     deframer.Resync();
     ASSERT_TRUE(deframer.Next(frame));
-    EXPECT_EQ(frame.data, DataFrame(3, 3, 0x40, 0, 10).data);
+    EXPECT_TRUE(Same(frame, sent));
+    EXPECT_FALSE(deframer.HasPartial());
+    // A piece that is no frame is dropped.
+    const uint8_t junk[] = { 0x21, 5, 6 };
+    deframer.Feed(junk, sizeof junk);
+    EXPECT_FALSE(deframer.Next(frame));
+    deframer.Resync();
+    EXPECT_FALSE(deframer.Next(frame));
     EXPECT_FALSE(deframer.HasPartial());
 }
 
-// A frame that lost a byte reaches its length with the next frame's first
-// byte; now and then its CRC still matches. Such a frame must not be taken.
-TEST(LinkDeframer, FrameThatLostAByteIsNotTakenEvenWhenItsCrcMatches)
+// One byte lost, gained or changed anywhere on the line: a frame with the
+// repair check comes out exactly as sent, one without it not at all. Two
+// damaged bytes never give a wrong frame.
+TEST(LinkDeframer, RepairsOneDamagedByteAndNeverDeliversAWrongFrame)
 {
-    const std::vector<uint8_t> next = Encode(DataFrame(8, 11, 0x00, 48, 48));
-    std::vector<uint8_t> damaged;
-    std::vector<uint8_t> sent;
-    std::mt19937 rng(5);
-    // Look for data whose frame, with byte 20 lost, passes its CRC.
-    for (int tries = 0; tries < 2000000 && damaged.empty(); ++tries) {
-        CLinkFrame frame = DataFrame(7, 11, 0x00, 0, 48);
-        for (auto& b : frame.data)
-            b = static_cast<uint8_t>(rng());
-        std::vector<uint8_t> bytes = Encode(frame);
-        std::vector<uint8_t> lost = bytes;
-        lost.erase(lost.begin() + 20);
-        lost.insert(lost.end(), next.begin(), next.end());
-        if (ParseLinkFrame(lost.data(), lost.size(), nullptr, nullptr) == LinkParse::Valid) {
-            damaged = lost;
-            sent = bytes;
+    std::mt19937 rng(11);
+    for (bool repairable : { true, false })
+        for (size_t length : { size_t(0), size_t(1), size_t(37), size_t(300) }) {
+            CLinkFrame sent = DataFrame(9, 1, 0x80, 90, length);
+            sent.data = Pattern(length, static_cast<uint32_t>(length));
+            sent.repairable = repairable;
+            const std::vector<uint8_t> bytes = Encode(sent, true);
+            uint64_t mended = 0, cases = 0;
+            for (size_t i = 1; i + 1 < bytes.size(); ++i)
+                for (int damage = 0; damage < 3; ++damage) {
+                    std::vector<uint8_t> line = bytes;
+                    if (damage == 0)
+                        line.erase(line.begin() + static_cast<long>(i));
+                    else if (damage == 1)
+                        line.insert(line.begin() + static_cast<long>(i), size_t(1), static_cast<uint8_t>(rng()));
+                    else
+                        line[i] = static_cast<uint8_t>(line[i] ^ (1 + rng() % 255));
+                    // A second damage now and then.
+                    if (i % 5 == 0 && line.size() > 4)
+                        line[1 + rng() % (line.size() - 2)] ^= static_cast<uint8_t>(1 + rng() % 255);
+                    std::vector<CLinkFrame> got = Deframe(line);
+                    ++cases;
+                    ASSERT_LE(got.size(), 1u);
+                    if (!got.empty()) {
+                        ASSERT_TRUE(Same(got[0], sent)) << length << " at " << i << " damage " << damage;
+                        ++mended;
+                    }
+                }
+            if (repairable)
+                EXPECT_GT(double(mended) / double(cases), 0.7) << length; // flags and escapes hit aside
+            else
+                EXPECT_EQ(mended, 0u) << length;
         }
-    }
-    ASSERT_FALSE(damaged.empty());
-
-    CLinkDeframer deframer;
-    deframer.Feed(damaged.data(), damaged.size());
-    CLinkFrame frame;
-    ASSERT_TRUE(deframer.Next(frame));
-    EXPECT_EQ(Encode(frame), next); // the damaged frame is skipped, the next one found
-    EXPECT_EQ(deframer.SuspectFrames(), 1u);
-    EXPECT_FALSE(deframer.Next(frame));
 }
 
-TEST(LinkDeframer, FrameEndingLikeAFrameStartWaitsForTheNextByte)
+TEST(LinkDeframer, RecognisesAPeerOfTheOlderFraming)
 {
-    // Data whose last byte is the first sync byte.
-    CLinkFrame endsInSync = DataFrame(1, 9, 0x00, 0, 20);
-    endsInSync.data.back() = kLinkSync1;
-    const std::vector<uint8_t> bytes = Encode(endsInSync);
-    const std::vector<uint8_t> follower = Encode(DataFrame(2, 9, 0x80, 20, 5));
-
-    // Followed by a frame: taken at once.
-    {
-        CLinkDeframer deframer;
-        std::vector<uint8_t> both = bytes;
-        both.insert(both.end(), follower.begin(), follower.end());
-        deframer.Feed(both.data(), both.size());
-        CLinkFrame frame;
-        ASSERT_TRUE(deframer.Next(frame));
-        EXPECT_EQ(frame.data, endsInSync.data);
-        ASSERT_TRUE(deframer.Next(frame));
-        EXPECT_EQ(frame.seq, 2);
-    }
-    // Alone: it waits, and the quiet line lets it through.
-    {
-        CLinkDeframer deframer;
-        deframer.Feed(bytes.data(), bytes.size());
-        CLinkFrame frame;
-        EXPECT_FALSE(deframer.Next(frame));
-        EXPECT_TRUE(deframer.HasPartial());
-        deframer.Resync();
-        ASSERT_TRUE(deframer.Next(frame));
-        EXPECT_EQ(frame.data, endsInSync.data);
-        EXPECT_FALSE(deframer.HasPartial());
-        EXPECT_EQ(deframer.SuspectFrames(), 0u);
-    }
+    // A sync and an acknowledgement of the older framing, among other bytes.
+    const std::vector<uint8_t> line = { 0x55, 0xA5, 0xC3, 0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x49, 0x13, 0xA5, 0xC3, 0x02, 0,
+        0, 0, 0x01, 0, 0, 0, 0xF6, 0x60 };
+    CLinkDeframer deframer;
+    EXPECT_TRUE(Deframe(line, &deframer).empty());
+    EXPECT_EQ(deframer.ForeignVersion(), 1);
+    EXPECT_EQ(deframer.ForeignFrames(), 2u);
+    // Random bytes do not look like it.
+    CLinkDeframer quiet;
+    Deframe(Pattern(100000, 3), &quiet);
+    EXPECT_EQ(quiet.ForeignVersion(), 0);
 }
 
 // Two engines over a simulated full-duplex line with 1 ms steps. Bytes are
@@ -437,7 +461,9 @@ struct AssayTables
 
 TEST(LinkEngine, LargeRecordTravelsInPacketsWithTheLastMarked)
 {
-    EnginePair pair;
+    CLinkTiming timing;
+    timing.maxData = 512;
+    EnginePair pair(timing);
     std::vector<uint8_t> record = Pattern(2000, 9);
     pair.b.QueueData(QUEL_TYPE_LIVE_SAMPLES, 0x20, 0, record.data(), record.size(), pair.now);
     ASSERT_TRUE(pair.Drain(1000));
@@ -455,7 +481,9 @@ TEST(LinkEngine, LargeRecordTravelsInPacketsWithTheLastMarked)
 
 TEST(LinkEngine, ContiguousRecordsShareFramesAndRunsEndWithTheLastBit)
 {
-    EnginePair pair;
+    CLinkTiming timing;
+    timing.maxData = 512;
+    EnginePair pair(timing);
     std::vector<uint8_t> table = Pattern(25 * 90, 5);
     for (int j = 0; j < 25; ++j)
         pair.a.QueueData(QUEL_TYPE_LIBRARY, 0, 2250 + j * 90, table.data() + j * 90, 90, pair.now);
@@ -635,4 +663,66 @@ TEST(LinkEngine, PeerRestartMidTransfer)
     EXPECT_EQ(std::count_if(pair.atB.packets.begin(), pair.atB.packets.end(),
                   [](const LoggedPacket& p) { return p.type == QUEL_CMD_STOP; }),
         1);
+}
+
+// Rule 7 to the millisecond: the first ten unanswered syncs or polls are each
+// followed by the acknowledgement timeout, later ones by 2 s.
+TEST(LinkEngine, UnansweredSyncsAndPollsRepeatOnTheDocumentedSchedule)
+{
+    const std::vector<uint8_t> record = Pattern(300, 21);
+    for (bool poll : { false, true }) {
+        EnginePair pair;
+        if (poll) {
+            // Synchronised first, then the line dies with data in flight.
+            pair.a.QueueCommand(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0, pair.now);
+            ASSERT_TRUE(pair.Drain(1000));
+        }
+        pair.cutAToB = pair.cutBToA = true;
+        const int64_t start = pair.now;
+        pair.a.QueueData(QUEL_TYPE_SETUP, 0, 0, record.data(), record.size(), pair.now);
+        std::vector<int64_t> sent;
+        uint64_t count = pair.a.Stats().syncsOut + pair.a.Stats().pollsOut;
+        if (count && !poll)
+            sent.push_back(0);
+        pair.RunUntil(
+            [&] {
+                const uint64_t now = pair.a.Stats().syncsOut + pair.a.Stats().pollsOut;
+                if (now != count) {
+                    sent.push_back(pair.now - start);
+                    count = now;
+                }
+                return false;
+            },
+            10000);
+        // A sync goes out at once; a poll when the data frame has waited 300 ms.
+        const int64_t first = poll ? 300 : 0;
+        std::vector<int64_t> expected;
+        for (int i = 0; i < 11; ++i)
+            expected.push_back(first + 300 * i);
+        for (int64_t t = expected.back() + 2000; t < 10000; t += 2000)
+            expected.push_back(t);
+        EXPECT_EQ(sent, expected) << (poll ? "polls" : "syncs");
+        EXPECT_TRUE(pair.a.IsStalled());
+    }
+}
+
+// A peer of the older framing: nothing it sends is taken, nothing it would
+// take is sent, and the engine says what is wrong.
+TEST(LinkEngine, PeerOfTheOlderFramingIsRefusedWithAClearMessage)
+{
+    CLinkEngine engine;
+    int delivered = 0;
+    engine.SetPacketSink([&](const CLinkPacket&) { ++delivered; });
+    EXPECT_EQ(engine.PeerVersionProblem(), "");
+    // Its sync, then a data frame with the Identify command, in the old layout.
+    const std::vector<uint8_t> old = { 0xA5, 0xC3, 0x04, 0, 0, 0, 0x01, 0, 0, 0, 0x49, 0x13, 0xA5, 0xC3, 0x01, 0, 0x8A,
+        0x40, 0, 0, 0, 0, 0x88, 0x25 };
+    engine.Receive(old.data(), old.size(), 0);
+    engine.Tick(1000);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_TRUE(engine.TakeOutput().empty()); // no acknowledgement of anything
+    EXPECT_EQ(engine.ForeignVersion(), 1);
+    EXPECT_EQ(engine.PeerVersionProblem(),
+        "The other end speaks version 1 of the link protocol; this end speaks version 2. Its frames are ignored "
+        "until both ends speak the same version.");
 }

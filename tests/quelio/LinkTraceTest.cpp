@@ -1,11 +1,13 @@
 // The trace of the line: the engine reports every frame it puts out and takes
-// in, and frames dropped for their CRC, each as one trace line.
+// in, and every content dropped as damaged, each as one trace line.
 
 #include "quelio/LinkTrace.h"
 #include "quelio/LinkEngine.h"
 #include "quelio/LinkFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +32,9 @@ TEST(LinkTrace, FramesInAndOutWithTheirCrcVerdict)
     // A data frame with one data bit flipped, then a good one after it.
     std::vector<uint8_t> damaged;
     AppendLinkFrame(damaged, LinkFrameKind::Data, 1, 0x06, 0x00, 512, data, sizeof data);
-    damaged[kLinkHeaderSize + 2] ^= 0x10;
+    const auto at = std::search(damaged.begin(), damaged.end(), data, data + sizeof data);
+    ASSERT_NE(at, damaged.end());
+    at[2] ^= 0x10;
     line.insert(line.end(), damaged.begin(), damaged.end());
     AppendLinkFrame(line, LinkFrameKind::Data, 1, 0x06, 0x80, 512, data, sizeof data);
 
@@ -48,12 +52,24 @@ TEST(LinkTrace, FramesInAndOutWithTheirCrcVerdict)
     EXPECT_EQ(engine.Stats().packetsIn, 2u); // the damaged frame is not delivered
 }
 
-TEST(LinkTrace, NoiseAndCutFramesAreNotReportedAsFrames)
+// Contents without a DATA header whose check is right (noise, a damaged
+// acknowledgement, a frame cut short) give no fields, only their size.
+TEST(LinkTrace, DamagedContentsWithoutAHeaderCheckGiveOnlyTheirSize)
 {
-    std::vector<uint8_t> line = { 0x00, 0xA5, 0x17, 0xA5, 0xC3, 0x09 }; // a bad kind
+    std::vector<uint8_t> line = { kLinkFlag, 0x00, 0xA5, 0x17, 0xA5, 0xC3, 0x09, kLinkFlag }; // noise
+    std::vector<uint8_t> ack;
+    AppendLinkFrame(ack, LinkFrameKind::Ack, 3, 0x05, 0x00, 0, nullptr, 0);
+    ack[1] ^= 0x01; // the sequence number: no check but the CRC covers it
+    line.insert(line.end(), ack.begin(), ack.end());
     std::vector<uint8_t> cut;
     AppendLinkFrame(cut, LinkFrameKind::Poll, 3, 0, 0, 9, nullptr, 0);
     line.insert(line.end(), cut.begin(), cut.begin() + 7); // cut short
     CLinkEngine engine;
-    EXPECT_TRUE(Traced(engine, line).empty());
+    const std::vector<CString> expected = {
+        "in  ?    size=6 crc=BAD",
+        "in  ?    size=10 crc=BAD",
+        "in  ?    size=7 crc=BAD",
+    };
+    EXPECT_EQ(Traced(engine, line), expected);
+    EXPECT_EQ(engine.Stats().framesIn, 0u);
 }

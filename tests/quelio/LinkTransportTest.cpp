@@ -110,6 +110,9 @@ TEST_P(LinkOverWire, PacketsReachTheirBuffersWithTheirControlBytes)
     const std::vector<uint8_t> pidStatus = Pattern(88, 1), ecdStatus = Pattern(88, 2);
     const std::vector<uint8_t> ecdRecord = Pattern(1300, 3), pidRecord = Pattern(600, 4), reply = Pattern(40, 5);
     auto& e = peer->engine;
+    CLinkTiming timing = e.Timing(); // records cut into packets of 512 bytes
+    timing.maxData = 512;
+    e.SetTiming(timing);
     e.QueueDataCopy(QUEL_TYPE_STATUS, 0x00, 0, pidStatus.data(), 88, peer->Now());
     e.QueueDataCopy(QUEL_TYPE_LIVE_SAMPLES, 0x20, 0, ecdRecord.data(), ecdRecord.size(), peer->Now());
     e.QueueDataCopy(QUEL_TYPE_LOG_VOC, 0x00, 0, pidStatus.data(), 70, peer->Now()); // not registered
@@ -433,14 +436,17 @@ TEST(LinkLog, QuietUntilItsCategoryIsSwitchedOn)
         GTEST_SKIP() << "QT_LOGGING_RULES decides for this run";
     g_logged.clear();
     QtMessageHandler previous = qInstallMessageHandler(Capture);
-    AfxBeginCommunications("/nonexistent/port", 9600);
+    // A path of its own: a port is locked by its path while it is opened, and
+    // other tests open /nonexistent/port at the same time.
+    const char* path = "/nonexistent/logged-port";
+    AfxBeginCommunications(path, 9600);
     EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('\n')).toStdString();
 
     QLoggingCategory::setFilterRules(QStringLiteral("orvane.link.info=true"));
-    AfxBeginCommunications("/nonexistent/port", 9600);
+    AfxBeginCommunications(path, 9600);
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_logged.size(), 1);
     EXPECT_TRUE(g_logged[0].startsWith(QStringLiteral("orvane.link: cannot open"))) << g_logged[0].toStdString();
-    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory")));
+    EXPECT_TRUE(g_logged[0].contains(QStringLiteral("No such file or directory"))) << g_logged[0].toStdString();
 }

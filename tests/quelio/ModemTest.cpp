@@ -50,9 +50,10 @@ TEST_F(ModemOnLink, DialCarriesThePacketsAndHangUpEscapesInBand)
 
     // Connected: the protocol's frames go through to the far end.
     ASSERT_EQ(AfxSendPacket(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0), 1);
-    ASSERT_TRUE(WaitFor([&] { return modem.FarEndData().size() >= 2 * kLinkHeaderSize; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return modem.FarEndData().size() >= 2 + kLinkControlSize; }, 3000));
     std::string far = modem.FarEndData();
-    EXPECT_EQ(static_cast<uint8_t>(far[0]), kLinkSync1); // the sync that starts the link
+    EXPECT_EQ(static_cast<uint8_t>(far[0]), kLinkFlag); // the sync that starts the link
+    EXPECT_EQ(static_cast<uint8_t>(far[1]), 0x24);
 
     ASSERT_EQ(AfxHangUp(), 1);
     EXPECT_EQ(modem.Escapes(), 1);

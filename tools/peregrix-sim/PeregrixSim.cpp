@@ -13,17 +13,13 @@ constexpr int64_t kGiveUpMs = 10000;
 constexpr size_t kPendingLimit = 1 << 20; // bytes the terminal may hold back before more is dropped
 
 // A pseudo-terminal answers within milliseconds, so acknowledgements are
-// awaited briefly and more frames may be in flight. On a noisy line frames
-// stay small: at a loss of about one byte in a hundred a 48-byte frame gets
-// through about half the time, a 512-byte one hardly ever.
-CLinkTiming SimTiming(const CSimOptions& options)
+// awaited briefly and a partial frame is given up sooner. The frame size
+// adapts to the line as the program's does.
+CLinkTiming SimTiming()
 {
     CLinkTiming timing;
     timing.ackTimeoutMs = 60;
     timing.gapTimeoutMs = 50;
-    timing.window = 16;
-    if (options.bitErrorRate > 0 || options.dropRate > 0)
-        timing.maxData = timing.minData = 48;
     return timing;
 }
 
@@ -36,7 +32,7 @@ CPeregrixSim::CPeregrixSim(const CSimOptions& options, QObject* parent)
     , m_noiseOut(options.bitErrorRate, options.dropRate, options.seed * 2654435761u + 1)
     , m_noiseIn(options.bitErrorRate, options.dropRate, options.seed * 2654435761u + 2)
 {
-    m_engine.SetTiming(SimTiming(options));
+    m_engine.SetTiming(SimTiming());
     m_engine.SetPacketSink([this](const CLinkPacket& packet) {
         m_instrument.OnPacket(packet.type, packet.control, packet.offset, packet.data, packet.length);
     });
@@ -135,6 +131,11 @@ void CPeregrixSim::OnTick()
         }
     } else {
         m_stalledSince = -1;
+    }
+    if (m_engine.ForeignVersion() != m_foreignVersion) {
+        m_foreignVersion = m_engine.ForeignVersion();
+        if (m_sink)
+            m_sink(m_engine.PeerVersionProblem());
     }
     m_instrument.Advance(now);
     Flush();

@@ -6,12 +6,12 @@
 // It runs on the thread that created it, driven by that thread's event loop;
 // the emulated modem, when asked for, runs on a thread of its own.
 
-#include "quelio/LinkEngine.h"
 #include "peregrix-sim/SimInstrument.h"
 #include "peregrix-sim/SimLineNoise.h"
 #include "peregrix-sim/SimModem.h"
 #include "peregrix-sim/SimOptions.h"
 #include "peregrix-sim/SimPty.h"
+#include "quelio/LinkEngine.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -69,5 +69,6 @@ private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     int64_t m_stalledSince = -1; // ms; the peer has not answered since
+    int m_foreignVersion = 0; // protocol version of the peer's frames, when not ours
     std::function<void(const std::string&)> m_sink;
 };

@@ -1,16 +1,16 @@
 #include "peregrix-sim/SimInstrument.h"
 
+#include "data/TimeAxis.h"
 #include "document/PeakIdentifier.h"
+#include "integrator/Integrate.h"
+#include "integrator/SyntheticChromatogram.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/IntMethodRecord.h"
-#include "integrator/Integrate.h"
 #include "link/protocol/MethodRecord.h"
-#include "peregrix-sim/SimFont.h"
 #include "link/protocol/StatusRecord.h"
-#include "integrator/SyntheticChromatogram.h"
-#include "data/TimeAxis.h"
 #include "link/protocol/VocRecord.h"
+#include "peregrix-sim/SimFont.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +82,7 @@ CSimInstrument::CSimInstrument(const CSimOptions& options)
         std::vector<uint8_t>(kGcColumnCount * kLibraryTableStride) }
     , m_faults(options.faults)
 {
+    m_clockBase = CQuelTime::GetCurrentTime().GetTotalSeconds();
     if (m_options.speed <= 0)
         m_options.speed = 1;
     m_nextStatusMs[kEcd] = m_options.statusIntervalMs / 2;
@@ -229,8 +230,10 @@ void CSimInstrument::TableData(
         if (last) {
             CSetupRecord::Decode(m_setupIncoming.data(), m_setupIncoming.size(), m_setup);
             const CQuelTime clock = m_setup.GetClock();
-            if (clock.IsValid())
-                m_clockOffset = clock.GetTotalSeconds() - CQuelTime::GetCurrentTime().GetTotalSeconds();
+            if (clock.IsValid()) {
+                m_clockBase = clock.GetTotalSeconds();
+                m_clockSetAt = m_seconds;
+            }
             m_autoRunsDone = 0;
             Event("setup received: clock " + clock.Format("%Y-%m-%d %H:%M:%S") + ", tag " + m_setup.GetTag()
                 + ", auto cycle " + std::to_string(m_setup.GetAutoCycle()) + ", delay "
@@ -261,7 +264,10 @@ void CSimInstrument::Command(uint8_t type, uint8_t control, uint16_t value)
             if (!m_lastAnalysis[channel].empty())
                 Send(QUEL_TYPE_ANALYSIS, recordControl, m_lastAnalysis[channel].data(), m_lastAnalysis[channel].size());
         } else if (value == kRequestSetup) {
-            Send(QUEL_TYPE_SETUP, 0, m_setup.Bytes().data(), m_setup.Bytes().size());
+            // The record shows the clock as it stands now.
+            CSetupRecord setup = m_setup;
+            setup.SetClock(GetClock());
+            Send(QUEL_TYPE_SETUP, 0, setup.Bytes().data(), setup.Bytes().size());
         } else if (value == kRequestDisplay) {
             const CDisplayImage& image = GetDisplay();
             Send(QUEL_TYPE_DISPLAY, 0, image.Bytes().data(), image.Bytes().size());
@@ -310,13 +316,12 @@ void CSimInstrument::Event(const std::string& text)
         m_event(text);
 }
 
+// The clock runs with instrument time, so --speed makes it run faster too.
 CQuelTime CSimInstrument::GetClock() const
 {
-    CQuelTime now = CQuelTime::GetCurrentTime();
-    if (m_clockOffset == 0)
-        return now;
-    // Shift through the C library, which knows the calendar.
-    std::time_t t = static_cast<std::time_t>(now.GetTotalSeconds() + m_clockOffset);
+    const long long seconds = m_clockBase + static_cast<long long>(std::floor(m_seconds - m_clockSetAt));
+    // Through the C library, which knows the calendar.
+    std::time_t t = static_cast<std::time_t>(seconds);
     std::tm parts {};
     gmtime_r(&t, &parts);
     return CQuelTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);

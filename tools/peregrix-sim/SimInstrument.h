@@ -10,14 +10,14 @@
 // Channels are numbered 0 for the PID and 1 for the ECD; records of the ECD
 // channel carry control bit 0x20.
 
-#include "link/protocol/AssayRecords.h"
 #include "data/Chromatogram.h"
+#include "data/VOCAnalysis.h"
+#include "document/LibraryCompound.h"
+#include "link/protocol/AssayRecords.h"
 #include "link/protocol/DisplayImage.h"
 #include "link/protocol/SampleRecord.h"
 #include "link/protocol/SetupRecord.h"
 #include "peregrix-sim/SimOptions.h"
-#include "data/VOCAnalysis.h"
-#include "document/LibraryCompound.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +82,8 @@ public:
     const std::vector<LogEntry>& GetLog() const { return m_log; }
     bool IsLogDownloadBusy() const { return !m_logQueue.empty(); }
     const CSetupRecord& GetSetup() const { return m_setup; }
+    // The instrument clock: set by a setup record (else the computer's time at
+    // the start), then running with instrument time.
     CQuelTime GetClock() const;
     const CDisplayImage& GetDisplay();
     // The last analysis record sent for a channel, empty before the first.
@@ -147,7 +149,8 @@ private:
     int64_t m_realMs = 0;
     double m_seconds = 0; // instrument time since start, speed applied
     int64_t m_nextStatusMs[2] = { 0, 0 }; // per channel
-    long long m_clockOffset = 0; // s, instrument clock minus the computer's
+    long long m_clockBase = 0; // s, the clock when it was set (the computer's at the start)
+    double m_clockSetAt = 0; // s, instrument time when it was set
 
     // Assay tables, laid out as the program sends them.
     std::vector<uint8_t> m_header, m_methods, m_intMethods[2], m_libraries[2];

@@ -359,7 +359,7 @@ TEST_F(SimLink, SetupRecordRequestAndUpdateSetTheClock)
     const long long drift
         = sim->Instrument().GetClock().GetTotalSeconds() - CQuelTime(2030, 6, 1, 8, 0, 0).GetTotalSeconds();
     EXPECT_GE(drift, 0);
-    EXPECT_LE(drift, 5);
+    EXPECT_LE(drift, 10 * 30); // the clock runs 30 times faster here
 
     // The next run is dated by that clock and carries the tag.
     AfxSendPacket(QUEL_CMD_START, QUEL_CONTROL_PID, kColumnA);
