@@ -22,6 +22,7 @@ constexpr int ViewStatusBar = 0xE801;
 // The Communications menu.
 constexpr int ComSetup = 32771;
 constexpr int HangUp = 32772;
+constexpr int DialOut = 32773;
 } // namespace ShellCommand
 
 // Titles of the main menu's menus. Pages add commands to these by title; a
