@@ -159,7 +159,8 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
-    m_intMethodEditor = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
+    m_intMethodEditor
+        = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
     SetDesignSize(QSize(1000, 640));
 }
 

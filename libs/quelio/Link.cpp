@@ -332,7 +332,8 @@ int CLink::StartModem(ModemStart start, const CString& number)
         // Refused; the status of an operation running stays.
         if (!IsOpen())
             SetModemStatus(kPortClosed);
-        QMetaObject::invokeMethod(this, [this] { emit ModemDone(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit ModemDone(0); }, Qt::QueuedConnection);
         return 0;
     }
     m_modemBusy = m_asyncModem = true;
@@ -427,7 +428,8 @@ void CLink::EndModem(int result)
 {
     m_modemTimer.stop();
     m_modemBusy = m_asyncModem = m_modemHolding = false;
-    QMetaObject::invokeMethod(this, [this, result] { emit ModemDone(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit ModemDone(result); }, Qt::QueuedConnection);
     Service();
 }
 

@@ -57,8 +57,7 @@ CDialOutDlg::CDialOutDlg(IModemControl& modem, const CString& number, QWidget* p
     grid->addLayout(buttons, 3, 0, 1, 2);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_dial, &QPushButton::clicked, this,
-        [this] { m_controller->Dial(GetNumber()); });
+    connect(m_dial, &QPushButton::clicked, this, [this] { m_controller->Dial(GetNumber()); });
     connect(m_hangUp, &QPushButton::clicked, m_controller, &CDialOutController::HangUp);
     connect(m_controller, &CDialOutController::Changed, this, &CDialOutDlg::Update);
     Update();

@@ -88,7 +88,7 @@ TEST(DialOutController, EachStepAndOutcomeShowsItsText)
         EXPECT_EQ(controller.GetText(), o.text);
         EXPECT_EQ(changes, static_cast<int>(o.results.size()) + 1) << o.text;
         const std::vector<std::string> expected = o.results.size() == 1 ? std::vector<std::string> { "init" }
-            : o.hangUp ? std::vector<std::string> { "init", "hangup" }
+            : o.hangUp                                                  ? std::vector<std::string> { "init", "hangup" }
                        : std::vector<std::string> { "init", "dial 555 0101" };
         EXPECT_EQ(modem.log, expected) << o.text;
     }
