@@ -7,6 +7,8 @@
 #include "ConvertCommands.h"
 #include "document/FileConverter.h"
 #include "document/server/InterAppExchangeClient.h"
+#include "link/instrument/AfxModemControl.h"
+#include "link/instrument/DialOutDlg.h"
 #include "link/startup/GravikApp.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
@@ -117,6 +119,10 @@ int main(int argc, char** argv)
         app.SetOpenLinkAtStart(!pictures);
         CQtAppShell shell(
             app, [&app, pictures]() { return CreateDocument(app, !pictures); }, CreatePage);
+        shell.SetDialOutRunner([](QWidget* parent, CString& number) {
+            CAfxModemControl modem;
+            return CDialOutDlg::Run(modem, number, parent);
+        });
         if (!app.InitInstance(commandLine, shell)) {
             // As after a normal run, the settings are written back.
             if (!pictures)

@@ -1,11 +1,11 @@
 #include "review/LogView.h"
 
 #include "document/GravikDoc.h"
+#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"
 #include "print/PrinterString.h"
-#include "review/IntMethodEditDialog.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
@@ -164,7 +164,8 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
-    m_intMethodEditor = &IntMethodEditDialog::Edit;
+    m_intMethodEditor
+        = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
     SetDesignSize(QSize(1000, 640));
 }
 
@@ -671,7 +672,7 @@ void CLogView::AddCommands(ICommandMenus& menus)
     using namespace ReviewCommand;
     menus.AddCommand(ShellMenu::File, ShellCommand::FileSave, "&Save");
     menus.AddCommand(ShellMenu::File, ShellCommand::FileSaveAs, "Save &As...");
-    menus.AddCommand(ShellMenu::File, PrintAnalysis, "&Print...", "Prints the analysis report");
+    menus.AddCommand(ShellMenu::File, PrintAnalysis, "&Print...", "Prints the report of the active page");
     menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
     menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
         QKeySequence(Qt::Key_F5));

@@ -1,10 +1,12 @@
 #pragma once
 // Command ids and menu titles of the review pages.
 
+#include "shell/ShellCommands.h"
+
 namespace ReviewCommand {
 constexpr int UpdateListing = 34101;
 constexpr int AutoUpdate = 34102;
-constexpr int PrintAnalysis = 34103;
+constexpr int PrintAnalysis = ShellCommand::FilePrint;
 constexpr int PrintLogReport = 34104;
 constexpr int Reintegrate = 34105;
 constexpr int IntegrationMethod = 34106;

@@ -42,6 +42,8 @@ IFrameDocument* CQtAppShell::CreateMainWindow()
     CMainFrame& frame = *m_frame;
     frame.AddCommand(ShellMenu::Communications, ComSetup, "&Setup...", "Chooses the serial port of the instrument",
         QKeySequence(), [this]() { m_app.OnComSetup(); });
+    frame.AddCommand(ShellMenu::Communications, DialOut, "&Dial Out...", "Dials the instrument's modem", QKeySequence(),
+        [this]() { m_app.OnDialOut(); });
     frame.AddCommand(ShellMenu::Communications, HangUp, "&Hang Up", "Hangs up the modem", QKeySequence(),
         [this]() { m_app.OnHangUp(); });
     frame.AddCommand(ShellMenu::Help, AppAbout, "&About Orvane...", "Shows the program's version", QKeySequence(),
@@ -65,6 +67,11 @@ void CQtAppShell::ShowLinkStatus(const CString& text)
 {
     if (m_frame)
         m_frame->SetIdleMessage(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int CQtAppShell::RunDialOut(CString& number)
+{
+    return m_dialOut ? m_dialOut(m_frame.get(), number) : 0;
 }
 
 void CQtAppShell::ShowAbout()

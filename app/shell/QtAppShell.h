@@ -1,7 +1,7 @@
 #pragma once
 // CQtAppShell: the application object's windows drawn with Qt: the splash,
-// the document with its main frame and tabbed view, the Com Setup dialog and
-// the About box. Owns the document and the frame; the frame goes first (its
+// the document with its main frame and tabbed view, the Com Setup dialog, the
+// Dial Out dialog (through its runner) and the About box. Owns the document and the frame; the frame goes first (its
 // pages write their settings as they are destroyed), then the document.
 
 #include "link/startup/AppShell.h"
@@ -15,6 +15,7 @@
 
 class CGravikApp;
 class CMainFrame;
+class QWidget;
 
 class CQtAppShell : public IAppShell
 {
@@ -28,6 +29,7 @@ public:
     IFrameDocument* CreateMainWindow() override;
     int RunComSetup(const std::vector<CString>& entries, int selection, CString& port) override;
     void ShowAbout() override;
+    int RunDialOut(CString& number) override;
     void ShowLinkStatus(const CString& text) override;
 
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
@@ -37,6 +39,10 @@ public:
     void DestroyMainWindow();
     // Whether CreateMainWindow shows the frame (off for pictures and tests).
     void SetShowFrame(bool show) { m_showFrame = show; }
+    // Draws the "Dial Out" dialog (it lives with the instrument link); 1 when
+    // left with "Close", number then holding the one typed.
+    using DialOutRunner = std::function<int(QWidget* parent, CString& number)>;
+    void SetDialOutRunner(DialOutRunner runner) { m_dialOut = std::move(runner); }
 
 private:
     CGravikApp& m_app;
@@ -46,4 +52,5 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     QPointer<CSplashWnd> m_splash;
     bool m_showFrame = true;
+    DialOutRunner m_dialOut;
 };

@@ -13,6 +13,8 @@ constexpr int FileNew = 0xE100;
 constexpr int FileOpen = 0xE101;
 constexpr int FileSave = 0xE103;
 constexpr int FileSaveAs = 0xE104;
+// One "&Print..." in the File menu for every page; the active page prints.
+constexpr int FilePrint = 0xE107;
 constexpr int FileMru1 = 0xE110; // to FileMru1 + kRecentFileCount - 1
 constexpr int AppAbout = 0xE140;
 constexpr int AppExit = 0xE141;
@@ -20,6 +22,7 @@ constexpr int ViewStatusBar = 0xE801;
 // The Communications menu.
 constexpr int ComSetup = 32771;
 constexpr int HangUp = 32772;
+constexpr int DialOut = 32773;
 } // namespace ShellCommand
 
 // Titles of the main menu's menus. Pages add commands to these by title; a

@@ -13,6 +13,9 @@
 namespace {
 
 const char kPortClosed[] = "Communications port is not open.";
+constexpr int kModemHoldMs = 2000; // longest wait for the protocol's output before a modem dialogue
+constexpr int kModemHoldPollMs = 10;
+constexpr int kCancelWriteMs = 200; // for the CR that stops a dial, before the port closes
 
 } // namespace
 
@@ -47,6 +50,8 @@ CLink::CLink(QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &CLink::OnTimer);
     m_reopenTimer.setSingleShot(true);
     connect(&m_reopenTimer, &QTimer::timeout, this, &CLink::OnReopenTimer);
+    m_modemTimer.setSingleShot(true);
+    connect(&m_modemTimer, &QTimer::timeout, this, &CLink::OnModemTimer);
     m_engine.SetPacketSink([this](const CLinkPacket& packet) { Deliver(packet); });
 }
 
@@ -97,6 +102,10 @@ void CLink::OnTransportLost()
         return; // closed, replaced or reopened meanwhile
     m_lost = true;
     m_lastError = m_transport->ErrorText();
+    if (m_asyncModem) {
+        m_modem->Dialogue().LineLost();
+        EndModem(0);
+    }
     m_timer.stop();
     m_engine.Abort(Now());
     // A device that worked since it was opened is looked for again soon; one
@@ -160,10 +169,16 @@ void CLink::End()
 {
     m_reopenTimer.stop();
     m_lost = false;
+    // A dialogue in progress ends now: the modem is told to stop dialling.
+    if (m_asyncModem) {
+        CancelModem();
+        if (m_transport && m_transport->IsOpen())
+            m_transport->WaitForWritten(kCancelWriteMs);
+    }
     m_timer.stop();
     m_engine.Abort(Now());
-    if (m_modem)
-        m_modemStatus = m_modem->GetStatus();
+    if (m_modem && !m_linkModemStatus)
+        SetModemStatus(m_modem->GetStatus());
     m_modem.reset();
     m_modemLine.reset();
     if (m_transport) {
@@ -245,6 +260,8 @@ void CLink::SetTiming(const CLinkTiming& timing)
 void CLink::SetModemTiming(const CHayesTiming& timing)
 {
     m_modemTiming = timing;
+    if (m_asyncModem)
+        CancelModem();
     if (m_modemLine)
         m_modem = std::make_unique<CHayesModem>(*m_modemLine, m_modemTiming);
 }
@@ -252,9 +269,12 @@ void CLink::SetModemTiming(const CHayesTiming& timing)
 int CLink::InitializeModem()
 {
     if (!IsOpen()) {
-        m_modemStatus = kPortClosed;
+        SetModemStatus(kPortClosed);
         return 0;
     }
+    if (m_modemBusy)
+        return 0; // the status stays that of the operation running
+    m_linkModemStatus = false;
     ModemScope scope(*this);
     return m_modem->Initialize();
 }
@@ -262,9 +282,12 @@ int CLink::InitializeModem()
 int CLink::Dial(const char* number)
 {
     if (!IsOpen()) {
-        m_modemStatus = kPortClosed;
+        SetModemStatus(kPortClosed);
         return 0;
     }
+    if (m_modemBusy)
+        return 0; // the status stays that of the operation running
+    m_linkModemStatus = false;
     ModemScope scope(*this);
     return m_modem->Dial(number);
 }
@@ -272,16 +295,153 @@ int CLink::Dial(const char* number)
 int CLink::HangUp()
 {
     if (!IsOpen()) {
-        m_modemStatus = kPortClosed;
+        SetModemStatus(kPortClosed);
         return 0;
     }
+    if (m_modemBusy)
+        return 0; // the status stays that of the operation running
+    m_linkModemStatus = false;
     ModemScope scope(*this);
     return m_modem->HangUp();
 }
 
+void CLink::SetModemStatus(const CString& status)
+{
+    m_modemStatus = status;
+    m_linkModemStatus = true;
+}
+
+int CLink::StartInitializeModem()
+{
+    return StartModem(ModemStart::Initialize, CString());
+}
+
+int CLink::StartDial(const char* number)
+{
+    return StartModem(ModemStart::Dial, number ? CString(number) : CString());
+}
+
+int CLink::StartHangUp()
+{
+    return StartModem(ModemStart::HangUp, CString());
+}
+
+int CLink::StartModem(ModemStart start, const CString& number)
+{
+    if (!IsOpen() || m_modemBusy) {
+        // Refused; the status of an operation running stays.
+        if (!IsOpen())
+            SetModemStatus(kPortClosed);
+        QMetaObject::invokeMethod(
+            this, [this] { emit ModemDone(0); }, Qt::QueuedConnection);
+        return 0;
+    }
+    m_modemBusy = m_asyncModem = true;
+    m_modemStart = start;
+    m_modemNumber = number;
+    m_linkModemStatus = false;
+    // The protocol's frames already queued leave the port first: an escape
+    // needs silence before its "+++".
+    m_modemHolding = true;
+    m_modemHoldSince = Now();
+    BeginModem();
+    return 1;
+}
+
+void CLink::BeginModem()
+{
+    if (m_transport->BytesToWrite() > 0 && Now() - m_modemHoldSince < kModemHoldMs) {
+        m_modemTimer.start(kModemHoldPollMs);
+        return;
+    }
+    m_modemHolding = false;
+    CHayesDialogue& dialogue = m_modem->Dialogue();
+    switch (m_modemStart) {
+    case ModemStart::Initialize:
+        dialogue.StartInitialize(Now());
+        break;
+    case ModemStart::Dial:
+        dialogue.StartDial(m_modemNumber.c_str(), Now());
+        break;
+    case ModemStart::HangUp:
+        dialogue.StartHangUp(Now());
+        break;
+    }
+    PumpModem();
+}
+
+void CLink::PumpModem()
+{
+    CHayesDialogue& dialogue = m_modem->Dialogue();
+    dialogue.Tick(Now());
+    if (dialogue.HasOutput()) {
+        const CString output = dialogue.TakeOutput();
+        if (!m_transport->Write(QByteArray(output.data(), static_cast<qsizetype>(output.size()))))
+            dialogue.WriteFailed();
+    }
+    if (dialogue.TakeFinished()) {
+        EndModem(dialogue.GetResult());
+        return;
+    }
+    const int64_t deadline = dialogue.NextDeadline();
+    m_modemTimer.start(static_cast<int>(std::clamp<int64_t>(deadline - Now(), 0, 60000)));
+}
+
+void CLink::OnModemTimer()
+{
+    if (!m_asyncModem || !m_transport)
+        return;
+    if (m_modemHolding)
+        BeginModem();
+    else
+        PumpModem();
+}
+
+void CLink::OnModemBytes(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const size_t taken = m_modem->Dialogue().Receive(data, static_cast<size_t>(bytes.size()), Now());
+    PumpModem();
+    // What came after the result that ended a dial belongs to the far end.
+    if (!m_modemBusy && m_modem->IsDataMode() && taken < static_cast<size_t>(bytes.size()))
+        Feed(bytes.mid(static_cast<qsizetype>(taken)));
+    Service();
+}
+
+void CLink::CancelModem()
+{
+    if (!m_asyncModem)
+        return;
+    CHayesDialogue& dialogue = m_modem->Dialogue();
+    if (m_modemHolding)
+        SetModemStatus(CHayesDialogue::kCancelled);
+    dialogue.Cancel(Now());
+    if (dialogue.HasOutput() && m_transport) {
+        const CString output = dialogue.TakeOutput();
+        m_transport->Write(QByteArray(output.data(), static_cast<qsizetype>(output.size())));
+    }
+    dialogue.TakeFinished();
+    EndModem(0);
+}
+
+void CLink::EndModem(int result)
+{
+    m_modemTimer.stop();
+    m_modemBusy = m_asyncModem = m_modemHolding = false;
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit ModemDone(result); }, Qt::QueuedConnection);
+    Service();
+}
+
 void CLink::OnReadyRead()
 {
-    if (m_modemBusy || !m_transport)
+    if (!m_transport)
+        return;
+    if (m_asyncModem && !m_modemHolding) {
+        OnModemBytes(m_transport->ReadAll());
+        return;
+    }
+    if (m_modemBusy && !m_asyncModem)
         return;
     Feed(m_transport->ReadAll());
     Service();

@@ -4,8 +4,10 @@
 // asynchronous I/O, no locks), copies received packets into the buffers
 // registered for their type and posts a CPacketEvent to the registered
 // receiver. Registrations outlive closing and reopening the port. The modem
-// operations run a blocking Hayes dialogue on the same port, during which the
-// protocol holds its output.
+// dialogue (CHayesDialogue) runs on the same port, during which the protocol
+// neither sends nor reads: either blocking (InitializeModem, Dial, HangUp) or
+// asynchronously (StartInitializeModem, StartDial, StartHangUp), driven by the
+// port's notifications and a timer so that the thread's event loop goes on.
 //
 // A device that goes away under the open port (the transport reports Lost)
 // closes the link and emits Lost; the link then tries to reopen the same
@@ -69,10 +71,23 @@ public:
     int GetSendStatus() const;
     int GetPacketActivity();
 
+    // Blocking: each returns when the modem has answered or its time is up.
     int InitializeModem();
     int Dial(const char* number);
     int HangUp();
-    CString GetModemStatus() const { return m_modem ? m_modem->GetStatus() : m_modemStatus; }
+    // Asynchronous: each returns at once, and ModemDone follows from the event
+    // loop when the operation has ended (also when it could not start: the
+    // port is closed or another operation runs; the call then returns 0).
+    int StartInitializeModem();
+    int StartDial(const char* number);
+    int StartHangUp();
+    // Ends the asynchronous operation in progress at once (ModemDone with 0,
+    // status "Cancelled."); a dial still in progress is stopped. Closing the
+    // port (End) does the same.
+    void CancelModem();
+    // A modem operation runs (blocking or not).
+    bool IsModemBusy() const { return m_modemBusy; }
+    CString GetModemStatus() const { return m_modem && !m_linkModemStatus ? m_modem->GetStatus() : m_modemStatus; }
 
     // Protocol and modem timing (the byte time always comes from the transport).
     void SetTiming(const CLinkTiming& timing);
@@ -82,6 +97,8 @@ public:
 signals:
     void Lost();
     void Reopened();
+    // An asynchronous modem operation ended; result 1 = done.
+    void ModemDone(int result);
 
 private:
     struct Registration
@@ -95,6 +112,17 @@ private:
 
     // Holds the protocol's output while a modem dialogue owns the port.
     class ModemScope;
+    enum class ModemStart { Initialize, Dial, HangUp };
+    int StartModem(ModemStart start, const CString& number);
+    // Starts the dialogue once the protocol's output has left the port.
+    void BeginModem();
+    // Hands the dialogue's output to the port and waits for its next deadline.
+    void PumpModem();
+    void OnModemTimer();
+    void OnModemBytes(const QByteArray& bytes);
+    void EndModem(int result);
+    // A status the link gives itself (port closed, busy, cancelled).
+    void SetModemStatus(const CString& status);
 
     // Sets the engine and the modem up for the transport just opened.
     void Attach();
@@ -118,7 +146,14 @@ private:
     std::map<int, Registration> m_registrations;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    bool m_modemBusy = false;
+    bool m_modemBusy = false; // a modem operation owns the port
+    bool m_asyncModem = false; // the one running is asynchronous
+    bool m_modemHolding = false; // it waits for the protocol's output to leave
+    ModemStart m_modemStart = ModemStart::Initialize;
+    CString m_modemNumber;
+    int64_t m_modemHoldSince = 0; // ms
+    QTimer m_modemTimer;
+    bool m_linkModemStatus = false; // m_modemStatus is newer than the dialogue's
     CString m_lastError;
     bool m_lost = false;
     QTimer m_reopenTimer;

@@ -24,6 +24,8 @@ public:
     // everything queued has been written.
     virtual bool WaitForReadyRead(int msecs) = 0;
     virtual bool WaitForWritten(int msecs) = 0;
+    // Bytes queued by Write and not yet handed to the device.
+    virtual qint64 BytesToWrite() const { return 0; }
     // Time of one byte on the line, 0 when the transport is not paced (a
     // pseudo-terminal, memory); the protocol's timeouts wait for it.
     virtual int ByteTimeUs() const = 0; // microseconds

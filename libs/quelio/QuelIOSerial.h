@@ -49,7 +49,8 @@ int AfxGetSendStatus();
 int AfxGetPacketActivity();
 
 // Modem on the link's port. Each blocks until the modem has answered or its
-// time is up (a dial waits up to 60 seconds).
+// time is up (a dial waits up to 60 seconds); a window thread uses the
+// asynchronous forms of CLink (StartDial and the others) instead.
 int AfxInitializeModem(); // 1 = the modem answered
 int AfxDial(const char* number); // 1 = connected
 int AfxHangUp(); // 1 = hung up

@@ -25,6 +25,7 @@ public:
     QByteArray ReadAll() override;
     bool WaitForReadyRead(int msecs) override;
     bool WaitForWritten(int msecs) override;
+    qint64 BytesToWrite() const override { return m_port.bytesToWrite(); }
     int ByteTimeUs() const override;
     CString ErrorText() const override { return m_errorText; }
     CString Name() const override;

@@ -1,6 +1,7 @@
 // Small rules of the link: where received data lands, port names, and the
 // modem dialogue's reading of result codes (over a scripted line).
 
+#include "quelio/HayesDialogue.h"
 #include "quelio/HayesModem.h"
 #include "quelio/PacketTarget.h"
 #include "quelio/PortName.h"
@@ -183,4 +184,54 @@ TEST(HayesModem, InitializeEscapesFromACallLeftInDataMode)
     modem2.WatchData(reinterpret_cast<const uint8_t*>("IER\r\n"), 5);
     EXPECT_FALSE(modem2.IsDataMode());
     EXPECT_EQ(modem2.GetStatus(), "NO CARRIER");
+}
+
+TEST(HayesDialogue, FedBytesAndAClockWithoutALine)
+{
+    auto bytes = [](const char* text) { return reinterpret_cast<const uint8_t*>(text); };
+    CHayesDialogue dialogue;
+    ASSERT_EQ(dialogue.StartDial("555", 0), 1);
+    EXPECT_EQ(dialogue.TakeOutput(), "ATDT555\r");
+    EXPECT_EQ(dialogue.StartHangUp(0), 0); // one operation at a time
+    EXPECT_EQ(dialogue.NextDeadline(), 60000);
+    // What follows the CR that ends CONNECT in the same chunk (the LF and two
+    // frame bytes) is the caller's.
+    const char answer[] = "ATDT555\r\r\nCONNECT 9600\r\n\xA5\xC3";
+    EXPECT_EQ(sizeof answer - 1 - dialogue.Receive(bytes(answer), sizeof answer - 1, 10), 3u);
+    EXPECT_TRUE(dialogue.TakeFinished());
+    EXPECT_EQ(dialogue.GetResult(), 1);
+    EXPECT_TRUE(dialogue.IsDataMode());
+
+    // Hanging up from data mode: silence for the guard time, then "+++".
+    ASSERT_EQ(dialogue.StartHangUp(100), 1);
+    EXPECT_FALSE(dialogue.HasOutput());
+    dialogue.Receive(bytes("\r\nOK\r\n"), 6, 500); // far-end data in the guard time is no answer
+    dialogue.Tick(1199);
+    EXPECT_FALSE(dialogue.HasOutput());
+    dialogue.Tick(1200);
+    EXPECT_EQ(dialogue.TakeOutput(), "+++");
+    dialogue.Receive(bytes("\r\nOK\r\n"), 6, 2400);
+    EXPECT_EQ(dialogue.TakeOutput(), "ATH0\r");
+    dialogue.Receive(bytes("OK\r"), 3, 2410);
+    EXPECT_TRUE(dialogue.TakeFinished());
+    EXPECT_EQ(dialogue.GetResult(), 1);
+    EXPECT_FALSE(dialogue.IsConnected());
+
+    // Cancelled while dialling: ends at once, and a CR stops the modem.
+    ASSERT_EQ(dialogue.StartDial("556", 3000), 1);
+    dialogue.TakeOutput();
+    dialogue.Cancel(3500);
+    EXPECT_FALSE(dialogue.IsBusy());
+    EXPECT_EQ(dialogue.TakeOutput(), "\r");
+    EXPECT_EQ(dialogue.GetResult(), 0);
+    EXPECT_EQ(dialogue.GetStatus(), "Cancelled.");
+    EXPECT_EQ(dialogue.NextDeadline(), -1);
+
+    // A line gone or a write refused ends the operation with its reason.
+    ASSERT_EQ(dialogue.StartInitialize(4000), 1);
+    dialogue.LineLost();
+    EXPECT_EQ(dialogue.GetStatus(), "Communications port is not open.");
+    ASSERT_EQ(dialogue.StartInitialize(4000), 1);
+    dialogue.WriteFailed();
+    EXPECT_EQ(dialogue.GetStatus(), "Could not write to the modem.");
 }

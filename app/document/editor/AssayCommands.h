@@ -1,8 +1,10 @@
 #pragma once
 // Command ids and menu texts of the Assay page.
 
+#include "shell/ShellCommands.h"
+
 namespace AssayCommand {
-constexpr int Print = 33201;
+constexpr int Print = ShellCommand::FilePrint;
 constexpr int Reintegrate = 33202;
 constexpr int IntegrationMethod = 33203;
 constexpr int LabelNone = 33204; // label mode 0; the next three follow in order

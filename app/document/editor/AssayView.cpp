@@ -952,7 +952,7 @@ void CAssayView::OnIntegrationMethod()
 void CAssayView::AddCommands(ICommandMenus& menus)
 {
     using namespace AssayCommand;
-    menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the assay report");
+    menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the report of the active page");
     menus.AddCommand(kAssayMenu, Reintegrate, "&Reintegrate", "Integrates the sample again and identifies its peaks");
     menus.AddCommand(kAssayMenu, IntegrationMethod, "&Integration Method...", "Edits the integration method");
     menus.AddSeparator(kAssayMenu);

@@ -121,3 +121,12 @@ void CIntMethodDlg::accept()
     m_intMethod.SetFilterLevel(static_cast<unsigned char>(m_filter->currentIndex()));
     QDialog::accept();
 }
+
+int CIntMethodDlg::Edit(const CString& name, CIntMethod& intMethod, QWidget* parent)
+{
+    CIntMethodDlg dialog(name, intMethod, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    intMethod = dialog.GetIntMethod();
+    return 1;
+}

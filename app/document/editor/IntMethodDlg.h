@@ -2,7 +2,8 @@
 // CIntMethodDlg: "<name> Integration Method" (or "Integration Method"): the
 // integration parameters. The slope and height fields show the automatic
 // values, disabled, while "Automatic Integration" is checked, and the manual
-// values otherwise; the caller takes GetIntMethod after OK.
+// values otherwise; the caller takes GetIntMethod after OK. The Assay,
+// Instrument and Log Review pages all edit with it.
 
 #include "data/CString.h"
 #include "data/IntMethod.h"
@@ -21,6 +22,9 @@ public:
     CIntMethodDlg(const CString& name, const CIntMethod& intMethod, QWidget* parent = nullptr);
 
     const CIntMethod& GetIntMethod() const { return m_intMethod; }
+    // Opens the dialog on a copy of intMethod; on OK intMethod takes the
+    // result and 1 is returned.
+    static int Edit(const CString& name, CIntMethod& intMethod, QWidget* parent);
 
     void accept() override;
 

@@ -623,3 +623,8 @@ void CRealTimeController::OnLogDownload()
 {
     Send(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
 }
+
+CString CRealTimeController::GetIntMethodName() const
+{
+    return QuelFormat("%s %c", m_graphView.c_str(), static_cast<char>('A' + GetPicturedColumn()));
+}

@@ -130,6 +130,10 @@ public:
     bool CanStop() const { return IsConnected() && m_startStopText == "Stop"; }
     bool CanCalibrate() const { return IsConnected(); }
     bool CanEditIntMethod() const { return !m_running && (m_graphView == "PID" || m_graphView == "ECD"); }
+    // The Integration Method dialog's name: the graph view and the column
+    // letter of the next column, or of the current one while none is chosen
+    // ("PID B").
+    CString GetIntMethodName() const;
     // Check mark of a column command.
     bool IsColumnChecked(int column) const { return GetPicturedColumn() == column; }
     void OnSetup();

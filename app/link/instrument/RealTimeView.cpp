@@ -1,6 +1,7 @@
 #include "link/instrument/RealTimeView.h"
 
 #include "document/GravikDoc.h"
+#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
 #include "integrator/Integrate.h"
 #include "link/instrument/AfxInstrumentLink.h"
@@ -422,12 +423,14 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(analyzer, EcdOn, "ECD On", "Switches the ECD on or off")->setCheckable(true);
     menus.AddSeparator(analyzer);
     menus.AddCommand(analyzer, Reintegrate, "&Reintegrate", "Integrates the analyses shown again");
+    menus.AddCommand(analyzer, IntegrationMethod, "&Integration Method...",
+        "Changes the integration method of the analysis shown and integrates it again");
     menus.AddCommand("&View", InstrumentStatus, "Instr&ument Status", "Shows or hides the instrument status")
         ->setCheckable(true);
     const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
     for (int i = 0; i < 4; ++i)
         menus.AddCommand("&View", LabelNone + i, labels[i], "Labels the peaks")->setCheckable(true);
-    menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the analysis report of the analyses shown");
+    menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the report of the active page");
     menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
         "Sets the number and the conditions of automatic dials");
     menus.AddCommand(ShellMenu::Communications, Service, "Se&rvice...", "Shows the instrument's display and keypad");
@@ -478,6 +481,9 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     case Reintegrate:
         *enabled = c.GetGraphView() != "TVOC";
+        return 1;
+    case IntegrationMethod:
+        *enabled = c.CanEditIntMethod();
         return 1;
     case AlarmDial:
     case Service:
@@ -542,6 +548,9 @@ int CRealTimeView::OnCommand(int id)
     case Reintegrate:
         ReintegrateShown();
         return 1;
+    case IntegrationMethod:
+        EditIntMethod();
+        return 1;
     case AlarmDial:
         CAlarmDialDlg::Edit(*m_doc, this);
         return 1;
@@ -575,16 +584,40 @@ void CRealTimeView::SetLabelMode(int mode)
 void CRealTimeView::ReintegrateShown()
 {
     BusyScope busy;
-    for (CChromatogram* chrom : m_controller->ShownChromatograms()) {
-        if (!m_doc->CheckAnalysis(*chrom, 0))
-            continue;
-        Integrate(*chrom);
-        // Identified with the library of the analysis's own detector and column.
-        const CGravikDoc::Selection selection = m_doc->GetSelection();
-        m_doc->SetDetector(chrom->GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
-        m_doc->SetColumn(chrom->GetColumn());
-        m_doc->Identify(*chrom);
-        m_doc->RestoreSelection(selection);
+    for (CChromatogram* chrom : m_controller->ShownChromatograms())
+        ReintegrateOne(*chrom);
+    m_pidGraph->Update();
+    m_ecdGraph->Update();
+    m_controller->RebuildResults();
+}
+
+void CRealTimeView::ReintegrateOne(CChromatogram& chrom)
+{
+    if (!m_doc->CheckAnalysis(chrom, 0))
+        return;
+    Integrate(chrom);
+    // Identified with the library of the analysis's own detector and column.
+    const CGravikDoc::Selection selection = m_doc->GetSelection();
+    m_doc->SetDetector(chrom.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
+    m_doc->SetColumn(chrom.GetColumn());
+    m_doc->Identify(chrom);
+    m_doc->RestoreSelection(selection);
+}
+
+void CRealTimeView::EditIntMethod()
+{
+    const std::vector<CChromatogram*> shown = m_controller->ShownChromatograms();
+    if (!m_controller->CanEditIntMethod() || shown.size() != 1)
+        return;
+    CChromatogram& chrom = *shown.front();
+    CIntMethod method;
+    chrom.GetIntMethod(&method);
+    if (!CIntMethodDlg::Edit(m_controller->GetIntMethodName(), method, this))
+        return;
+    chrom.SetIntMethod(method);
+    {
+        BusyScope busy;
+        ReintegrateOne(chrom);
     }
     m_pidGraph->Update();
     m_ecdGraph->Update();

@@ -12,6 +12,7 @@
 
 class CAfxInstrumentLink;
 class CAnalysisPrinter;
+class CChromatogram;
 class CGravikDoc;
 class CRealTimeController;
 class CRemotePanelDlg;
@@ -84,6 +85,9 @@ private:
     void UpdateFaultPopup();
     void UpdateTransferPopup();
     void ReintegrateShown();
+    void ReintegrateOne(CChromatogram& chrom);
+    // "&Integration Method...": the shown analysis's method, integrated again on OK.
+    void EditIntMethod();
     void SetLabelMode(int mode);
     std::vector<GraphWindow*> ShownGraphs() const;
 

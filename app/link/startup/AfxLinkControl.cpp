@@ -28,7 +28,8 @@ int CAfxLinkControl::EndCommunications()
 
 int CAfxLinkControl::HangUp()
 {
-    return AfxHangUp();
+    // Asynchronous: the window goes on while the modem escapes and hangs up.
+    return AfxGetLink().StartHangUp();
 }
 
 CString CAfxLinkControl::LastError() const

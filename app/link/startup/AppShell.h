@@ -27,6 +27,13 @@ public:
     virtual int RunComSetup(const std::vector<CString>& entries, int selection, CString& port) = 0;
     // The modal About box.
     virtual void ShowAbout() = 0;
+    // The modal "Dial Out" dialog, opened with number. Returns 1 when it was
+    // left with "Close", number then holding the one typed; 0 otherwise.
+    virtual int RunDialOut(CString& number)
+    {
+        (void)number;
+        return 0;
+    }
     // The state of the link in the main window's status bar; empty for none.
     virtual void ShowLinkStatus(const CString& text) { (void)text; }
 };

@@ -299,6 +299,14 @@ void CGravikApp::OnComSetup()
     OpenLink(kComSetupBaud);
 }
 
+void CGravikApp::OnDialOut()
+{
+    // "Close" makes the number typed the phone number; Escape keeps the old one.
+    CString number = m_phoneNumber;
+    if (m_shell && m_shell->RunDialOut(number))
+        m_phoneNumber = number;
+}
+
 void CGravikApp::OnHangUp()
 {
     m_link->HangUp();

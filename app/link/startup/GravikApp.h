@@ -63,6 +63,7 @@ public:
 
     // Commands.
     void OnComSetup(); // "&Setup..."
+    void OnDialOut(); // "&Dial Out..."
     void OnHangUp(); // "&Hang Up"
     void OnAppAbout(); // "&About Orvane..."
     // Opens path (the command line's file, a recent file, a dropped file)

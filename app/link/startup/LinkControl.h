@@ -15,6 +15,7 @@ public:
     // 0 = the port could not be opened.
     virtual int BeginCommunications(const CString& port, int baud) = 0;
     virtual int EndCommunications() = 0;
+    // Starts hanging the modem up and returns at once; 0 when it cannot start.
     virtual int HangUp() = 0;
 
     // Why the latest BeginCommunications failed, or why the open link was

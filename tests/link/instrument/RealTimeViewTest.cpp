@@ -8,6 +8,7 @@
 #include "TempDir.h"
 
 #include "document/GravikDoc.h"
+#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/AlarmDialDlg.h"
@@ -35,6 +36,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,44 @@ TEST_F(RealTimeViewTest, GraphCommandsReachBothGraphsShown)
     page->OnCommand(GraphCommand::Grid);
     EXPECT_EQ(page->EcdGraph()->IsGridOn(), ecdNow);
     EXPECT_EQ(page->GetActiveGraph(), page->PidGraph());
+}
+
+TEST_F(RealTimeViewTest, IntegrationMethodOpensTheAssayDialogOnTheShownAnalysis)
+{
+    using InstrumentCommand::IntegrationMethod;
+    auto page = MakePage();
+    Connect();
+    auto enabledIn = [&](const char* view) {
+        page->Controller()->SelectGraphView(view);
+        int enabled = 0, checked = 0;
+        EXPECT_EQ(page->GetCommandState(IntegrationMethod, &enabled, &checked), 1);
+        return enabled;
+    };
+    EXPECT_EQ(enabledIn("ECD and PID"), 0);
+    EXPECT_EQ(enabledIn("TVOC"), 0);
+    EXPECT_EQ(enabledIn("ECD"), 1);
+    EXPECT_EQ(enabledIn("PID"), 1);
+
+    // Named with the view and the next column's letter; OK stores the method
+    // into the shown chromatogram only.
+    page->Controller()->OnColumn(1);
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CIntMethodDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->findChild<QLineEdit*>("intDelay")->setText("9");
+        dialog->accept();
+    });
+    EXPECT_EQ(page->OnCommand(IntegrationMethod), 1);
+    EXPECT_EQ(title, "PID B Integration Method");
+    EXPECT_EQ(doc.GetPIDAnalysis().GetIntDelay(), 9);
+    EXPECT_EQ(doc.GetECDAnalysis().GetIntDelay(), 0);
+
+    // Not while a run goes on.
+    InstrumentDemo::Feed(*page->Controller(), false, 300);
+    ASSERT_TRUE(page->Controller()->IsRunning());
+    EXPECT_EQ(enabledIn("PID"), 0);
 }
 
 TEST_F(RealTimeViewTest, RunShowsProgressResultsAndTheStopButton)

@@ -82,6 +82,12 @@ public:
         return 1;
     }
     void ShowAbout() override { m_log.push_back("about"); }
+    int RunDialOut(CString& number) override
+    {
+        dialOutOpenedWith = number;
+        number = dialOutTyped;
+        return dialOutClosed ? 1 : 0;
+    }
     void ShowLinkStatus(const CString& text) override { linkStatus.push_back(text); }
 
     FakeFrameDocument document;
@@ -91,6 +97,9 @@ public:
     bool comAnswerOk = true;
     int comChoice = -1;
     CString comTyped; // typed when comChoice is -1
+    CString dialOutOpenedWith;
+    CString dialOutTyped;
+    bool dialOutClosed = true; // "Close"; false for Escape
     std::vector<CString> linkStatus;
 
 private:
@@ -498,6 +507,23 @@ TEST_F(AppTest, HangUpAndAboutGoWhereTheyBelong)
     app.OnHangUp();
     app.OnAppAbout();
     EXPECT_EQ(log, (EventLog { "hangup", "about" }));
+}
+
+TEST_F(AppTest, DialOutOffersThePhoneNumberAndCloseKeepsTheOneTyped)
+{
+    CGravikApp app;
+    ASSERT_EQ(Start(app), 1);
+    app.SetPhoneNumber("555 0100");
+    shell.dialOutTyped = "555 0111";
+    shell.dialOutClosed = false; // Escape
+    app.OnDialOut();
+    EXPECT_EQ(shell.dialOutOpenedWith, "555 0100");
+    EXPECT_EQ(app.GetPhoneNumber(), "555 0100");
+    shell.dialOutClosed = true;
+    app.OnDialOut();
+    EXPECT_EQ(app.GetPhoneNumber(), "555 0111");
+    app.ExitInstance();
+    EXPECT_EQ(Stored(CSettingsStore::Backend::Registry, "PhoneNumber"), "555 0111");
 }
 
 TEST(ComSetupListTest, ListsTheComPortsThenOtherDevices)
