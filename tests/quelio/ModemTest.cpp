@@ -161,7 +161,7 @@ TEST_F(AsyncModem, DialConnectsAndHangUpEscapesWhileTheLoopRuns)
 
     // The protocol runs through the call.
     ASSERT_EQ(AfxSendPacket(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0), 1);
-    ASSERT_TRUE(WaitFor([&] { return modem.FarEndData().size() >= 2 * kLinkHeaderSize; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return modem.FarEndData().size() >= kLinkControlSize; }, 3000));
 
     // The escape waits out its guard times (over two seconds) on the timer.
     beats = 0;
