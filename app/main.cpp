@@ -92,8 +92,8 @@ int main(int argc, char** argv)
         if (!topic.isEmpty() && !HelpGuide::FindTopic(topic))
             std::fprintf(stderr, "%s: no help topic \"%s\"; showing the contents\n", program.c_str(),
                 commandLine.m_guideTopic.c_str());
-        viewer.OpenTopic(topic.isEmpty() || !HelpGuide::FindTopic(topic) ? QStringLiteral("Contents") : topic);
         viewer.show();
+        viewer.OpenTopic(topic.isEmpty() || !HelpGuide::FindTopic(topic) ? QStringLiteral("Contents") : topic);
         return application.exec();
     }
     const bool pictures = !commandLine.m_screenshotDir.IsEmpty();

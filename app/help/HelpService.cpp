@@ -20,10 +20,12 @@ bool CHelpService::ShowTopic(const QString& topic)
     // open beside it and can be moved to another screen.
     if (!m_viewer)
         m_viewer = new CHelpViewer;
+    // Shown first: the place of a heading is known once the text is laid
+    // out at the window's width.
+    m_viewer->show();
     const bool found = m_viewer->OpenTopic(topic);
     if (!found)
         m_viewer->OpenTopic(QStringLiteral("Contents"));
-    m_viewer->show();
     m_viewer->raise();
     m_viewer->activateWindow();
     return found;

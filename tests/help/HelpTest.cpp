@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -131,6 +132,7 @@ TEST(HelpTopicsTest, EveryTopicTheProgramOpensIsAHeadingOfTheGuide)
     const QString directory = HelpGuide::Directory();
     ASSERT_FALSE(directory.isEmpty());
     CHelpViewer viewer;
+    viewer.show();
     for (const auto& [topic, where] : topics) {
         SCOPED_TRACE((topic + " from " + where).toStdString());
         const HelpGuide::Topic* entry = HelpGuide::FindTopic(topic);
@@ -214,16 +216,21 @@ TEST(HelpViewerTest, ContentsHistoryAndSearch)
 
     // Search goes on into the following chapters and comes round to the first.
     viewer.OpenChapter(chapters.last());
-    ASSERT_TRUE(viewer.Find("dialout"));
-    EXPECT_NE(viewer.CurrentChapter(), chapters.last());
+    ASSERT_TRUE(viewer.Find("serial/by-id"));
+    EXPECT_EQ(viewer.CurrentChapter(), "01-connecting.md");
     EXPECT_TRUE(viewer.Browser()->textCursor().hasSelection());
     EXPECT_FALSE(viewer.Find("no chapter holds this text: qzxv"));
     EXPECT_FALSE(viewer.OpenTopic("No Such Help"));
 }
 
-TEST(HelpViewerTest, AnUnknownTopicShowsTheContents)
+TEST(HelpViewerTest, TheFirstTopicShownIsInViewAndAnUnknownOneShowsTheContents)
 {
     CHelpService help;
+    // A heading far down its chapter, in a window not shown before.
+    EXPECT_TRUE(help.ShowTopic("Instrument Column Help"));
+    ASSERT_NE(help.Viewer(), nullptr);
+    EXPECT_GT(help.Viewer()->Browser()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(help.Viewer()->Browser()->HeadingInView(), HelpGuide::FindTopic("Instrument Column Help")->anchor);
     EXPECT_FALSE(help.ShowTopic("No Such Help"));
     ASSERT_NE(help.Viewer(), nullptr);
     EXPECT_EQ(help.Viewer()->CurrentChapter(), "README.md");
