@@ -5,6 +5,8 @@
 
 #include "review/CompoundView.h"
 #include "review/LogView.h"
+
+#include "link/instrument/RealTimeView.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
@@ -31,6 +33,9 @@ CQuelFormView* CreatePage(int tab)
         return new CLogView(info.templateId);
     if (info.kind == PageKindCompound)
         return new CCompoundView(info.templateId);
+
+    if (info.kind == PageKindInstrument)
+        return new CRealTimeView;
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;

@@ -17,6 +17,8 @@
 #include "review/ReviewDemoData.h"
 #include "review/ReviewScreenshots.h"
 #include "data/TimeAxis.h"
+#include "link/instrument/InstrumentScreenshots.h"
+#include "link/instrument/RealTimeView.h"
 
 #include "quelio/AtomicFile.h"
 #include "quelio/FileOps.h"
@@ -156,6 +158,15 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
             dir, QStringLiteral("main-%1-%2.png").arg(tab).arg(FileWord(kPages[static_cast<size_t>(tab)].caption)));
         ok = Save(frame->grab(), file) && ok;
     }
+    for (int tab = 0; tab < view->GetPageCount(); ++tab)
+        if (auto* instrument = dynamic_cast<CRealTimeView*>(view->GetPage(tab)))
+            ok = SaveInstrumentScreenshots(
+                     *frame, *instrument, [view, tab] { view->setCurrentIndex(tab); },
+                     [](const QPixmap& picture, const QString& file) {
+                         return SaveScreenshotPicture(picture, QFile::encodeName(file).toStdString());
+                     },
+                     QFile::decodeName(dir.c_str()))
+                && ok;
     view->setCurrentIndex(0);
 
     // The review pages over a directory of demonstration analyses.

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -105,6 +106,14 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+
+    // Pictures are taken with the default settings in a store of their own,
+    // so that they come out the same on every machine and the user's settings
+    // stay as they were, whatever the pages would write.
+    QTemporaryDir pictureSettings;
+    if (pictures && pictureSettings.isValid())
+        CSettingsStore::SetConfigRoots((pictureSettings.path() + "/user").toStdString(),
+            (pictureSettings.path() + "/system").toStdString());
 
     QtUiServices screenServices;
     CStderrUiServices pictureServices;

@@ -68,7 +68,10 @@ bool ParseTimeStamp(const std::string& text, CQuelTime& time)
     return true;
 }
 
-float OrAbsent(float value) { return std::isfinite(value) ? value : kAbsent; }
+float OrAbsent(float value)
+{
+    return std::isfinite(value) ? value : kAbsent;
+}
 
 struct Writer
 {
@@ -86,23 +89,10 @@ struct Writer
     }
 };
 
-bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
+// The trace on a uniform axis of 15 points per second: each time position
+// takes the value of the stored sample it belongs to.
+std::vector<float> ExpandedTrace(const CChromatogram& c)
 {
-    Writer w { -1, error };
-    if (!Check(nc_create(path.c_str(), NC_CLOBBER, &w.nc), error, "create"))
-        return false;
-    struct Closer
-    {
-        int& nc;
-        ~Closer()
-        {
-            if (nc >= 0)
-                nc_close(nc);
-        }
-    } closer { w.nc };
-    const int nc = w.nc;
-
-    // The trace on a uniform axis of 15 points per second.
     const std::vector<int32_t>& raw = c.GetRawSamples();
     const double toMilliVolts = c.GetSignalScale() * 0.0001;
     std::vector<float> ordinate;
@@ -112,15 +102,11 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
         for (int t = first; t < std::max(next, first + 1); ++t)
             ordinate.push_back(static_cast<float>(raw[s] * toMilliVolts));
     }
-    const int peakCount = c.GetPeakCount();
+    return ordinate;
+}
 
-    int pointDim, peakDim = -1, nameDim, codeDim;
-    if (!Check(nc_def_dim(nc, "point_number", std::max<size_t>(ordinate.size(), 1), &pointDim), error, "point_number")
-        || (peakCount > 0 && !Check(nc_def_dim(nc, "peak_number", static_cast<size_t>(peakCount), &peakDim), error, "peak_number"))
-        || !Check(nc_def_dim(nc, "_32_byte_string", 32, &nameDim), error, "_32_byte_string")
-        || !Check(nc_def_dim(nc, "_2_byte_string", 2, &codeDim), error, "_2_byte_string"))
-        return false;
-
+bool PutGlobals(int nc, CChromatogram& c, int peakCount, std::string* error)
+{
     const char* detector = c.GetDetector() == 0 ? "ECD" : "PID";
     const std::string stamp = TimeStamp(c.GetTime());
     const CQuelTime now = CQuelTime::GetCurrentTime();
@@ -152,6 +138,80 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
     for (const Attribute& a : globals)
         if (!PutText(nc, NC_GLOBAL, a.name, a.value, error))
             return false;
+    return true;
+}
+
+// The peak table's float columns.
+struct PeakColumn
+{
+    const char* name;
+    const char* units;
+    float (*get)(const CPeak&);
+};
+
+const PeakColumn kPeakColumns[] = {
+    { "peak_retention_time", "seconds", [](const CPeak& p) { return p.GetRetentionTime(); } },
+    { "peak_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
+    { "peak_end_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
+    { "peak_width", "seconds", [](const CPeak& p) { return p.GetEndTime() - p.GetStartTime(); } },
+    { "peak_area", "mV.s", [](const CPeak& p) { return p.GetArea(); } },
+    { "peak_height", "mV", [](const CPeak& p) { return p.GetHeight(); } },
+    { "peak_amount", "ppm", [](const CPeak& p) { return p.GetName() == "Unknown" ? kAbsent : p.GetConcentration(); } },
+    { "baseline_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
+    { "baseline_start_value", "mV", [](const CPeak& p) { return p.GetBaselineStart(); } },
+    { "baseline_stop_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
+    { "baseline_stop_value", "mV", [](const CPeak& p) { return p.GetBaselineEnd(); } },
+};
+constexpr size_t kPeakColumnCount = sizeof kPeakColumns / sizeof kPeakColumns[0];
+
+bool PutPeaks(int nc, const CChromatogram& c, const int (&vars)[kPeakColumnCount], int nameVar, std::string* error)
+{
+    std::vector<CPeak> peaks(static_cast<size_t>(c.GetPeakCount()));
+    for (size_t i = 0; i < peaks.size(); ++i)
+        c.GetPeak(static_cast<int>(i), &peaks[i]);
+    for (size_t k = 0; k < kPeakColumnCount; ++k) {
+        std::vector<float> column;
+        for (const CPeak& p : peaks)
+            column.push_back(OrAbsent(kPeakColumns[k].get(p)));
+        if (!Check(nc_put_var_float(nc, vars[k], column.data()), error, kPeakColumns[k].name))
+            return false;
+    }
+    std::vector<char> names(peaks.size() * 32, '\0');
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        const CString& name = peaks[i].GetName();
+        std::memcpy(&names[i * 32], name.data(), std::min<size_t>(name.size(), 31));
+    }
+    return Check(nc_put_var_text(nc, nameVar, names.data()), error, "peak_name");
+}
+
+bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
+{
+    Writer w { -1, error };
+    if (!Check(nc_create(path.c_str(), NC_CLOBBER, &w.nc), error, "create"))
+        return false;
+    struct Closer
+    {
+        int& nc;
+        ~Closer()
+        {
+            if (nc >= 0)
+                nc_close(nc);
+        }
+    } closer { w.nc };
+    const int nc = w.nc;
+
+    std::vector<float> ordinate = ExpandedTrace(c);
+    const int peakCount = c.GetPeakCount();
+
+    int pointDim, peakDim = -1, nameDim, codeDim;
+    if (!Check(nc_def_dim(nc, "point_number", std::max<size_t>(ordinate.size(), 1), &pointDim), error, "point_number")
+        || (peakCount > 0
+            && !Check(nc_def_dim(nc, "peak_number", static_cast<size_t>(peakCount), &peakDim), error, "peak_number"))
+        || !Check(nc_def_dim(nc, "_32_byte_string", 32, &nameDim), error, "_32_byte_string")
+        || !Check(nc_def_dim(nc, "_2_byte_string", 2, &codeDim), error, "_2_byte_string"))
+        return false;
+    if (!PutGlobals(nc, c, peakCount, error))
+        return false;
 
     const int runTime = w.DefineFloat("actual_run_time_length", 0, nullptr, "seconds");
     const int interval = w.DefineFloat("actual_sampling_interval", 0, nullptr, "seconds");
@@ -162,32 +222,11 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
     if (runTime < 0 || interval < 0 || delay < 0 || maxValue < 0 || minValue < 0 || values < 0
         || !PutText(nc, values, "uniform_sampling_flag", "Y", error))
         return false;
-
-    struct PeakVar
-    {
-        const char* name;
-        const char* units;
-        float (*get)(const CPeak&);
-        int var = -1;
-    };
-    PeakVar peakVars[] = {
-        { "peak_retention_time", "seconds", [](const CPeak& p) { return p.GetRetentionTime(); } },
-        { "peak_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
-        { "peak_end_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
-        { "peak_width", "seconds", [](const CPeak& p) { return p.GetEndTime() - p.GetStartTime(); } },
-        { "peak_area", "mV.s", [](const CPeak& p) { return p.GetArea(); } },
-        { "peak_height", "mV", [](const CPeak& p) { return p.GetHeight(); } },
-        { "peak_amount", "ppm",
-            [](const CPeak& p) { return p.GetName() == "Unknown" ? kAbsent : p.GetConcentration(); } },
-        { "baseline_start_time", "seconds", [](const CPeak& p) { return p.GetStartTime(); } },
-        { "baseline_start_value", "mV", [](const CPeak& p) { return p.GetBaselineStart(); } },
-        { "baseline_stop_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
-        { "baseline_stop_value", "mV", [](const CPeak& p) { return p.GetBaselineEnd(); } },
-    };
+    int peakVars[kPeakColumnCount];
     int nameVar = -1;
     if (peakCount > 0) {
-        for (PeakVar& v : peakVars)
-            if ((v.var = w.DefineFloat(v.name, 1, &peakDim, v.units)) < 0)
+        for (size_t k = 0; k < kPeakColumnCount; ++k)
+            if ((peakVars[k] = w.DefineFloat(kPeakColumns[k].name, 1, &peakDim, kPeakColumns[k].units)) < 0)
                 return false;
         int dims[2] = { peakDim, nameDim };
         if (!Check(nc_def_var(nc, "peak_name", NC_CHAR, 2, dims, &nameVar), error, "peak_name"))
@@ -210,26 +249,8 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
             return false;
     if (!Check(nc_put_var_float(nc, values, ordinate.data()), error, "ordinate_values"))
         return false;
-
-    if (peakCount > 0) {
-        std::vector<CPeak> peaks(static_cast<size_t>(peakCount));
-        for (int i = 0; i < peakCount; ++i)
-            c.GetPeak(i, &peaks[static_cast<size_t>(i)]);
-        for (const PeakVar& v : peakVars) {
-            std::vector<float> column;
-            for (const CPeak& p : peaks)
-                column.push_back(OrAbsent(v.get(p)));
-            if (!Check(nc_put_var_float(nc, v.var, column.data()), error, v.name))
-                return false;
-        }
-        std::vector<char> names(peaks.size() * 32, '\0');
-        for (size_t i = 0; i < peaks.size(); ++i) {
-            const CString& name = peaks[i].GetName();
-            std::memcpy(&names[i * 32], name.data(), std::min<size_t>(name.size(), 31));
-        }
-        if (!Check(nc_put_var_text(nc, nameVar, names.data()), error, "peak_name"))
-            return false;
-    }
+    if (peakCount > 0 && !PutPeaks(nc, c, peakVars, nameVar, error))
+        return false;
     int status = nc_close(nc);
     w.nc = -1;
     return Check(status, error, "close");
@@ -282,7 +303,8 @@ float ScalarOr(int nc, const char* name, float fallback)
     std::vector<float> v;
     bool present = false;
     std::string ignored;
-    if (!GetFloats(nc, name, 1, v, present, &ignored) || !present || v.empty() || !std::isfinite(v[0]) || v[0] == kAbsent)
+    if (!GetFloats(nc, name, 1, v, present, &ignored) || !present || v.empty() || !std::isfinite(v[0])
+        || v[0] == kAbsent)
         return fallback;
     return v[0];
 }
@@ -301,7 +323,8 @@ public:
 
     bool Check()
     {
-        if (m_size < 4 || m_data[0] != 'C' || m_data[1] != 'D' || m_data[2] != 'F' || (m_data[3] != 1 && m_data[3] != 2))
+        if (m_size < 4 || m_data[0] != 'C' || m_data[1] != 'D' || m_data[2] != 'F'
+            || (m_data[3] != 1 && m_data[3] != 2))
             return false;
         m_offsetSize = m_data[3] == 2 ? 8 : 4;
         m_at = 4;
@@ -329,11 +352,8 @@ private:
         return true;
     }
     // A count of things that each take at least minimum bytes.
-    bool Count(uint32_t& n, uint64_t minimum)
-    {
-        return Word(n) && static_cast<uint64_t>(n) * minimum <= m_size - m_at;
-    }
-    template <typename Item> bool List(uint32_t tag, Item item)
+    bool Count(uint32_t& n, uint64_t minimum) { return Word(n) && static_cast<uint64_t>(n) * minimum <= m_size - m_at; }
+    template<typename Item> bool List(uint32_t tag, Item item)
     {
         uint32_t t, n;
         if (!Word(t) || !Count(n, 4))
@@ -355,11 +375,18 @@ private:
     static uint64_t TypeSize(uint32_t type)
     {
         switch (type) {
-        case 1: case 2: return 1;
-        case 3: return 2;
-        case 4: case 5: return 4;
-        case 6: return 8;
-        default: return 0;
+        case 1:
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        case 4:
+        case 5:
+            return 4;
+        case 6:
+            return 8;
+        default:
+            return 0;
         }
     }
     bool Dimension()
@@ -420,37 +447,15 @@ bool DataSize(int nc, unsigned long long& bytes)
     return true;
 }
 
-bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::string* error)
+// The stored samples of a trace with any uniform interval and delay: the
+// trace interpolated to 15 points per second from time 0, each compressed
+// sample the mean of the positions it stands for, in mV x 10000 / signal scale.
+std::vector<int32_t> ResampleTrace(
+    std::vector<float> ordinate, double interval, double delay, double scaleToMilliVolts, float& signalScale)
 {
-    unsigned long long dataSize = 0;
-    if (!DataSize(nc, dataSize) || dataSize > fileSize)
-        return SetError(error, "the file is truncated: it ends before the data its header announces");
-
-    std::vector<float> ordinate;
-    bool present = false;
-    if (!GetFloats(nc, "ordinate_values", kMaxPoints, ordinate, present, error))
-        return false;
-    if (!present)
-        return SetError(error, "not an ANDI chromatogram: it has no ordinate_values");
-    if (ordinate.empty())
-        return SetError(error, "the chromatogram has no points");
-
-    float interval = ScalarOr(nc, "actual_sampling_interval", 0.0f);
-    if (!(interval > 0.0f) || interval > 3600.0f)
-        return SetError(error, "not an ANDI chromatogram: actual_sampling_interval is missing or not positive");
-    const float delay = ScalarOr(nc, "actual_delay_time", 0.0f);
-    if (!(std::fabs(delay) <= 86400.0f))
-        return SetError(error, "actual_delay_time is out of range");
-
-    std::string unit = GetText(nc, NC_GLOBAL, "detector_unit");
-    double scaleToMilliVolts = 1.0;
-    if (unit == "V" || unit == "Volts" || unit == "volts")
-        scaleToMilliVolts = 1000.0;
-    else if (unit == "uV" || unit == "microvolts")
-        scaleToMilliVolts = 0.001;
-
-    // Resample to 15 points per second from the start of the run (time 0 is
-    // the injection; the delay shifts the file's first point).
+    for (float& v : ordinate)
+        if (!std::isfinite(v) || v == kAbsent)
+            v = 0.0f;
     auto valueAt = [&](double seconds) {
         double x = (seconds - delay) / interval;
         if (x <= 0)
@@ -461,12 +466,11 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
         double f = x - static_cast<double>(i);
         return ordinate[i] * (1 - f) + ordinate[i + 1] * f;
     };
-    for (float& v : ordinate)
-        if (!std::isfinite(v) || v == kAbsent)
-            v = 0.0f;
     const double runSeconds = delay + interval * static_cast<double>(ordinate.size());
-    const int positions = static_cast<int>(std::min<double>(std::floor(runSeconds * kPositionsPerSecond + 1e-6), TimeAxis::kTimeCount));
-    const int stored = std::max(1, std::min(CChromatogram::ToCompressedIndex(std::max(positions, 1) - 1) + 1, TimeAxis::kStoredCount));
+    const int positions
+        = static_cast<int>(std::min<double>(std::floor(runSeconds * kPositionsPerSecond + 1e-6), TimeAxis::kTimeCount));
+    const int stored = std::max(
+        1, std::min(CChromatogram::ToCompressedIndex(std::max(positions, 1) - 1) + 1, TimeAxis::kStoredCount));
     std::vector<double> mean(static_cast<size_t>(stored), 0.0);
     double largest = 0;
     for (int s = 0; s < stored; ++s) {
@@ -479,87 +483,138 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
         largest = std::max(largest, std::fabs(mean[static_cast<size_t>(s)]));
     }
     // Signal scale 10 holds traces beyond the normal full scale (mV x 1000 counts).
-    const float signalScale = largest > 2498.0 ? 10.0f : 1.0f;
+    signalScale = largest > 2498.0 ? 10.0f : 1.0f;
     std::vector<int32_t> samples(mean.size());
     for (size_t s = 0; s < mean.size(); ++s)
-        samples[s] = static_cast<int32_t>(std::clamp(std::lround(mean[s] * 10000.0 / signalScale),
-            static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
+        samples[s] = static_cast<int32_t>(std::clamp(
+            std::lround(mean[s] * 10000.0 / signalScale), static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
+    return samples;
+}
 
-    CChromatogram result;
+bool ReadTrace(int nc, CChromatogram& result, std::string* error)
+{
+    std::vector<float> ordinate;
+    bool present = false;
+    if (!GetFloats(nc, "ordinate_values", kMaxPoints, ordinate, present, error))
+        return false;
+    if (!present)
+        return SetError(error, "not an ANDI chromatogram: it has no ordinate_values");
+    if (ordinate.empty())
+        return SetError(error, "the chromatogram has no points");
+    float interval = ScalarOr(nc, "actual_sampling_interval", 0.0f);
+    if (!(interval > 0.0f) || interval > 3600.0f)
+        return SetError(error, "not an ANDI chromatogram: actual_sampling_interval is missing or not positive");
+    const float delay = ScalarOr(nc, "actual_delay_time", 0.0f);
+    if (!(std::fabs(delay) <= 86400.0f))
+        return SetError(error, "actual_delay_time is out of range");
+
+    const std::string unit = GetText(nc, NC_GLOBAL, "detector_unit");
+    double scaleToMilliVolts = 1.0;
+    if (unit == "V" || unit == "Volts" || unit == "volts")
+        scaleToMilliVolts = 1000.0;
+    else if (unit == "uV" || unit == "microvolts")
+        scaleToMilliVolts = 0.001;
+
+    float signalScale = 1.0f;
+    std::vector<int32_t> samples = ResampleTrace(std::move(ordinate), interval, delay, scaleToMilliVolts, signalScale);
     result.SetSignalScale(signalScale);
     result.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
+    return true;
+}
 
+void ReadDescription(int nc, CChromatogram& result)
+{
     CQuelTime when;
     if (ParseTimeStamp(GetText(nc, NC_GLOBAL, "injection_date_time_stamp"), when))
         result.SetTime(when);
-    std::string method = GetText(nc, NC_GLOBAL, "company_method_name");
-    result.SetAssayName(method.c_str());
     result.SetNotes(CString(GetText(nc, NC_GLOBAL, "administrative_comments")));
     result.SetTag(CString(GetText(nc, NC_GLOBAL, "sample_name")));
     result.SetInstrument(CString(GetText(nc, NC_GLOBAL, "instrument_id")));
-    const std::string detector = GetText(nc, NC_GLOBAL, "detector_name");
-    const bool ecd = detector.find("ECD") != std::string::npos;
+    const bool ecd = GetText(nc, NC_GLOBAL, "detector_name").find("ECD") != std::string::npos;
     result.SetDetector(ecd ? 0 : 1);
     result.SetChannel(ecd ? 2 : 1);
+}
 
-    // The peak table: only the retention times are required of it.
+// The names of a char variable of rows names, each at most 1024 bytes wide;
+// empty names where the variable is missing or of another shape.
+std::vector<std::string> ReadNames(int nc, const char* name, size_t rows)
+{
+    std::vector<std::string> names(rows);
+    int var, dims = 0, dimIds[2];
+    size_t count = 0, width = 0;
+    nc_type type;
+    if (nc_inq_varid(nc, name, &var) != NC_NOERR || nc_inq_vartype(nc, var, &type) != NC_NOERR || type != NC_CHAR
+        || nc_inq_varndims(nc, var, &dims) != NC_NOERR || dims != 2 || nc_inq_vardimid(nc, var, dimIds) != NC_NOERR
+        || nc_inq_dimlen(nc, dimIds[0], &count) != NC_NOERR || nc_inq_dimlen(nc, dimIds[1], &width) != NC_NOERR
+        || count != rows || width == 0 || width > 1024)
+        return names;
+    std::vector<char> text(rows * width);
+    if (nc_get_var_text(nc, var, text.data()) != NC_NOERR)
+        return names;
+    for (size_t i = 0; i < rows; ++i) {
+        names[i] = std::string(&text[i * width], strnlen(&text[i * width], width));
+        while (!names[i].empty() && names[i].back() == ' ')
+            names[i].pop_back();
+    }
+    return names;
+}
+
+// The peak table: only the retention times are required of it.
+bool ReadPeaks(int nc, CChromatogram& result, std::string* error)
+{
     std::vector<float> rt;
+    bool present = false;
     if (!GetFloats(nc, "peak_retention_time", kMaxPeaks, rt, present, error))
         return false;
-    if (present && !rt.empty()) {
-        const size_t n = rt.size();
-        auto column = [&](const char* name, std::vector<float>& out) {
-            bool have = false;
-            if (!GetFloats(nc, name, kMaxPeaks, out, have, error))
-                return false;
-            if (!have || out.size() != n)
-                out.assign(n, kAbsent);
-            return true;
-        };
-        std::vector<float> start, end, area, height, amount, bStart, bStartValue, bStop, bStopValue;
-        if (!column("peak_start_time", start) || !column("peak_end_time", end) || !column("peak_area", area)
-            || !column("peak_height", height) || !column("peak_amount", amount)
-            || !column("baseline_start_time", bStart) || !column("baseline_start_value", bStartValue)
-            || !column("baseline_stop_time", bStop) || !column("baseline_stop_value", bStopValue))
+    if (!present || rt.empty())
+        return true;
+    const size_t n = rt.size();
+    auto column = [&](const char* name, std::vector<float>& out) {
+        bool have = false;
+        if (!GetFloats(nc, name, kMaxPeaks, out, have, error))
             return false;
-        std::vector<std::string> names(n);
-        int nameVar;
-        if (nc_inq_varid(nc, "peak_name", &nameVar) == NC_NOERR) {
-            int dims = 0, dimIds[2];
-            size_t rows = 0, width = 0;
-            nc_type type;
-            if (nc_inq_vartype(nc, nameVar, &type) == NC_NOERR && type == NC_CHAR
-                && nc_inq_varndims(nc, nameVar, &dims) == NC_NOERR && dims == 2
-                && nc_inq_vardimid(nc, nameVar, dimIds) == NC_NOERR && nc_inq_dimlen(nc, dimIds[0], &rows) == NC_NOERR
-                && nc_inq_dimlen(nc, dimIds[1], &width) == NC_NOERR && rows == n && width > 0 && width <= 1024) {
-                std::vector<char> text(rows * width);
-                if (nc_get_var_text(nc, nameVar, text.data()) == NC_NOERR)
-                    for (size_t i = 0; i < n; ++i)
-                        names[i] = std::string(&text[i * width], strnlen(&text[i * width], width));
-            }
-        }
-        auto present_or = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
-        for (size_t i = 0; i < n; ++i) {
-            if (!std::isfinite(rt[i]) || rt[i] == kAbsent)
-                continue;
-            CPeak peak;
-            while (!names[i].empty() && names[i].back() == ' ')
-                names[i].pop_back();
-            peak.SetName(CString(names[i].empty() ? "Unknown" : names[i]));
-            peak.SetRetentionTime(rt[i]);
-            peak.SetStartTime(present_or(start[i], present_or(bStart[i], rt[i])));
-            peak.SetEndTime(present_or(end[i], present_or(bStop[i], rt[i])));
-            peak.SetArea(present_or(area[i], 0.0f));
-            peak.SetHeight(present_or(height[i], 0.0f));
-            peak.SetConcentration(present_or(amount[i], 0.0f));
-            peak.SetBaselineStart(present_or(bStartValue[i], 0.0f));
-            peak.SetBaselineEnd(present_or(bStopValue[i], 0.0f));
-            result.AddPeak(peak);
-        }
+        if (!have || out.size() != n)
+            out.assign(n, kAbsent);
+        return true;
+    };
+    std::vector<float> start, end, area, height, amount, bStart, bStartValue, bStop, bStopValue;
+    if (!column("peak_start_time", start) || !column("peak_end_time", end) || !column("peak_area", area)
+        || !column("peak_height", height) || !column("peak_amount", amount) || !column("baseline_start_time", bStart)
+        || !column("baseline_start_value", bStartValue) || !column("baseline_stop_time", bStop)
+        || !column("baseline_stop_value", bStopValue))
+        return false;
+    const std::vector<std::string> names = ReadNames(nc, "peak_name", n);
+    auto presentOr = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(rt[i]) || rt[i] == kAbsent)
+            continue;
+        CPeak peak;
+        peak.SetName(CString(names[i].empty() ? "Unknown" : names[i]));
+        peak.SetRetentionTime(rt[i]);
+        peak.SetStartTime(presentOr(start[i], presentOr(bStart[i], rt[i])));
+        peak.SetEndTime(presentOr(end[i], presentOr(bStop[i], rt[i])));
+        peak.SetArea(presentOr(area[i], 0.0f));
+        peak.SetHeight(presentOr(height[i], 0.0f));
+        peak.SetConcentration(presentOr(amount[i], 0.0f));
+        peak.SetBaselineStart(presentOr(bStartValue[i], 0.0f));
+        peak.SetBaselineEnd(presentOr(bStopValue[i], 0.0f));
+        result.AddPeak(peak);
     }
+    return true;
+}
+
+bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::string* error)
+{
+    unsigned long long dataSize = 0;
+    if (!DataSize(nc, dataSize) || dataSize > fileSize)
+        return SetError(error, "the file is truncated: it ends before the data its header announces");
+    CChromatogram result;
+    if (!ReadTrace(nc, result, error) || !ReadPeaks(nc, result, error))
+        return false;
+    ReadDescription(nc, result);
     c = result;
     // Assignment keeps the target's assay name; the file's method name is it.
-    c.SetAssayName(method.c_str());
+    c.SetAssayName(GetText(nc, NC_GLOBAL, "company_method_name").c_str());
     return true;
 }
 
@@ -593,7 +648,8 @@ int LoadAndiFile(CChromatogram& chromatogram, const std::string& path, std::stri
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return SetError(error, std::strerror(errno));
-    struct stat info {};
+    struct stat info
+    { };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return SetError(error, "not a regular file");

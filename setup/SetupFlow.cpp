@@ -16,7 +16,10 @@ int NextPage(int page, int installType)
     return page + 1;
 }
 
-int PreviousPage(int page) { return page > kFirstPage ? page - 1 : kFirstPage; }
+int PreviousPage(int page)
+{
+    return page > kFirstPage ? page - 1 : kFirstPage;
+}
 
 bool HasEnoughSpace(std::uint64_t freeBytes)
 {
@@ -57,7 +60,10 @@ std::string WithoutTrailingSlash(std::string dir)
     return dir;
 }
 
-bool IsSystemPrefix(const std::string& dir) { return dir == "/usr" || dir == "/usr/local"; }
+bool IsSystemPrefix(const std::string& dir)
+{
+    return dir == "/usr" || dir == "/usr/local";
+}
 
 } // namespace
 

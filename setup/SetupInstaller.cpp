@@ -105,7 +105,10 @@ bool SameDirectory(const std::string& a, const std::string& b)
 
 // The installer's files are compiled into its static library, whose
 // resources must be registered by hand.
-static void InitSetupResources() { Q_INIT_RESOURCE(setup); }
+static void InitSetupResources()
+{
+    Q_INIT_RESOURCE(setup);
+}
 
 CSetupInstaller::CSetupInstaller(CSetupChoices choices)
     : m_choices(std::move(choices))
@@ -116,16 +119,24 @@ CSetupInstaller::CSetupInstaller(CSetupChoices choices)
 const char* CSetupInstaller::StageName(Stage stage)
 {
     switch (stage) {
-    case StageDataDirectory: return "data directory";
-    case StageFiles: return "program files";
-    case StageSettings: return "settings";
-    case StageEntries: return "file types and menu entries";
-    case StageNone: break;
+    case StageDataDirectory:
+        return "data directory";
+    case StageFiles:
+        return "program files";
+    case StageSettings:
+        return "settings";
+    case StageEntries:
+        return "file types and menu entries";
+    case StageNone:
+        break;
     }
     return "none";
 }
 
-std::string CSetupInstaller::GetSettingsFile() const { return m_choices.sysconfDir + "/Dovetal/Orvane.conf"; }
+std::string CSetupInstaller::GetSettingsFile() const
+{
+    return m_choices.sysconfDir + "/Dovetal/Orvane.conf";
+}
 
 int CSetupInstaller::Fail(Stage stage, const std::string& error)
 {
@@ -188,7 +199,8 @@ int CSetupInstaller::CopyProgramFiles()
     // The marker keeps a build folder or any other directory from being copied whole.
     if (source.empty() || !fs::is_regular_file(fs::path(source) / kInstallTreeMarker, ec))
         return Fail(StageFiles,
-            "\"" + source + "\" is not an Orvane install tree (" + kInstallTreeMarker + " is missing; make one with cmake --install)");
+            "\"" + source + "\" is not an Orvane install tree (" + kInstallTreeMarker
+                + " is missing; make one with cmake --install)");
     if (SameDirectory(source, m_choices.programDir)) {
         m_log.push_back("program files already in " + m_choices.programDir);
         return 1;
@@ -215,8 +227,9 @@ int CSetupInstaller::WriteSettings()
     CSettingsStore::SetConfigRoots(m_choices.sysconfDir, m_choices.sysconfDir);
     CSettingsStore store;
     const char* key = CSettingsStore::RootKey;
-    bool ok = store.WriteString(key, "DataDirectory", m_choices.dataDir) && store.WriteString(key, "Port", m_choices.port)
-        && store.WriteString(key, "Baud", "9600") && store.WriteString(key, "User", m_choices.userName)
+    bool ok = store.WriteString(key, "DataDirectory", m_choices.dataDir)
+        && store.WriteString(key, "Port", m_choices.port) && store.WriteString(key, "Baud", "9600")
+        && store.WriteString(key, "User", m_choices.userName)
         && store.WriteString(key, "Company", m_choices.organisation);
     CSettingsStore::ResetConfigRoots();
     if (!ok)
@@ -242,7 +255,8 @@ int CSetupInstaller::CreateEntries()
             || !WriteFileAtomically(home / "icons/hicolor/scalable" / kind / (std::string(icon) + ".svg"), svg, error))
             return Fail(StageEntries, error.empty() ? std::string("icon missing from the installer: ") + icon : error);
     }
-    for (const auto& [resource, name] : { std::pair { kDesktopEntry, "orvane.desktop" }, { kHelpEntry, "orvane-help.desktop" } }) {
+    for (const auto& [resource, name] :
+        { std::pair { kDesktopEntry, "orvane.desktop" }, { kHelpEntry, "orvane-help.desktop" } }) {
         std::string entry = ReadResource(resource);
         ReplaceAll(entry, "@ORVANE_BINDIR@", bindir);
         ReplaceAll(entry, "@ORVANE_DOCDIR@", docdir);

@@ -15,7 +15,10 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The mounted volume that holds path, as its root directory.
 QString VolumeOf(const QString& path, const QStringList& volumes)
@@ -152,7 +155,10 @@ QWizardPage* CSetupWizard::MakeFinishPage()
     return page;
 }
 
-QString CSetupWizard::VolumeRoot() const { return m_volume->currentText(); }
+QString CSetupWizard::VolumeRoot() const
+{
+    return m_volume->currentText();
+}
 
 QString CSetupWizard::JoinVolume(const QString& relative) const
 {
@@ -186,7 +192,8 @@ CSetupChoices CSetupWizard::GetChoices() const
 
 int CSetupWizard::nextId() const
 {
-    int next = SetupFlow::NextPage(currentId(), m_custom->isChecked() ? CSetupChoices::kCustom : CSetupChoices::kExpress);
+    int next
+        = SetupFlow::NextPage(currentId(), m_custom->isChecked() ? CSetupChoices::kCustom : CSetupChoices::kExpress);
     return next == 0 ? -1 : next;
 }
 

@@ -71,7 +71,8 @@ int Report(const CSetupInstaller& installer, bool ok)
         std::printf("orvsetup: %s\n", line.c_str());
     if (!ok) {
         std::fprintf(stderr, "orvsetup: installation stopped at the %s stage (error %d): %s\n",
-            CSetupInstaller::StageName(installer.GetFailedStage()), installer.GetErrorCode(), installer.GetError().c_str());
+            CSetupInstaller::StageName(installer.GetFailedStage()), installer.GetErrorCode(),
+            installer.GetError().c_str());
         return 1;
     }
     return 0;
@@ -160,7 +161,8 @@ int main(int argc, char** argv)
     CSetupWizardServices services;
     services.freeBytes = FreeBytes;
     services.askYesNo = [](const QString& q) {
-        return QMessageBox::question(nullptr, "Orvane Setup", q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(nullptr, "Orvane Setup", q, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
     };
     services.showError = [](const QString& m) { QMessageBox::warning(nullptr, "Orvane Setup", m); };
     services.systemPorts = [] {
@@ -186,6 +188,7 @@ int main(int argc, char** argv)
     else
         QMessageBox::critical(nullptr, "Orvane Setup",
             QString("The installation stopped at the %1 stage:\n%2")
-                .arg(CSetupInstaller::StageName(installer.GetFailedStage()), QString::fromStdString(installer.GetError())));
+                .arg(CSetupInstaller::StageName(installer.GetFailedStage()),
+                    QString::fromStdString(installer.GetError())));
     return status;
 }

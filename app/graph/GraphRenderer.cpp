@@ -250,6 +250,10 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
         int ascent = p.fontMetrics().ascent();
         for (int i = 0; i < data->GetTextCount(); ++i) {
             const CText& text = data->GetText(i);
+            // A label outside the time range would be held at the plot's
+            // edge, piled on the others there: only visible ones are drawn.
+            if (!(text.GetTime() >= lo && text.GetTime() <= hi))
+                continue;
             p.save();
             p.translate(map.PixelX(text.GetTime()), map.PixelY(text.GetSignal()));
             p.rotate(-90);

@@ -13,7 +13,10 @@ namespace HelpGuide {
 
 namespace {
 
-bool HoldsGuide(const QString& dir) { return !dir.isEmpty() && QFileInfo::exists(dir + "/README.md"); }
+bool HoldsGuide(const QString& dir)
+{
+    return !dir.isEmpty() && QFileInfo::exists(dir + "/README.md");
+}
 
 } // namespace
 
@@ -84,11 +87,16 @@ const Topic* FindTopic(const QString& name)
 QString PageTopic(int pageKind)
 {
     switch (pageKind) {
-    case PageKindAssay: return "Assay Page Help";
-    case PageKindLog: return "Log Review Help";
-    case PageKindInstrument: return "Instrument Page Help";
-    case PageKindCompound: return "Compound Review Help";
-    default: return "Contents";
+    case PageKindAssay:
+        return "Assay Page Help";
+    case PageKindLog:
+        return "Log Review Help";
+    case PageKindInstrument:
+        return "Instrument Page Help";
+    case PageKindCompound:
+        return "Compound Review Help";
+    default:
+        return "Contents";
     }
 }
 

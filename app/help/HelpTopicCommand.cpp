@@ -25,9 +25,15 @@ QAction* AddTopicAction(QMenu* menu, const QString& text, const QString& topic)
     return action;
 }
 
-void SetTopic(QAction* action, const QString& topic) { action->setProperty(kTopicProperty, topic); }
+void SetTopic(QAction* action, const QString& topic)
+{
+    action->setProperty(kTopicProperty, topic);
+}
 
-QString TopicOf(const QAction* action) { return action->property(kTopicProperty).toString(); }
+QString TopicOf(const QAction* action)
+{
+    return action->property(kTopicProperty).toString();
+}
 
 bool ShowHelpTopic(const QString& topic)
 {

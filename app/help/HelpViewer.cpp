@@ -81,7 +81,10 @@ CHelpViewer::CHelpViewer(QWidget* parent)
     connect(m_search, &QLineEdit::returnPressed, this, [this] { Find(m_search->text()); });
 }
 
-QString CHelpViewer::CurrentChapter() const { return QFileInfo(m_browser->source().path()).fileName(); }
+QString CHelpViewer::CurrentChapter() const
+{
+    return QFileInfo(m_browser->source().path()).fileName();
+}
 
 bool CHelpViewer::OpenChapter(const QString& chapter, const QString& anchor)
 {

@@ -2,10 +2,10 @@
 // another program's layout, and files that are not ANDI chromatograms.
 
 #include "data/AndiFormat.h"
+#include "TempDir.h"
 #include "data/Chromatogram.h"
 #include "data/Peak.h"
 #include "integrator/SyntheticChromatogram.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,8 @@ TEST(AndiFormat, FilesThatAreNotAndiChromatogramsAreRefused)
     if (std::system("command -v ncgen > /dev/null 2>&1") == 0) {
         std::ofstream(dir.File("grid.cdl")) << "netcdf grid {\ndimensions:\n x = 3 ;\nvariables:\n float t(x) ;\n"
                                                "data:\n t = 1, 2, 3 ;\n}\n";
-        ASSERT_EQ(std::system(("ncgen -b -o '" + dir.File("grid.cdf") + "' '" + dir.File("grid.cdl") + "'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("ncgen -b -o '" + dir.File("grid.cdf") + "' '" + dir.File("grid.cdl") + "'").c_str()), 0);
         CChromatogram into;
         std::string error;
         EXPECT_EQ(Andi::LoadAndiFile(into, dir.File("grid.cdf"), &error), 0);

@@ -309,6 +309,25 @@ TEST_F(GraphWindowTest, PaintsFrameGridTraceAndMarkers)
     EXPECT_EQ(grey, 0) << "grid off";
 }
 
+TEST_F(GraphWindowTest, LabelsOfPeaksOutsideTheViewAreNotDrawn)
+{
+    // Toluene (118 s) lies left of the view: its label, held at the plot's
+    // edge, would be drawn there. The picture must be as without the label.
+    m_graph->SetView(200, 100, 600, 0);
+    const QImage withLabels = Picture();
+    ASSERT_EQ(m_source.GetTextCount(), 2);
+    ASSERT_LT(m_source.GetText(0).GetTime(), 200.0f);
+    m_source.DelText(0);
+    m_graph->Update();
+    const QImage withoutToluene = Picture();
+    const PixelRect& plot = Plot();
+    int differing = 0;
+    for (int x = plot.left + 1; x < plot.left + 40; ++x)
+        for (int y = plot.top + 1; y < plot.bottom - 1; ++y)
+            differing += withLabels.pixel(x, y) != withoutToluene.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(GraphWindowTest, RepaintSamplesOnlyTheRepaintedColumns)
 {
     QImage image(m_graph->size(), QImage::Format_RGB32);

@@ -14,6 +14,9 @@
 #include "help/HelpService.h"
 #include "help/HelpTopicCommand.h"
 #include "help/HelpViewer.h"
+#include "link/instrument/InstrumentPicture.h"
+#include "link/instrument/RealTimeController.h"
+#include "link/instrument/RealTimeView.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
@@ -33,6 +36,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,24 @@ std::map<QString, QString> ProgramTopics(ProgramWindow& window)
         CQuelFormView* page = view->GetPage(tab);
         for (const QMenu* menu : page->findChildren<QMenu*>())
             CollectTopics(menu, topics);
+        // The status panel's picture menus are made as they open.
+        if (auto* instrument = qobject_cast<CRealTimeView*>(page)) {
+            for (int region : { InstrumentPicture::PidRegion, InstrumentPicture::EcdRegion,
+                     InstrumentPicture::ColumnRegion }) {
+                if (region == InstrumentPicture::EcdRegion && !instrument->Controller()->IsEcdPresent())
+                    continue;
+                bool opened = false;
+                QTimer::singleShot(0, [&] {
+                    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                        opened = true;
+                        CollectTopics(menu, topics);
+                        menu->close();
+                    }
+                });
+                instrument->ShowPictureMenu(region, instrument->mapToGlobal(QPoint(10, 10)));
+                EXPECT_TRUE(opened) << "picture menu " << region;
+            }
+        }
         topics.emplace(HelpGuide::PageTopic(page->GetPageKind()), QStringLiteral("F1 on tab %1").arg(tab));
     }
     return topics;

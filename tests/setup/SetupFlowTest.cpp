@@ -1,7 +1,7 @@
 // The installer's page order, free-space rule, defaults and places.
 
-#include "SetupChoices.h"
 #include "SetupFlow.h"
+#include "SetupChoices.h"
 
 #include <gtest/gtest.h>
 

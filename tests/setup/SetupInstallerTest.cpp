@@ -151,14 +151,16 @@ TEST_F(SetupInstall, AFailingStageStopsThereAndSaysWhy)
         CSetupInstaller::Stage stage;
     };
     const Case cases[] = {
-        { "relative data directory", [](CSetupChoices& c) { c.dataDir = "data"; }, CSetupInstaller::StageDataDirectory },
+        { "relative data directory", [](CSetupChoices& c) { c.dataDir = "data"; },
+            CSetupInstaller::StageDataDirectory },
         { "data directory under a file",
             [this](CSetupChoices& c) {
                 Touch(m_dir.File("plain"));
                 c.dataDir = m_dir.File("plain/log");
             },
             CSetupInstaller::StageDataDirectory },
-        { "not an install tree", [this](CSetupChoices& c) { c.sourceDir = m_dir.Path().string(); }, CSetupInstaller::StageFiles },
+        { "not an install tree", [this](CSetupChoices& c) { c.sourceDir = m_dir.Path().string(); },
+            CSetupInstaller::StageFiles },
         { "settings under a file",
             [this](CSetupChoices& c) {
                 Touch(m_dir.File("cfgfile"));

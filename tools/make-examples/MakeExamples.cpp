@@ -69,7 +69,10 @@ CIntMethod ExampleIntMethod()
     return m;
 }
 
-double SigmaAt(double rt) { return 0.8 + 0.01 * rt; }
+double SigmaAt(double rt)
+{
+    return 0.8 + 0.01 * rt;
+}
 
 // The analysis of a sample holding the given concentrations (ppm, one per
 // compound; 0 leaves it out), with one unlisted peak.

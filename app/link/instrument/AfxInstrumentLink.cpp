@@ -1,0 +1,38 @@
+#include "link/instrument/AfxInstrumentLink.h"
+
+#include "quelio/QuelIOSerial.h"
+
+int CAfxInstrumentLink::RegisterPacket(int message, int type, QObject* receiver, void* buffer1, void* buffer2, int size)
+{
+    return AfxRegisterPacket(message, type, receiver, buffer1, buffer2, size);
+}
+
+int CAfxInstrumentLink::UnregisterPacket(int type)
+{
+    return AfxUnregisterPacket(type);
+}
+
+int CAfxInstrumentLink::SendPacket(int type, int control, int value)
+{
+    return AfxSendPacket(type, control, value);
+}
+
+int CAfxInstrumentLink::SendData(int type, int control, const void* data, int offset, int length)
+{
+    return AfxSendData(type, control, data, offset, length);
+}
+
+int CAfxInstrumentLink::GetSendStatus()
+{
+    return AfxGetSendStatus();
+}
+
+int CAfxInstrumentLink::GetPacketActivity()
+{
+    return AfxGetPacketActivity();
+}
+
+int CAfxInstrumentLink::AbortCommunications()
+{
+    return AfxAbortCommunications();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// CAfxInstrumentLink: the instrument page's link operations over the
+// serial-link library.
+
+#include "link/instrument/InstrumentLink.h"
+
+class CAfxInstrumentLink : public IInstrumentLink
+{
+public:
+    int RegisterPacket(int message, int type, QObject* receiver, void* buffer1, void* buffer2, int size) override;
+    int UnregisterPacket(int type) override;
+    int SendPacket(int type, int control, int value) override;
+    int SendData(int type, int control, const void* data, int offset, int length) override;
+    int GetSendStatus() override;
+    int GetPacketActivity() override;
+    int AbortCommunications() override;
+};

@@ -1,0 +1,88 @@
+#include "link/instrument/InstrumentScreenshots.h"
+
+#include "link/instrument/InstrumentDemo.h"
+#include "link/instrument/InstrumentLink.h"
+#include "link/instrument/RealTimeController.h"
+#include "link/instrument/RealTimeView.h"
+#include "link/instrument/RemotePanelDlg.h"
+#include "link/instrument/RemotePanelModel.h"
+#include "link/instrument/StatusPanel.h"
+#include "link/protocol/DisplayImage.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// No instrument behind the pictures: nothing is sent.
+class CSilentLink : public IInstrumentLink
+{
+public:
+    int RegisterPacket(int, int, QObject*, void*, void*, int) override { return 1; }
+    int UnregisterPacket(int) override { return 1; }
+    int SendPacket(int, int, int) override { return 1; }
+    int SendData(int, int, const void*, int, int) override { return 1; }
+    int GetSendStatus() override { return 0; }
+    int GetPacketActivity() override { return 0; }
+    int AbortCommunications() override { return 1; }
+};
+
+// A menu screen of the instrument's display, in its record form.
+std::vector<uint8_t> DemoDisplay()
+{
+    QImage screen(CDisplayImage::kWidth, CDisplayImage::kHeight, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter p(&screen);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(10);
+    font.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const char* lines[] = { "PEREGRIX  MAIN MENU", "> Run analysis", "  Column: A", "  Review log", "  Setup" };
+    for (int i = 0; i < 5; ++i)
+        p.drawText(2, 10 + i * 12, QString::fromLatin1(lines[i]));
+    p.fillRect(0, 14, 128, 1, Qt::black);
+    p.end();
+    CDisplayImage image;
+    for (int y = 0; y < CDisplayImage::kHeight; ++y)
+        for (int x = 0; x < CDisplayImage::kWidth; ++x)
+            image.SetDot(x, y, qGray(screen.pixel(x, y)) < 128);
+    return std::vector<uint8_t>(image.Bytes().begin(), image.Bytes().end());
+}
+
+} // namespace
+
+bool SaveInstrumentScreenshots(QWidget& frame, CRealTimeView& page, const std::function<void()>& showPage,
+    const std::function<bool(const QPixmap&, const QString&)>& save, const QString& dir)
+{
+    CRealTimeController* controller = page.Controller();
+    if (!controller)
+        return false;
+    InstrumentDemo::Feed(*controller, true, 290);
+    controller->SelectGraphView("ECD and PID");
+    showPage();
+    QApplication::processEvents();
+    bool ok = save(frame.grab(), dir + QStringLiteral("/instrument-run.png"));
+
+    StatusPanel* panel = page.Panel();
+    panel->update();
+    QApplication::processEvents();
+    ok = save(panel->grab(), dir + QStringLiteral("/instrument-status.png")) && ok;
+
+    // An instrument without an ECD says so in its ECD channel's status.
+    InstrumentDemo::Feed(*controller, false, 290);
+    QApplication::processEvents();
+    ok = save(panel->grab(), dir + QStringLiteral("/instrument-status-no-ecd.png")) && ok;
+    ok = save(frame.grab(), dir + QStringLiteral("/instrument-no-ecd.png")) && ok;
+
+    CSilentLink silent;
+    CRemotePanelDlg remote(silent, &frame, false);
+    remote.show();
+    const std::vector<uint8_t> display = DemoDisplay();
+    remote.Model().InjectDisplay(display.data(), display.size());
+    remote.adjustSize();
+    QApplication::processEvents();
+    ok = save(remote.grab(), dir + QStringLiteral("/remote-panel.png")) && ok;
+    return ok;
+}

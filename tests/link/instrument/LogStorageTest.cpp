@@ -1,0 +1,239 @@
+// Log entries received and stored: the names and the shared counter, the
+// serial number kept inside the data directory, the document's next-log-file
+// name, the transfer popup, and a save that fails never counted as stored.
+
+#include "FakeInstrumentLink.h"
+#include "QtTestSupport.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+
+#include "data/QuelMessage.h"
+#include "data/QuelTime.h"
+#include "data/VOCAnalysis.h"
+#include "document/GravikDoc.h"
+#include "link/instrument/LogStore.h"
+#include "link/instrument/RealTimeController.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/IdentifyReply.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/VocRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const auto& array)
+{
+    return std::vector<uint8_t>(array.begin(), array.end());
+}
+
+struct GcEntry
+{
+    int column;
+    int detector; // chromatogram field: 1 PID
+    CQuelTime when;
+};
+
+class LogStorage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureQtApp();
+        controller = std::make_unique<CRealTimeController>(doc, link);
+        controller->SetDataDirectory(data.Path().string());
+        controller->Initialize("PID", false);
+    }
+    void Connect(const CString& serial)
+    {
+        link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply(serial)));
+    }
+    void SendGc(const GcEntry& e, size_t packetSize = 512)
+    {
+        CChromatogram chrom;
+        chrom.SetColumn(static_cast<unsigned char>(e.column));
+        chrom.SetDetector(static_cast<unsigned char>(e.detector));
+        chrom.SetTime(e.when);
+        CPeak peak;
+        peak.SetName("Benzene");
+        peak.SetRetentionTime(12.5f);
+        chrom.AddPeak(peak);
+        link.Deliver(QUEL_TYPE_LOG_ANALYSIS, 0, Bytes(EncodeAnalysisRecord(chrom, false)), packetSize);
+        CSampleRecord samples;
+        samples.maxIndex = 200;
+        for (int i = 0; i < 150; ++i)
+            samples.samples.push_back(static_cast<int16_t>(i * 3));
+        link.Deliver(QUEL_TYPE_LOG_SAMPLES, 0, samples.Encode(), packetSize);
+    }
+    void SendVoc(int year, int month, int day)
+    {
+        CVOCAnalysis voc;
+        voc.SetTime(year, month, day, 10, 30, 0);
+        voc.SetConcentration(12.5f);
+        link.Deliver(QUEL_TYPE_LOG_VOC, 0, Bytes(EncodeVocRecord(voc)));
+    }
+    std::vector<std::string> Names(const fs::path& dir)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScriptedUiServices ui;
+    TempDir data;
+    CGravikDoc doc;
+    FakeInstrumentLink link;
+    std::unique_ptr<CRealTimeController> controller;
+};
+
+const CQuelTime kOct1998(1998, 10, 1, 9, 0, 0);
+
+TEST_F(LogStorage, MixedDownloadIsStoredUnderTheSerialWithSharedCounter)
+{
+    Connect("PGX-10417");
+    bool popupSeen = false;
+    QObject::connect(controller.get(), &CRealTimeController::TransferPopupChanged,
+        [&] { popupSeen = popupSeen || controller->IsTransferPopupOpen(); });
+    SendGc({ 0, 1, kOct1998 }, 200);
+    SendGc({ 0, 1, kOct1998 });
+    SendVoc(1998, 10, 1);
+    SendGc({ 1, 1, kOct1998 });
+    SendGc({ 2, 0, CQuelTime(2000, 1, 5, 8, 0, 0) });
+    SendVoc(1998, 10, 1);
+    EXPECT_TRUE(controller->IsTransferPopupOpen());
+    EXPECT_EQ(controller->GetTransferPopupText().Left(17), "Saving log file: ");
+    link.Deliver(QUEL_TYPE_LOG_END, 0, {});
+    EXPECT_FALSE(controller->IsTransferPopupOpen());
+    EXPECT_TRUE(popupSeen);
+
+    EXPECT_EQ(Names(data.Path()), (std::vector<std::string> { "PGX-10417" }));
+    EXPECT_EQ(Names(data.Path() / "PGX-10417"),
+        (std::vector<std::string> {
+            "A8100100.PID", "A8100101.PID", "B8100102.PID", "C0010503.ECD", "V8100100.VOC", "V8100101.VOC" }));
+    EXPECT_EQ(controller->GetLogStoredCount(), 6);
+    EXPECT_EQ(controller->GetLogFailedCount(), 0);
+
+    // The files read back as what was sent.
+    CChromatogram back;
+    ASSERT_EQ(back.Load((data.Path() / "PGX-10417" / "B8100102.PID").string(), 1), 1);
+    EXPECT_EQ(back.GetColumn(), 1);
+    EXPECT_EQ(back.GetInstrument(), "PGX-10417");
+    ASSERT_EQ(back.GetPeakCount(), 1);
+    EXPECT_EQ(back.PeakAt(0)->GetName(), "Benzene");
+    CVOCAnalysis voc;
+    ASSERT_EQ(voc.ArchiveIn((data.Path() / "PGX-10417" / "V8100100.VOC").string()), 1);
+    EXPECT_FLOAT_EQ(voc.GetConcentration(), 12.5f);
+
+    // A second download skips the names already taken.
+    SendGc({ 0, 1, kOct1998 });
+    EXPECT_TRUE(fs::exists(data.Path() / "PGX-10417" / "A8100104.PID"));
+}
+
+TEST_F(LogStorage, SerialNumberNeverLeadsOutOfTheDataDirectory)
+{
+    const char* serials[] = { "../../x", "..", "a/../../b", "\x01\x1b[2J", "C:\\evil" };
+    for (const char* serial : serials) {
+        const CString safe = CLogStore::SafeDirectoryName(serial);
+        EXPECT_EQ(safe.find('/'), CString::npos) << serial;
+        EXPECT_EQ(safe.find('\\'), CString::npos) << serial;
+        EXPECT_NE(safe, "..") << serial;
+        EXPECT_NE(safe, ".") << serial;
+        for (unsigned char c : safe)
+            EXPECT_GE(c, 0x20) << serial;
+    }
+    // Through the page: the entries land in one level under the data directory.
+    TempDir outside;
+    fs::create_directories(data.Path() / "deep");
+    controller->SetDataDirectory((data.Path() / "deep").string());
+    Connect("../../x");
+    SendGc({ 0, 1, kOct1998 });
+    SendVoc(1998, 10, 1);
+    EXPECT_EQ(Names(data.Path()), (std::vector<std::string> { "deep" }));
+    EXPECT_EQ(Names(data.Path() / "deep"), (std::vector<std::string> { ".._.._x" }));
+    EXPECT_EQ(Names(data.Path() / "deep" / ".._.._x"), (std::vector<std::string> { "A8100100.PID", "V8100100.VOC" }));
+}
+
+TEST_F(LogStorage, NextLogFileNameIsOverwrittenForItsDetectorOnly)
+{
+    Connect("PGX-1");
+    const std::string fixed = data.File("next.PID");
+    doc.SetLogFileName(CGravikDoc::kDetectorPID, fixed);
+    SendGc({ 0, 1, kOct1998 });
+    SendGc({ 1, 1, kOct1998 });
+    SendGc({ 0, 0, kOct1998 });
+    EXPECT_TRUE(fs::exists(fixed));
+    EXPECT_EQ(Names(data.Path() / "PGX-1"), (std::vector<std::string> { "A8100100.ECD" }));
+    CChromatogram back;
+    ASSERT_EQ(back.Load(fixed, 1), 1);
+    EXPECT_EQ(back.GetColumn(), 1); // the later entry
+    EXPECT_EQ(doc.GetLogFileName(CGravikDoc::kDetectorPID), fixed); // read, never cleared
+}
+
+TEST_F(LogStorage, AFailedSaveIsNeverReportedAsStored)
+{
+    Connect("PGX-1");
+    doc.SetLogFileName(CGravikDoc::kDetectorPID, data.File("missing-dir/next.PID"));
+    QuelMessageHook previous = QuelSetMessageHook([](const CString&) {});
+    SendGc({ 0, 1, kOct1998 });
+    QuelSetMessageHook(previous);
+    EXPECT_EQ(controller->GetLogStoredCount(), 0);
+    EXPECT_EQ(controller->GetLogFailedCount(), 1);
+    EXPECT_EQ(controller->GetTransferPopupText(),
+        QuelFormat("Could not store log file: %s", data.File("missing-dir/next.PID").c_str()));
+}
+
+TEST_F(LogStorage, MissingDataDirectoryUsesTheCurrentDirectory)
+{
+    TempDir here;
+    const fs::path before = fs::current_path();
+    fs::current_path(here.Path());
+    controller->SetDataDirectory(data.File("not-there"));
+    Connect("PGX-2");
+    SendGc({ 0, 1, kOct1998 });
+    SendVoc(1998, 10, 1);
+    fs::current_path(before);
+    // GC entries straight into it, TVOC entries under the serial number.
+    EXPECT_EQ(Names(here.Path()), (std::vector<std::string> { "A8100100.PID", "PGX-2" }));
+    EXPECT_EQ(Names(here.Path() / "PGX-2"), (std::vector<std::string> { "V8100100.VOC" }));
+}
+
+TEST_F(LogStorage, EndOfTransferWithoutPopupDoesNothing)
+{
+    int changes = 0;
+    QObject::connect(controller.get(), &CRealTimeController::TransferPopupChanged, [&] { ++changes; });
+    link.Deliver(QUEL_TYPE_LOG_END, 0, {});
+    EXPECT_EQ(changes, 0);
+}
+
+TEST(LogStoreNames, DateDigitsDropTheFirstYearDigit)
+{
+    EXPECT_EQ(CLogStore::DateDigits(CQuelTime(1998, 10, 1, 0, 0, 0)), "81001");
+    EXPECT_EQ(CLogStore::DateDigits(CQuelTime(2000, 1, 5, 0, 0, 0)), "00105");
+    EXPECT_EQ(CLogStore::DateDigits(CQuelTime(2026, 12, 31, 0, 0, 0)), "61231");
+}
+
+TEST(LogStoreNames, CounterWrapsAndAFullDirectoryGivesNoName)
+{
+    TempDir data;
+    CLogStore store;
+    store.SetDataDirectory(data.Path().string());
+    CChromatogram chrom;
+    chrom.SetDetector(1);
+    chrom.SetTime(kOct1998);
+    for (int i = 0; i < 256; ++i) {
+        const CString path = store.GcPath(chrom, "S", CString());
+        ASSERT_FALSE(path.empty()) << i;
+        std::ofstream(path.c_str()) << "x";
+    }
+    EXPECT_TRUE(fs::exists(data.Path() / "S" / "A81001100.PID")); // three digits past 99
+    EXPECT_EQ(store.GcPath(chrom, "S", CString()), CString());
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+// The instrument page's logic against the simulated instrument over a
+// pseudo-terminal and the real link: hand-shake, lost and regained link,
+// status of an instrument without ECD, the fault popup and fault dial, a
+// full run, log downloads on a clean and a noisy line, the setup record and
+// the diagnostics text. Every wait is bounded.
+
+#include "QtTestSupport.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
+
+#include "data/QuelMessage.h"
+#include "document/GravikDoc.h"
+#include "link/instrument/AfxInstrumentLink.h"
+#include "link/instrument/RealTimeController.h"
+#include "link/protocol/AnalysisRecord.h"
+#include "link/protocol/SampleRecord.h"
+#include "link/protocol/SetupRecord.h"
+#include "link/protocol/VocRecord.h"
+#include "peregrix-sim/PeregrixSim.h"
+#include "quelio/QuelIOSerial.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CSimOptions FastOptions()
+{
+    CSimOptions o;
+    o.serial = "PGX-SIM-7";
+    o.speed = 30; // a 60 s run takes 2 s
+    o.statusIntervalMs = 200;
+    o.verbose = true;
+    return o;
+}
+
+std::vector<char> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SimRealTime : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureQtApp(); }
+    void TearDown() override
+    {
+        ticker.stop();
+        controller.reset();
+        AfxEndCommunications();
+        sim.reset();
+    }
+
+    void StartSim(const CSimOptions& options)
+    {
+        sim = std::make_unique<CPeregrixSim>(options);
+        sim->SetEventSink([this](const std::string& line) { events.push_back(line); });
+        std::string error;
+        ASSERT_EQ(sim->Start(error), 1) << error;
+    }
+    // The simulator, the link on its terminal, the page's logic on the link;
+    // the watchdog ticks every 60 ms (a 1 s watchdog period).
+    void Open(const CSimOptions& options)
+    {
+        StartSim(options);
+        ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+        controller = std::make_unique<CRealTimeController>(doc, link);
+        controller->SetDataDirectory(data.Path().string());
+        controller->Initialize("PID", false);
+        QObject::connect(&ticker, &QTimer::timeout, controller.get(), &CRealTimeController::Tick);
+        ticker.start(60);
+    }
+    bool Connected(int timeoutMs = 10000)
+    {
+        return WaitFor([&] { return controller->IsConnected(); }, timeoutMs);
+    }
+    // The first download after the hand-shake is over.
+    bool FirstDownloadDone(int timeoutMs = 10000)
+    {
+        const bool asked = WaitFor(
+            [&] {
+                for (const std::string& e : events)
+                    if (e.rfind("log download", 0) == 0)
+                        return true;
+                return false;
+            },
+            timeoutMs);
+        return asked && WaitFor([&] { return !controller->IsTransferPopupOpen(); }, timeoutMs);
+    }
+    bool Has(const std::string& line) const { return std::find(events.begin(), events.end(), line) != events.end(); }
+    std::vector<std::string> Commands() const
+    {
+        std::vector<std::string> c;
+        for (const std::string& e : events)
+            if (e.rfind("command", 0) == 0)
+                c.push_back(e);
+        return c;
+    }
+
+    ScriptedUiServices ui;
+    TempDir data;
+    CGravikDoc doc;
+    CAfxInstrumentLink link;
+    std::unique_ptr<CPeregrixSim> sim;
+    std::unique_ptr<CRealTimeController> controller;
+    std::vector<std::string> events;
+    QTimer ticker;
+};
+
+TEST_F(SimRealTime, HandshakeOrderAndStatusOfBothChannels)
+{
+    Open(FastOptions());
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitFor([&] { return Commands().size() >= 8; }, 5000));
+    const std::vector<std::string> commands = Commands();
+    const std::vector<std::string> expected = {
+        "command 0x8A control 0x40 value 0",
+        "command 0x88 control 0x40 value 1",
+        "command 0x88 control 0x60 value 1",
+        "command 0x82 control 0x40 value 8",
+        "command 0x82 control 0x40 value 2",
+        "command 0x82 control 0x60 value 8",
+        "command 0x82 control 0x60 value 2",
+        "command 0x8B control 0x40 value 0",
+    };
+    // Identify may have gone out more than once before the reply.
+    auto first = std::find(commands.begin(), commands.end(), expected[1]);
+    ASSERT_NE(first, commands.end());
+    EXPECT_EQ(*(first - 1), expected[0]);
+    EXPECT_EQ(
+        std::vector<std::string>(first, first + 7), std::vector<std::string>(expected.begin() + 1, expected.end()));
+    EXPECT_EQ(controller->GetSerialNumber(), "PGX-SIM-7");
+    EXPECT_TRUE(sim->Instrument().IsLinkUp(CSimInstrument::kEcd));
+
+    // Status of both channels reaches the panel texts.
+    ASSERT_TRUE(WaitFor([&] { return controller->GetLastStatus(true).ecdFitted != 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return controller->IsPidOn() && controller->IsEcdOn(); }, 5000));
+    EXPECT_TRUE(controller->IsEcdPresent());
+    EXPECT_EQ(controller->GetTexts().Get(CStatusPanelTexts::Pressure).Right(4), " psi");
+    EXPECT_NE(controller->GetTexts().Get(CStatusPanelTexts::Pressure), "1.0 psi");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SimRealTime, LostConnectionIsShownOnceAndTheLinkComesBackAfterARestart)
+{
+    TempDir dir;
+    CSimOptions options = FastOptions();
+    options.link = dir.File("peregrix");
+    StartSim(options);
+    ASSERT_EQ(AfxBeginCommunications(options.link.c_str(), 9600), 1);
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    controller->SetDataDirectory(data.Path().string());
+    controller->Initialize("PID", false);
+    QObject::connect(&ticker, &QTimer::timeout, controller.get(), &CRealTimeController::Tick);
+    ticker.start(60);
+    ASSERT_TRUE(Connected());
+
+    sim.reset(); // the instrument goes away
+    ASSERT_TRUE(WaitFor([&] { return !controller->IsConnected(); }, 10000));
+    RunFor(2500); // two more silent watchdog periods
+    EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Lost connection with instrument!" }));
+    EXPECT_TRUE(controller->IsRunning());
+
+    // It comes back on the same name; the port is opened again as Com Setup does.
+    events.clear();
+    StartSim(options);
+    ASSERT_EQ(AfxBeginCommunications(options.link.c_str(), 9600), 1);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(ui.messages.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Has("command 0x8B control 0x40 value 0"); }, 5000));
+}
+
+TEST_F(SimRealTime, InstrumentWithoutEcdLosesTheEcdViews)
+{
+    CSimOptions options = FastOptions();
+    options.ecdFitted = false;
+    Open(options);
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(controller->GetGraphViews().size(), 4u); // ECD present is assumed at connection
+    controller->SelectGraphView("ECD");
+    ASSERT_TRUE(WaitFor([&] { return !controller->IsEcdPresent(); }, 5000));
+    EXPECT_EQ(controller->GetGraphViews(), (std::vector<CString> { "TVOC", "PID" }));
+    EXPECT_EQ(controller->GetGraphView(), "PID");
+    EXPECT_EQ(doc.GetInstrumentHasECD(), 0);
+}
+
+TEST_F(SimRealTime, FaultsCycleInThePopupAndTheFaultDialReachesTheModem)
+{
+    CSimOptions options = FastOptions();
+    options.faults = 0x05;
+    options.modemLink = "";
+    StartSim(options);
+    std::string error;
+    ASSERT_EQ(sim->Modem().Start("", error), 1) << error;
+    doc.SetDialOnFault(true);
+    doc.SetAlarmPhoneNumber("555 0199");
+    doc.SetAlarmPortName(sim->ModemDevicePath());
+    ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    // Each status record is 1.5 s after the one before: every second one steps.
+    double clock = 0;
+    controller->SetClock([&clock] { return clock += 0.75; });
+    controller->Initialize("PID", false);
+    std::vector<CString> texts;
+    QObject::connect(controller.get(), &CRealTimeController::FaultPopupChanged, [&] {
+        if (controller->IsFaultPopupOpen() && (texts.empty() || texts.back() != controller->GetFaultPopupText()))
+            texts.push_back(controller->GetFaultPopupText());
+    });
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(WaitFor([&] { return texts.size() >= 3; }, 10000));
+    EXPECT_EQ(std::vector<CString>(texts.begin(), texts.begin() + 3),
+        (std::vector<CString> {
+            "Ambient temperature error.", "Oven temperature error.", "Ambient temperature error." }));
+    ASSERT_TRUE(WaitFor([&] { return sim->Modem().Messages().size() >= 1; }, 15000));
+    EXPECT_EQ(sim->Modem().Messages(), std::vector<std::string> { "Ambient temperature error." });
+    EXPECT_EQ(sim->Modem().Dialled(), std::vector<std::string> { "555 0199" });
+}
+
+// The first alarm peak of an analysis record dials out; the emulated modem
+// receives the message.
+TEST_F(SimRealTime, AlarmDialMessageReachesTheModem)
+{
+    CSimOptions options = FastOptions();
+    options.modemLink = "";
+    StartSim(options);
+    std::string error;
+    ASSERT_EQ(sim->Modem().Start("", error), 1) << error;
+    doc.SetDialOnAlarm(true);
+    doc.SetAlarmPhoneNumber("555 0123");
+    doc.SetAlarmPortName(sim->ModemDevicePath());
+    ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    controller->Initialize("PID", false);
+    ASSERT_TRUE(Connected());
+
+    CChromatogram run;
+    run.SetDetector(1);
+    for (const char* name : { "Benzene", "Toluene", "Xylene" }) {
+        CPeak peak;
+        peak.SetName(name);
+        peak.SetRetentionTime(20.0f + 10 * run.GetPeakCount());
+        peak.SetStatus(std::string(name) == "Benzene" ? 0 : 0x01);
+        run.AddPeak(peak);
+    }
+    const AnalysisRecordBytes record = EncodeAnalysisRecord(run, false);
+    controller->InjectRecord(QUEL_TYPE_ANALYSIS, 0, record.data(), record.size());
+    ASSERT_TRUE(WaitFor([&] { return !sim->Modem().Messages().empty(); }, 15000));
+    EXPECT_EQ(sim->Modem().Messages(), std::vector<std::string> { "Orvane Alarm Toluene" });
+    EXPECT_EQ(sim->Modem().Dialled(), std::vector<std::string> { "555 0123" });
+    ASSERT_TRUE(WaitFor([&] { return controller->Dialer().GetActiveCount() == 0; }, 10000));
+    EXPECT_EQ(controller->Dialer().GetDoneCount(), 1);
+}
+
+TEST_F(SimRealTime, FullRunGrowsTheTraceAndEndsWithTheResults)
+{
+    Open(FastOptions());
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(FirstDownloadDone());
+    std::vector<float> stops;
+    QObject::connect(controller.get(), &CRealTimeController::LiveSamples, [&](bool ecd) {
+        if (!ecd)
+            stops.push_back(doc.GetPIDAnalysis().GetStopTime());
+    });
+    int analyses = 0;
+    QObject::connect(controller.get(), &CRealTimeController::AnalysisReceived, [&](bool) { ++analyses; });
+    controller->SelectGraphView("ECD and PID");
+    controller->OnStartStopButton(); // column A
+    ASSERT_TRUE(WaitFor([&] { return controller->GetStartStopText() == "Stop"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return analyses >= 2; }, 20000));
+    ASSERT_GE(stops.size(), 5u);
+    for (size_t i = 1; i < stops.size(); ++i)
+        EXPECT_GE(stops[i], stops[i - 1]);
+    EXPECT_GT(stops.back(), 50.0f);
+    EXPECT_EQ(controller->GetProgress(), 100);
+    EXPECT_EQ(controller->GetTimeLabel(), "    60 sec");
+
+    const CChromatogram& pid = doc.GetPIDAnalysis();
+    EXPECT_EQ(pid.GetInstrument(), "PGX-SIM-7");
+    EXPECT_GT(pid.GetPeakCount(), 0);
+    EXPECT_EQ(controller->GetResults().GetCount(), pid.GetPeakCount() + doc.GetECDAnalysis().GetPeakCount());
+    // ECD entries first, then PID.
+    EXPECT_FALSE(controller->GetResults().Entries().front().pid);
+    EXPECT_TRUE(controller->GetResults().Entries().back().pid);
+    // The run's log entry follows the analysis record (flag bit 3).
+    ASSERT_TRUE(WaitFor([&] { return controller->GetLogStoredCount() >= 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return controller->GetStartStopText() == "Start"; }, 5000));
+}
+
+TEST_F(SimRealTime, SetupRecordDelayShownInMinutesAndSentBackInTenths)
+{
+    Open(FastOptions());
+    ASSERT_TRUE(Connected());
+    // The instrument holds a delay of 2.5 minutes.
+    static CSetupRecord held;
+    held.SetTag("WELL 3");
+    held.SetDelay(25);
+    held.SetRunCount(3);
+    AfxSendData(QUEL_TYPE_SETUP, 0, held.Bytes().data(), 0, static_cast<int>(kSetupRecordSize));
+    ASSERT_TRUE(WaitFor([&] { return sim->Instrument().GetSetup().GetDelay() == 25; }, 5000));
+
+    std::vector<CSetupValues> shown;
+    controller->SetSetupEditor([&](CSetupValues& values) {
+        shown.push_back(values);
+        values.tag = "WELL 4";
+        return 1;
+    });
+    controller->OnSetup();
+    ASSERT_TRUE(WaitFor([&] { return sim->Instrument().GetSetup().GetTag() == "WELL 4"; }, 5000));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].delayMinutes, 2);
+    EXPECT_EQ(shown[0].tag, "WELL 3");
+    EXPECT_EQ(sim->Instrument().GetSetup().GetDelay(), 20u);
+    EXPECT_EQ(sim->Instrument().GetSetup().GetRunCount(), 3u);
+}
+
+TEST_F(SimRealTime, DiagnosticsTextWhileAClientIsConnected)
+{
+    Open(FastOptions());
+    bool client = false;
+    controller->SetDiagnosticsQuery([&] { return client; });
+    ASSERT_TRUE(Connected());
+    RunFor(500);
+    EXPECT_TRUE(doc.GetStatusText(CGravikDoc::kDetectorPID).empty());
+    client = true;
+    controller->OnColumn(kColumnC);
+    controller->OnStart();
+    ASSERT_TRUE(WaitFor(
+        [&] { return doc.GetStatusText(CGravikDoc::kDetectorPID).find("\"Column\" 67\r\n") != CString::npos; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !doc.GetStatusText(CGravikDoc::kDetectorECD).empty(); }, 5000));
+    controller->OnStop();
+}
+
+struct Line
+{
+    const char* name;
+    double bitErrorRate;
+    double dropRate;
+    int timeoutMs;
+};
+
+class SimLogDownload : public SimRealTime, public ::testing::WithParamInterface<Line>
+{ };
+
+// Every stored file is what the entry decodes to, byte for byte, and the
+// names follow the rules.
+TEST_P(SimLogDownload, EveryEntryIsStoredByteExact)
+{
+    CSimOptions options = FastOptions();
+    options.serial = "../../x";
+    options.logEntries = 8;
+    options.logVocEntries = 3;
+    options.logRunSeconds = 20;
+    options.bitErrorRate = GetParam().bitErrorRate;
+    options.dropRate = GetParam().dropRate;
+    options.seed = 11;
+    options.statusIntervalMs = 1000;
+    Open(options);
+    ASSERT_TRUE(Connected(30000));
+    ASSERT_TRUE(WaitFor([&] { return controller->GetLogStoredCount() >= 11; }, GetParam().timeoutMs))
+        << controller->GetLogStoredCount();
+    ASSERT_TRUE(WaitFor([&] { return !controller->IsTransferPopupOpen(); }, 10000));
+    EXPECT_EQ(controller->GetLogFailedCount(), 0);
+    if (GetParam().bitErrorRate > 0)
+        EXPECT_GT(sim->FlippedBits() + sim->DroppedBytes(), 0u);
+
+    // Inside the data directory, one level down.
+    const fs::path dir = data.Path() / ".._.._x";
+    ASSERT_TRUE(fs::is_directory(dir));
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(data.Path()))
+        top.push_back(e.path().filename().string());
+    EXPECT_EQ(top, std::vector<std::string> { ".._.._x" });
+
+    const std::vector<CString>& stored = controller->GetStoredFiles();
+    ASSERT_EQ(stored.size(), 11u);
+    TempDir expectedDir;
+    QuelMessageHook previous = QuelSetMessageHook([](const CString&) {});
+    size_t i = 0;
+    for (const CSimInstrument::LogEntry& entry : sim->Instrument().GetLog()) {
+        ASSERT_LT(i, stored.size());
+        const fs::path got(stored[i].c_str());
+        EXPECT_EQ(got.parent_path(), dir);
+        const fs::path want = expectedDir.Path() / got.filename();
+        if (entry.voc) {
+            CVOCAnalysis voc;
+            DecodeVocRecord(entry.vocRecord.data(), entry.vocRecord.size(), voc);
+            voc.SetInstrument("../../x");
+            ASSERT_EQ(voc.ArchiveOut(want.string()), 1);
+            EXPECT_EQ(got.filename().string()[0], 'V');
+            EXPECT_EQ(got.extension(), ".VOC");
+        } else {
+            CChromatogram chrom;
+            chrom.SetInstrument("../../x");
+            DecodeAnalysisRecord(entry.analysis.data(), entry.analysis.size(), chrom);
+            CSampleRecord samples;
+            CSampleRecord::DecodeLog(entry.samples.data(), entry.samples.size(), samples);
+            samples.ApplyTo(chrom);
+            ASSERT_EQ(chrom.Save(want.string()), 1);
+            EXPECT_EQ(got.filename().string()[0], 'A' + chrom.GetColumn());
+            EXPECT_EQ(got.extension(), chrom.GetDetector() == 1 ? ".PID" : ".ECD");
+            EXPECT_EQ(got.filename().string().substr(1, 5), CLogStore::DateDigits(chrom.GetTime()));
+        }
+        EXPECT_EQ(FileBytes(got), FileBytes(want)) << got;
+        ++i;
+    }
+    QuelSetMessageHook(previous);
+    EXPECT_EQ(i, stored.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, SimLogDownload,
+    ::testing::Values(Line { "clean", 0, 0, 30000 }, Line { "noisy", 1e-4, 0.01, 120000 }),
+    [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
+
+} // namespace
