@@ -45,7 +45,10 @@
 #include <ostream>
 #include <set>
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -111,8 +114,8 @@ std::map<QString, QString> ProgramTopics(ProgramWindow& window)
             CollectTopics(menu, topics);
         // The status panel's picture menus are made as they open.
         if (auto* instrument = qobject_cast<CRealTimeView*>(page)) {
-            for (int region : { InstrumentPicture::PidRegion, InstrumentPicture::EcdRegion,
-                     InstrumentPicture::ColumnRegion }) {
+            for (int region :
+                { InstrumentPicture::PidRegion, InstrumentPicture::EcdRegion, InstrumentPicture::ColumnRegion }) {
                 if (region == InstrumentPicture::EcdRegion && !instrument->Controller()->IsEcdPresent())
                     continue;
                 bool opened = false;
@@ -166,7 +169,8 @@ TEST(HelpTopicsTest, EveryTopicTheProgramOpensIsAHeadingOfTheGuide)
     }
     // The table holds no topic whose heading is missing either.
     for (const HelpGuide::Topic& entry : HelpGuide::Topics())
-        EXPECT_TRUE(HelpGuide::Anchors(directory + "/" + entry.chapter).contains(entry.anchor)) << entry.name.toStdString();
+        EXPECT_TRUE(HelpGuide::Anchors(directory + "/" + entry.chapter).contains(entry.anchor))
+            << entry.name.toStdString();
 }
 
 TEST(HelpTopicsTest, F1OpensTheViewerAtTheActivePagesTopic)
@@ -303,8 +307,7 @@ TEST(HelpMessagesTest, EveryMessageTheProgramShowsIsExplainedInTroubleshooting)
 
 TEST(HelpMessagesTest, APatternStandsForTheMessageWithAnyValues)
 {
-    const QRegularExpression pattern(
-        "^" + MessagePattern("File %s exits! Overwrite this file.\n\nAt %6.1f %%") + "$");
+    const QRegularExpression pattern("^" + MessagePattern("File %s exits! Overwrite this file.\n\nAt %6.1f %%") + "$");
     EXPECT_TRUE(pattern.match("File *name* exits! Overwrite\nthis file. At *value* %").hasMatch());
     EXPECT_FALSE(pattern.match("File exits! Overwrite this file. At 1 %").hasMatch());
     EXPECT_FALSE(pattern.match("File a exists! Overwrite this file. At 1 %").hasMatch());

@@ -40,7 +40,10 @@ QString StripComments(const QString& text)
     return out;
 }
 
-int LineOf(const QString& code, qsizetype pos) { return static_cast<int>(code.left(pos).count('\n')) + 1; }
+int LineOf(const QString& code, qsizetype pos)
+{
+    return static_cast<int>(code.left(pos).count('\n')) + 1;
+}
 
 // Skips a string or character literal starting at i; returns the index after it.
 qsizetype SkipLiteral(const QString& code, qsizetype i)
@@ -178,7 +181,7 @@ public:
             for (auto it = call.globalMatch(code); it.hasNext();) {
                 const auto m = it.next();
                 const qsizetype open = m.capturedEnd() - 1;
-                if (IsDeclaration(code, m.capturedStart(), open))
+                if (IsDeclaration(code, m.capturedStart()))
                     continue;
                 const auto args = Arguments(code, open);
                 if (args.empty())
@@ -195,8 +198,8 @@ private:
         return QStringLiteral("%1:%2").arg(m_sources[f].path).arg(LineOf(m_sources[f].code, pos));
     }
 
-    // name( ... ) preceded by a type word, or followed by a body: not a call.
-    static bool IsDeclaration(const QString& code, qsizetype nameStart, qsizetype open)
+    // name( ... ) preceded by a type word: a declaration or definition, not a call.
+    static bool IsDeclaration(const QString& code, qsizetype nameStart)
     {
         static const QRegularExpression typeBefore(QStringLiteral(R"(([\w>*&]+)\s*(?:\w+::)?$)"));
         const auto m = typeBefore.match(code.left(nameStart));
@@ -204,7 +207,6 @@ private:
             return false;
         static const QStringList notTypes { "return", "else", "case", "new", "throw", "do" };
         return !notTypes.contains(m.captured(1));
-        Q_UNUSED(open);
     }
 
     void Add(const QStringList& texts, const QString& where)
@@ -217,8 +219,8 @@ private:
     {
         static const QRegularExpression named(QStringLiteral(
             R"(\b(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->\s*[\w:<>]+\s*)?\{)"));
-        static const QRegularExpression lambda(QStringLiteral(
-            R"(\b(\w+)\s*=\s*\[[^\]]*\]\s*\(([^()]*)\)\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?\{)"));
+        static const QRegularExpression lambda(
+            QStringLiteral(R"(\b(\w+)\s*=\s*\[[^\]]*\]\s*\(([^()]*)\)\s*(?:mutable\s*)?(?:->\s*[\w:<>]+\s*)?\{)"));
         static const QStringList keywords { "if", "for", "while", "switch", "catch", "return" };
         std::vector<Header> headers;
         const QString& code = m_sources[f].code;
@@ -344,7 +346,7 @@ private:
                 if (g == f && m.capturedStart() == h.pos)
                     continue;
                 const qsizetype open = m.capturedEnd() - 1;
-                if (IsDeclaration(code, m.capturedStart(), open))
+                if (IsDeclaration(code, m.capturedStart()))
                     continue;
                 const auto args = Arguments(code, open);
                 if (index >= static_cast<int>(args.size()))
@@ -385,8 +387,8 @@ QString MessagePattern(const QString& text)
         QStringLiteral(R"(%[-+ #0]*(?:\d+|\*)?(?:\.\d+)?(?:hh|h|ll|l|L|z)?[diouxXeEfgGcsp%])"));
     QString pattern;
     for (qsizetype i = 0; i < text.size();) {
-        const auto m = conversion.match(text, i, QRegularExpression::NormalMatch,
-            QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m
+            = conversion.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (m.hasMatch()) {
             pattern += m.captured() == QLatin1String("%%") ? QStringLiteral("%") : QStringLiteral(".+?");
             i = m.capturedEnd();

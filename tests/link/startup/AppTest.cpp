@@ -551,8 +551,8 @@ TEST(AppCommandLineTest, ParsesSwitchesFileAndOptions)
         EXPECT_EQ(guide.m_guideTopic, topic);
         EXPECT_TRUE(guide.m_error.IsEmpty()) << guide.m_error.c_str();
     }
-    EXPECT_EQ(CAppCommandLine::Parse({ "--guide", "--settings", "profile" }).m_backend,
-        CSettingsStore::Backend::ProfileFile);
+    EXPECT_EQ(
+        CAppCommandLine::Parse({ "--guide", "--settings", "profile" }).m_backend, CSettingsStore::Backend::ProfileFile);
 }
 
 } // namespace
