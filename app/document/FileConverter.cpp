@@ -1,10 +1,12 @@
 #include "document/FileConverter.h"
 
+#include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
 #include "document/ExchangeClient.h"
 #include "services/UiServices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +15,24 @@ namespace {
 bool NamesTern(const CString& path)
 {
     return path.find(".GC") != CString::npos || path.find(".gc") != CString::npos;
+}
+
+bool NamesAndi(const CString& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".cdf";
+}
+
+// An ANDI file that could not be written or read: the message names the file,
+// the reader's or writer's reason goes under it.
+int AndiFailed(const CString& text, const std::string& reason)
+{
+    UiServices().ShowDetail(text, reason, CString(), IUiServices::Exclamation);
+    return 0;
 }
 
 // A reply read with a scanf format; fallback when there is none or it does not parse.
@@ -60,6 +80,12 @@ int CFileConverter::ConvertTo(const CString& source, const CString& destination)
     // analysis over the destination would only destroy what is there.
     if (!chromatogram.Load(source, 1))
         return 0;
+    if (NamesAndi(destination)) {
+        std::string reason;
+        if (!Andi::SaveAndiFile(chromatogram, destination, &reason))
+            return AndiFailed(QuelFormat("Could not export (ANDI) file: %s!", destination.c_str()), reason);
+        return 1;
+    }
     if (NamesTern(destination))
         return chromatogram.SaveTernFormatFile(destination.c_str());
     return chromatogram.SaveLQ41FormatFile(destination.c_str());
@@ -69,7 +95,11 @@ int CFileConverter::ConvertFrom(const CString& source, const CString& destinatio
 {
     BusyScope busy;
     CChromatogram chromatogram;
-    if (NamesTern(source)) {
+    if (NamesAndi(source)) {
+        std::string reason;
+        if (!Andi::LoadAndiFile(chromatogram, source, &reason))
+            return AndiFailed(QuelFormat("Could not import (ANDI) file: %s!", source.c_str()), reason);
+    } else if (NamesTern(source)) {
         if (!chromatogram.LoadTernFormatFile(source.c_str(), 1))
             return 0;
     } else if (!ReadThroughLinkway(source, chromatogram)) {

@@ -29,7 +29,7 @@ void GraphController::AutoRange()
 {
     if (!m_data)
         return;
-    CFRect r = GraphRange::AutoRange(*m_data, m_layout.plot.Width());
+    CFRect r = GraphRange::AutoRange(*m_data, m_layout.plot.Width(), m_overlay);
     SetView(r.left, r.top, r.right, r.bottom);
 }
 
@@ -38,7 +38,7 @@ void GraphController::Normalize()
     if (!m_data)
         return;
     m_zoomStack.push_back(m_view);
-    CFRect r = GraphRange::Normalize(*m_data, m_view, m_layout.plot.Width());
+    CFRect r = GraphRange::Normalize(*m_data, m_view, m_layout.plot.Width(), m_overlay);
     SetView(r.left, r.top, r.right, r.bottom);
 }
 
@@ -84,6 +84,8 @@ int GraphController::OnCommand(int id)
         if (c.id == id) {
             if (m_data)
                 m_data->SetSmoothWidth(c.value);
+            if (m_overlay)
+                m_overlay->SetSmoothWidth(c.value);
             return 1;
         }
     }

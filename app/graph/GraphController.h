@@ -6,6 +6,7 @@
 // cursor, readout). Usable without a widget and on any thread.
 
 #include "data/GraphData.h"
+#include "data/GraphOverlay.h"
 #include "graph/GraphLayout.h"
 #include "graph/GraphMapping.h"
 
@@ -20,6 +21,10 @@ public:
     // Remembers the source (not owned; may be null) and takes its view window.
     void SetData(CGraphData* data);
     CGraphData* GetData() const { return m_data; }
+    // Traces drawn over the source, with their legend (not owned; may be
+    // null). Auto Range and Normalize fit them too; smoothing applies to them.
+    void SetOverlay(CGraphOverlay* overlay) { m_overlay = overlay; }
+    CGraphOverlay* GetOverlay() const { return m_overlay; }
 
     // Shows the window with top = max(b, d), bottom = min(b, d), x1 = min(a, c),
     // x2 = max(a, c); the source receives SetWindow(a, b, c, d) unchanged.
@@ -76,6 +81,7 @@ public:
 
 private:
     CGraphData* m_data = nullptr; // not owned
+    CGraphOverlay* m_overlay = nullptr; // not owned
     CFRect m_view { 0.0f, 100000.0f, 1000.0f, 0.0f, 0 };
     GraphLayout m_layout;
     std::vector<CFRect> m_zoomStack; // newest last

@@ -50,7 +50,7 @@ float GraphRange::RoundBottom(float bottom)
     return kRangeTable[std::size(kRangeTable) - 1];
 }
 
-CFRect GraphRange::AutoRange(CGraphData& data, int plotWidth)
+CFRect GraphRange::AutoRange(CGraphData& data, int plotWidth, const CGraphOverlay* overlay)
 {
     float x1 = data.GetStartTime();
     float x2 = data.GetMaxTime();
@@ -71,6 +71,8 @@ CFRect GraphRange::AutoRange(CGraphData& data, int plotWidth)
         if (line.x1 < x1)
             x1 = 0.9f * line.x1;
     }
+    if (overlay)
+        x2 = std::max(x2, overlay->GetMaxTime());
     if (x2 == 0)
         x2 = 1000;
     if (x1 < 0)
@@ -79,19 +81,28 @@ CFRect GraphRange::AutoRange(CGraphData& data, int plotWidth)
     // Sampled from 0, not from x1, so that the whole trace sets the range.
     double step = SampleStep(static_cast<double>(x2) - x1, plotWidth);
     long count = SampleCount(0, x2, step);
-    for (long k = 0; k < count; ++k) {
-        float v = data.GetData(static_cast<float>(k * step));
+    auto take = [&](float v) {
         bottom = std::min(bottom, v);
         top = std::max(top, v);
         if (-bottom > top && top > 0)
             top = -bottom;
+    };
+    for (long k = 0; k < count; ++k)
+        take(data.GetData(static_cast<float>(k * step)));
+    for (int i = 0; overlay && i < overlay->GetTraceCount(); ++i) {
+        const CGraphTrace& trace = overlay->GetTrace(i);
+        if (!trace.source)
+            continue;
+        const float stop = trace.source->GetStopTime();
+        for (long k = 0; k < count && k * step <= stop; ++k)
+            take(trace.source->GetData(static_cast<float>(k * step)) + trace.offset);
     }
 
     top *= 1.25f;
     return CFRect(x1, RoundTop(top), x2, RoundBottom(bottom));
 }
 
-CFRect GraphRange::Normalize(CGraphData& data, const CFRect& view, int plotWidth)
+CFRect GraphRange::Normalize(CGraphData& data, const CFRect& view, int plotWidth, const CGraphOverlay* overlay)
 {
     float x1 = view.left;
     float x2 = view.right;
@@ -108,6 +119,20 @@ CFRect GraphRange::Normalize(CGraphData& data, const CFRect& view, int plotWidth
             float v = data.GetData(t);
             bottom = std::min(bottom, v);
             top = std::max(top, v);
+        }
+        for (int i = 0; overlay && i < overlay->GetTraceCount(); ++i) {
+            const CGraphTrace& trace = overlay->GetTrace(i);
+            if (!trace.source)
+                continue;
+            const float traceStop = trace.source->GetStopTime();
+            for (long k = 0; k < count; ++k) {
+                float t = static_cast<float>(x1 + k * step);
+                if (traceStop <= t)
+                    break;
+                float v = trace.source->GetData(t) + trace.offset;
+                bottom = std::min(bottom, v);
+                top = std::max(top, v);
+            }
         }
     }
     for (int i = 0; i < data.GetRectCount(); ++i) {

@@ -4,16 +4,20 @@
 
 #include "data/FRect.h"
 #include "data/GraphData.h"
+#include "data/GraphOverlay.h"
 
 class GraphRange
 {
 public:
     // Auto Range: the source's whole time range and its signal range with 25 %
-    // headroom, rounded outward to the range table. plotWidth in pixels.
-    static CFRect AutoRange(CGraphData& data, int plotWidth);
+    // headroom, rounded outward to the range table. plotWidth in pixels. The
+    // traces of overlay (may be null) count with their offsets, each up to
+    // its own stop time.
+    static CFRect AutoRange(CGraphData& data, int plotWidth, const CGraphOverlay* overlay = nullptr);
     // Normalize: keeps x1..x2 of view and fits the signal range exactly to the
-    // data visible there (and the rectangle overlays).
-    static CFRect Normalize(CGraphData& data, const CFRect& view, int plotWidth);
+    // data visible there (and the rectangle overlays, and the traces of overlay).
+    static CFRect Normalize(
+        CGraphData& data, const CFRect& view, int plotWidth, const CGraphOverlay* overlay = nullptr);
 
     // The smallest range table value strictly greater than top (at most 10000000).
     static float RoundTop(float top);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using QtText::ToQString;
 
@@ -97,6 +98,8 @@ void GraphRenderer::DrawAll(QPainter& p, const PixelRect& repaint, const QColor&
     p.setFont(m_fonts.label);
     DrawData(p, repaint);
 
+    p.setFont(m_fonts.axis);
+    DrawLegend(p);
     if (!m_graph.GetTitle().IsEmpty())
         DrawTitle(p, background);
 }
@@ -196,18 +199,39 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
     long count = std::isfinite(tEnd - tStart) ? static_cast<long>(std::floor((tEnd - tStart) / step)) + 1 : 0;
     count = std::clamp(count, 0L, kMaxTraceSamples);
 
-    QPolygon trace;
-    trace.reserve(static_cast<qsizetype>(count) + 1);
-    float first = static_cast<float>(x1);
-    trace << QPoint(map.PixelX(first), map.PixelY(data->GetData(first)));
-    for (long k = 0; k < count; ++k) {
-        float t = static_cast<float>(tStart + static_cast<double>(k) * step);
-        if (t > stop)
-            break;
-        QPoint point(map.PixelX(t), map.PixelY(data->GetData(t)));
-        if (point != trace.constLast())
-            trace << point;
+    const float first = static_cast<float>(x1);
+    // One trace: its points from x1 (shifted up by offset) up to its stop.
+    auto sample = [&](CGraphData& source, float offset, float sourceStop) {
+        QPolygon trace;
+        trace.reserve(static_cast<qsizetype>(count) + 1);
+        trace << QPoint(map.PixelX(first), map.PixelY(source.GetData(first) + offset));
+        for (long k = 0; k < count; ++k) {
+            float t = static_cast<float>(tStart + static_cast<double>(k) * step);
+            if (t > sourceStop)
+                break;
+            QPoint point(map.PixelX(t), map.PixelY(source.GetData(t) + offset));
+            if (point != trace.constLast())
+                trace << point;
+        }
+        return trace;
+    };
+
+    // Overlay traces under the graph's own, which keeps its peaks on top.
+    if (const CGraphOverlay* overlay = m_graph.GetOverlay()) {
+        const QPen pen = p.pen();
+        for (int i = 0; i < overlay->GetTraceCount(); ++i) {
+            const CGraphTrace& t = overlay->GetTrace(i);
+            if (!t.source || first > t.source->GetStopTime())
+                continue;
+            QPolygon trace = sample(*t.source, t.offset, t.source->GetStopTime());
+            p.setPen(SolidPen(QColor::fromRgb(t.colour & 0xFFFFFFu)));
+            if (trace.size() > 1)
+                p.drawPolyline(trace);
+        }
+        p.setPen(pen);
     }
+
+    QPolygon trace = sample(*data, 0.0f, stop);
     if (trace.size() > 1)
         p.drawPolyline(trace);
     QPen lastPen = p.pen();
@@ -279,6 +303,56 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
     p.setBrush(Qt::NoBrush);
 }
 
+void GraphRenderer::DrawLegend(QPainter& p)
+{
+    const CGraphOverlay* overlay = m_graph.GetOverlay();
+    if (!overlay || overlay->IsEmpty())
+        return;
+    struct Entry
+    {
+        QColor colour;
+        QString text;
+    };
+    std::vector<Entry> entries { { Qt::black, ToQString(overlay->GetMainLegend()) } };
+    for (int i = 0; i < overlay->GetTraceCount(); ++i) {
+        const CGraphTrace& t = overlay->GetTrace(i);
+        entries.push_back({ QColor::fromRgb(t.colour & 0xFFFFFFu), ToQString(t.legend) });
+    }
+    if (!overlay->GetNote().IsEmpty())
+        entries.push_back({ QColor(), ToQString(overlay->GetNote()) });
+    const QFontMetrics fm = p.fontMetrics();
+    const int line = fm.height();
+    const int stroke = 2 * line;
+    const int pad = std::max(2, line / 3);
+    int textWidth = 0;
+    for (const Entry& e : entries)
+        textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
+    const PixelRect& plot = m_layout.plot;
+    const QRect box(plot.left + 2 * pad, plot.top + 2 * pad, pad + stroke + pad + textWidth + pad,
+        pad + line * static_cast<int>(entries.size()) + pad);
+
+    p.save();
+    p.setClipRect(Box(plot), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p.setPen(AxisPen());
+    p.setBrush(Qt::white);
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setBrush(Qt::NoBrush);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int top = box.top() + pad + line * static_cast<int>(i);
+        if (entries[i].colour.isValid()) {
+            QPen pen(entries[i].colour);
+            pen.setWidth(std::max(2, line / 6));
+            p.setPen(pen);
+            const int y = top + line / 2;
+            p.drawLine(box.left() + pad, y, box.left() + pad + stroke, y);
+        }
+        p.setPen(SolidPen(Qt::black));
+        p.drawText(QRect(box.left() + pad + stroke + pad, top, textWidth + pad, line),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, entries[i].text);
+    }
+    p.restore();
+}
+
 void GraphRenderer::DrawTitle(QPainter& p, const QColor& background)
 {
     QFontMetrics boldMetrics(m_fonts.bold, p.device());
@@ -313,5 +387,7 @@ void GraphRenderer::PrintGraph(QPainter* p, const QRect& rect, GraphController& 
     p->setPen(TracePen());
     p->setFont(fonts.label);
     renderer.DrawData(*p, layout.client);
+    p->setFont(fonts.axis);
+    renderer.DrawLegend(*p);
     p->restore();
 }

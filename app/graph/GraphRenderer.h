@@ -23,8 +23,13 @@ public:
     void DrawAll(QPainter& p, const PixelRect& repaint, const QColor& background);
     void DrawTimeAxis(QPainter& p);
     void DrawSignalAxis(QPainter& p);
-    // Trace (five samples per pixel column of repaint), lines, texts, rectangles.
+    // Overlay traces, then the trace (five samples per pixel column of
+    // repaint), lines, texts, rectangles.
     void DrawData(QPainter& p, const PixelRect& repaint);
+    // The overlay's legend in the plot's top left corner: a colour stroke and
+    // the text of each trace, the graph's own first. Nothing without an
+    // overlay or when it has no traces.
+    void DrawLegend(QPainter& p);
     void DrawTitle(QPainter& p, const QColor& background);
 
     // Draws the graph into rect of the painter's device with fonts sized for

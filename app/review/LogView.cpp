@@ -98,9 +98,14 @@ CLogView::CLogView(int templateId, QWidget* parent)
     connect(m_display, &QComboBox::activated, this,
         [this](int index) { ChooseDisplay(m_display->itemText(index).toStdString()); });
 
-    m_list = new ReviewListCtrl(kListId, false, this);
+    // Several rows may be selected: the one clicked last is shown, the
+    // others are drawn over it.
+    m_list = new ReviewListCtrl(kListId, true, this);
     m_list->SetTextCallback([this](int entry, int column) { return ListText(entry, column); });
-    connect(m_list, &ReviewListCtrl::RowSelected, this, [this](int row, int) { SelectRow(row); });
+    connect(m_list, &ReviewListCtrl::RowSelected, this, [this](int row, int) {
+        SelectRow(row);
+        UpdateOverlay();
+    });
     connect(m_list, &ReviewListCtrl::HeaderClicked, this, &CLogView::SortBy);
     connect(m_list, &ReviewListCtrl::KeyDown, this, [this](int key) {
         if (key == Qt::Key_Delete)
@@ -209,6 +214,7 @@ void CLogView::OnInitialUpdate()
     m_graph = new GraphWindow(m_graphFrame);
     m_graph->setObjectName(QStringLiteral("AnalysisGraph"));
     m_graph->SetData(&m_analysis);
+    m_graph->Controller().SetOverlay(&m_graphOverlay);
     m_graph->SetOwner(this);
     m_graphFrame->layout()->addWidget(m_graph);
     AttachGraph(m_graph);
@@ -354,6 +360,7 @@ void CLogView::RefreshListing()
         m_list->setFocus();
         SelectRow(0);
     }
+    UpdateOverlay();
     UpdateDocumentTitle();
 }
 
@@ -495,11 +502,14 @@ void CLogView::SortBy(int column)
         m_list->RefreshTexts();
         return;
     }
-    const QSignalBlocker block(m_list);
-    m_list->SetAllItemData(order);
-    for (int row = 0; row < static_cast<int>(order.size()); ++row)
-        if (order[static_cast<size_t>(row)] == selectedEntry)
-            m_list->SelectRow(row);
+    {
+        const QSignalBlocker block(m_list);
+        m_list->SetAllItemData(order);
+        for (int row = 0; row < static_cast<int>(order.size()); ++row)
+            if (order[static_cast<size_t>(row)] == selectedEntry)
+                m_list->SelectRow(row);
+    }
+    UpdateOverlay();
 }
 
 void CLogView::DeleteCurrent()
@@ -537,6 +547,7 @@ void CLogView::DeleteCurrent()
     }
     if (watching && m_autoUpdate)
         OpenWatch();
+    UpdateOverlay();
     UpdateDocumentTitle();
 }
 
@@ -568,7 +579,7 @@ void CLogView::PrintAnalysisReport()
     if (!m_loaded || ReviewHasExtension(m_currentFile, ".VOC"))
         return;
     TakeControlValues();
-    m_printJobs->PrintAnalysis(m_analysis);
+    m_printJobs->PrintAnalysis(m_analysis, m_overlay.GetCount() > 0 ? &m_overlay : nullptr);
 }
 
 void CLogView::PrintLogReport()
@@ -609,6 +620,45 @@ void CLogView::EditIntegrationMethod()
     Reintegrate();
 }
 
+void CLogView::UpdateOverlay()
+{
+    std::vector<CString> selected;
+    if (m_loaded == 1) {
+        for (int row : m_list->GetSelectedRows()) {
+            const int entry = m_list->GetItemData(row);
+            if (entry >= 0 && entry < m_listing.GetCount())
+                selected.push_back(m_listing.At(entry).path);
+        }
+    }
+    // The graph must not draw the traces while they are replaced (a message
+    // about a file that cannot be read lets it repaint).
+    m_graphOverlay.RemoveAll();
+    if (selected.size() > 1) {
+        BusyScope busy;
+        m_overlay.Select(selected, m_currentFile);
+    } else {
+        m_overlay.Select({}, m_currentFile);
+    }
+    m_overlay.Fill(m_graphOverlay, m_analysis, m_currentFile);
+    if (m_overlay.GetCount() == 0)
+        m_graphOverlay.RemoveAll();
+    if (m_graph)
+        m_graph->Update();
+}
+
+void CLogView::SetOverlayOffset(bool on)
+{
+    m_overlay.SetOffset(on);
+    UpdateOverlay();
+    if (m_graph && m_overlay.GetCount() > 0) {
+        // Fitting the view to the shifted traces is not an edit of the analysis.
+        const int modified = m_analysis.HasBeenModified();
+        m_graph->AutoRange();
+        m_analysis.SetModified(modified);
+        m_graph->Update();
+    }
+}
+
 void CLogView::SetLabelMode(int mode)
 {
     m_analysis.SetPeakLabelMode(mode);
@@ -634,6 +684,9 @@ void CLogView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ReviewMenu::Review, LabelNumbers, "N&umbers");
     menus.AddCommand(ReviewMenu::Review, LabelNames, "Na&mes");
     menus.AddCommand(ReviewMenu::Review, LabelNumbersAndNames, "Num&bers and Names");
+    menus.AddSeparator(ReviewMenu::Review);
+    menus.AddCommand(ReviewMenu::Review, OverlayOffset, "Overlay &Offset",
+        "Shifts the overlaid analyses apart (select several with Ctrl or Shift)");
 }
 
 int CLogView::OnCommand(int id)
@@ -670,6 +723,9 @@ int CLogView::OnCommand(int id)
     case LabelNames:
     case LabelNumbersAndNames:
         SetLabelMode(id - LabelNone);
+        return 1;
+    case OverlayOffset:
+        SetOverlayOffset(!m_overlay.IsOffset());
         return 1;
     }
     return CQuelFormView::OnCommand(id);
@@ -709,6 +765,10 @@ int CLogView::GetCommandState(int id, int* enabled, int* checked) const
     case LabelNumbersAndNames:
         *enabled = m_loaded;
         *checked = m_analysis.GetPeakLabelMode() == id - LabelNone;
+        return 1;
+    case OverlayOffset:
+        *enabled = m_loaded;
+        *checked = m_overlay.IsOffset();
         return 1;
     }
     return CQuelFormView::GetCommandState(id, enabled, checked);

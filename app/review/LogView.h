@@ -4,9 +4,13 @@
 // analysis in its graph and in a Results / Notes / Peaks pane, saves edited
 // notes and re-integrations back into the file when another row is chosen,
 // deletes files, exports the listing as a log file, prints the analysis and
-// log reports, and follows the directory while auto update is on.
+// log reports, and follows the directory while auto update is on. Further
+// analyses selected in the listing (Ctrl or Shift with a click) are drawn
+// over the shown one in colours of their own, with a legend.
 
 #include "data/Chromatogram.h"
+#include "data/GraphOverlay.h"
+#include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
 #include "shell/QuelFormView.h"
 
@@ -67,6 +71,11 @@ public:
     void EditIntegrationMethod();
     void SetLabelMode(int mode);
     void SetAutoUpdate(bool on);
+    // The selected analyses other than the shown one become the graph's
+    // overlay (with the wait cursor while they load).
+    void UpdateOverlay();
+    // Shifts the overlaid traces apart (or not) and fits the graph to them.
+    void SetOverlayOffset(bool on);
     // Takes the notes from the pane into the analysis.
     void TakeControlValues();
     void ShowControlValues();
@@ -81,6 +90,8 @@ public:
     const CString& GetCurrentFile() const { return m_currentFile; }
     const CString& GetDisplayMode() const { return m_displayMode; }
     CChromatogram& GetAnalysis() { return m_analysis; }
+    CAnalysisOverlay& GetOverlay() { return m_overlay; }
+    const CGraphOverlay& GetGraphOverlay() const { return m_graphOverlay; }
     int IsLoaded() const { return m_loaded; }
     int GetPaneMode() const { return m_paneMode; }
     bool IsAutoUpdate() const { return m_autoUpdate; }
@@ -116,6 +127,8 @@ private:
     CString m_currentDirectory;
     CString m_currentFile;
     CChromatogram m_analysis;
+    CAnalysisOverlay m_overlay; // the other selected analyses
+    CGraphOverlay m_graphOverlay; // what the graph draws of them
     int m_loaded = 0;
     int m_paneMode = PanePeaks;
     int m_sortColumn = -1;

@@ -12,6 +12,7 @@ constexpr int LabelNone = 34110; // + label mode 0 to 3
 constexpr int LabelNumbers = 34111;
 constexpr int LabelNames = 34112;
 constexpr int LabelNumbersAndNames = 34113;
+constexpr int OverlayOffset = 34114;
 } // namespace ReviewCommand
 
 namespace ReviewMenu {

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 class ReviewListModel : public QAbstractTableModel
 {
 public:
@@ -148,7 +150,15 @@ ReviewListCtrl::ReviewListCtrl(int controlId, bool multiSelection, QWidget* pare
             emit RowSelected(row, m_controlId);
     };
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, report);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, report);
+    // A click with Ctrl or Shift moves the current row before it selects it:
+    // in a multi-selection list a current row not (yet) selected is left to
+    // the selection change that follows, so that no other row is reported in
+    // between.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, report, multiSelection] {
+        if (multiSelection && !IsRowSelected(currentIndex().row()))
+            return;
+        report();
+    });
 }
 
 ReviewListCtrl::~ReviewListCtrl() = default;
@@ -299,6 +309,15 @@ int ReviewListCtrl::GetSelectedRow() const
         if (first < 0 || index.row() < first)
             first = index.row();
     return first;
+}
+
+std::vector<int> ReviewListCtrl::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 bool ReviewListCtrl::IsRowSelected(int row) const

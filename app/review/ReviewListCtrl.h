@@ -68,6 +68,8 @@ public:
     // shows it. -1 clears the selection.
     void SelectRow(int row);
     int GetSelectedRow() const;
+    // Every selected row, in row order.
+    std::vector<int> GetSelectedRows() const;
     bool IsRowSelected(int row) const;
     // Texts changed: repaint what is shown.
     void RefreshTexts();

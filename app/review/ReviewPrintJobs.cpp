@@ -70,7 +70,7 @@ void ReviewPrintJobs::Run(std::function<void(CPrinterDC& printer)> job)
     thread->start();
 }
 
-void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis)
+void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis, CAnalysisOverlay* overlay)
 {
     printer.SetTitle(ReviewReports::AnalysisTitle(analysis));
     printer.StartNewPage();
@@ -78,6 +78,11 @@ void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis)
     // default settings (grid on, automatic label size).
     GraphController graph;
     graph.SetData(&analysis);
+    CGraphOverlay traces;
+    if (overlay && overlay->GetCount() > 0) {
+        overlay->Fill(traces, analysis, analysis.GetFileName());
+        graph.SetOverlay(&traces);
+    }
     const int half = printer.GetPageHeight() / 2;
     const int top = printer.GetYPosition();
     if (QPainter* painter = printer.GetPainter())
@@ -88,10 +93,11 @@ void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis)
     printer.EndPage();
 }
 
-void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis)
+void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis, const CAnalysisOverlay* overlay)
 {
     auto copy = std::make_shared<CChromatogram>(analysis);
-    Run([copy](CPrinterDC& printer) { RunAnalysis(printer, *copy); });
+    auto traces = overlay ? std::make_shared<CAnalysisOverlay>(*overlay) : nullptr;
+    Run([copy, traces](CPrinterDC& printer) { RunAnalysis(printer, *copy, traces.get()); });
 }
 
 void ReviewPrintJobs::PrintLog(std::vector<LogListEntry> entries)

@@ -4,6 +4,7 @@
 // while the printer works. The wait cursor shows while an opened job prints.
 
 #include "data/Chromatogram.h"
+#include "review/AnalysisOverlay.h"
 #include "review/CompoundHistoryRow.h"
 #include "review/LogListEntry.h"
 
@@ -25,7 +26,8 @@ public:
     ~ReviewPrintJobs() override;
 
     // The analysis's graph over the top half of the page, then its report.
-    void PrintAnalysis(const CChromatogram& analysis);
+    // The analyses of overlay (when given) are drawn over it with its legend.
+    void PrintAnalysis(const CChromatogram& analysis, const CAnalysisOverlay* overlay = nullptr);
     void PrintLog(std::vector<LogListEntry> entries);
     void PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows);
 
@@ -34,7 +36,7 @@ public:
     bool WaitForAll(int ms);
 
     // What each job does with an open printer (for the worker and for tests).
-    static void RunAnalysis(CPrinterDC& printer, CChromatogram& analysis);
+    static void RunAnalysis(CPrinterDC& printer, CChromatogram& analysis, CAnalysisOverlay* overlay = nullptr);
 
 signals:
     void JobFinished();

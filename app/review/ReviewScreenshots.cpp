@@ -1,5 +1,6 @@
 #include "review/ReviewScreenshots.h"
 
+#include "graph/GraphWindow.h"
 #include "review/CompoundView.h"
 #include "review/LogView.h"
 #include "review/ReviewListCtrl.h"
@@ -33,6 +34,19 @@ bool SaveReviewScreenshots(
             ok = Save(frame, outDir + QStringLiteral("/review-log.png")) && ok;
             log->ChoosePane(CLogView::PaneResults);
             ok = Save(frame, outDir + QStringLiteral("/review-log-results.png")) && ok;
+            // Three analyses of the same detector over each other, shifted apart.
+            ReviewListCtrl* list = log->GetList();
+            list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(2, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            log->SetOverlayOffset(true);
+            // Fitted to the peaks, with room above them for the legend.
+            if (GraphWindow* graph = log->GetActiveGraph()) {
+                graph->Normalize();
+                const CFRect fit = graph->GetView();
+                graph->SetView(fit.left, fit.bottom + (fit.top - fit.bottom) * 1.6f, fit.right, fit.bottom);
+            }
+            ok = Save(frame, outDir + QStringLiteral("/review-log-overlay.png")) && ok;
+            log->SetOverlayOffset(false);
             log->ChangeDirectory(home);
         }
         if (auto* compound = dynamic_cast<CCompoundView*>(view->GetPage(tab))) {

@@ -15,7 +15,8 @@ using ScreenshotSaver = std::function<bool(const QPixmap& picture, const QString
 
 // Shows the Log Review and Compound Review pages of view on the files in
 // dataDir and saves each picture of frame into outDir ("review-log.png",
-// "review-compound.png"). The pages go back to their own directories and
-// write no settings. Pictures go through save. true when all were saved.
+// "review-log-results.png", "review-log-overlay.png", "review-compound.png").
+// The pages go back to their own directories and write no settings.
+// Pictures go through save. true when all were saved.
 bool SaveReviewScreenshots(
     QWidget* frame, CGravikView* view, const QString& dataDir, const QString& outDir, const ScreenshotSaver& save);

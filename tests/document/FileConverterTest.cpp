@@ -116,8 +116,10 @@ TEST_F(FileConverterTest, DialogsOfBothCommandsAndCancel)
         (std::vector<CString> { CFileConverter::kForeignFilterFrom, CFileConverter::kForeignFilterFrom,
             CFileConverter::kOwnFilterFrom, CFileConverter::kOwnFilterTo, CFileConverter::kOwnFilterTo,
             CFileConverter::kForeignFilterTo }));
-    EXPECT_EQ(ui.dialogFilters[0], "Lindquay Raw file (*.RAW)|*.raw|Tern200 Analysis (*.GC)|*.gc||");
-    EXPECT_EQ(ui.dialogFilters[5], "Lindquay Raw file (*.RAW)|*.RAW|Tern200 Analysis (*.GC)|*.GC||");
+    EXPECT_EQ(ui.dialogFilters[0],
+        "Lindquay Raw file (*.RAW)|*.raw|Tern200 Analysis (*.GC)|*.gc|ANDI Chromatogram (*.CDF)|*.cdf||");
+    EXPECT_EQ(ui.dialogFilters[5],
+        "Lindquay Raw file (*.RAW)|*.RAW|Tern200 Analysis (*.GC)|*.GC|ANDI Chromatogram (*.CDF)|*.CDF||");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing written";
     EXPECT_TRUE(linkway.log.empty());
     EXPECT_TRUE(messages.texts.empty());
@@ -153,6 +155,67 @@ TEST_F(FileConverterTest, GcRoundTripThroughTheMenuCommands)
     EXPECT_TRUE(linkway.log.empty()) << "a .GC source never asks Linkway";
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileConverterTest, AndiRoundTripThroughTheMenuCommands)
+{
+    const std::string own = dir.File("RUN5.PID");
+    CChromatogram original = MakeAnalysis();
+    original.SetTime(CQuelTime(2004, 3, 9, 14, 5, 30));
+    original.SetNotes(CString("Well 7, second draw"));
+    ASSERT_EQ(original.Save(own), 1);
+
+    // The extension decides in any case, also over a name that has ".gc" in it.
+    ui.files = { own, dir.File("run5.gc.CDF") };
+    converter.OnConvertTo();
+    EXPECT_EQ(Head(dir.File("run5.gc.CDF"), 4), std::string("CDF\x01", 4));
+
+    ui.files = { dir.File("run5.gc.CDF"), dir.File("BACK.PID") };
+    converter.OnConvertFrom();
+    CChromatogram back;
+    ASSERT_EQ(back.Load(dir.File("BACK.PID"), 1), 1);
+    EXPECT_EQ(back.GetRawStop(), original.GetRawStop());
+    for (int i = 0; i < original.GetRawStop(); i += 37)
+        EXPECT_NEAR(back.GetData(i), original.GetData(i), 1e-3) << "sample " << i;
+    ASSERT_EQ(back.GetPeakCount(), 2);
+    CPeak peak;
+    ASSERT_TRUE(back.GetPeak(1, &peak));
+    EXPECT_EQ(peak.GetName(), "Toluene");
+    EXPECT_FLOAT_EQ(peak.GetRetentionTime(), 12.7f);
+    EXPECT_FLOAT_EQ(peak.GetArea(), 40.25f);
+    EXPECT_EQ(back.GetTime(), original.GetTime());
+    EXPECT_EQ(back.GetNotes(), original.GetNotes());
+    EXPECT_TRUE(linkway.log.empty()) << "a .cdf source never asks Linkway";
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(FileConverterTest, AnAndiFileThatCannotBeReadIsNamedAndNothingIsWritten)
+{
+    const std::string own = dir.File("RUN5.PID");
+    ASSERT_EQ(MakeAnalysis().Save(own), 1);
+    ASSERT_EQ(converter.ConvertTo(own, dir.File("good.cdf")), 1);
+    const auto size = std::filesystem::file_size(dir.File("good.cdf"));
+    std::filesystem::copy_file(dir.File("good.cdf"), dir.File("cut.cdf"));
+    std::filesystem::resize_file(dir.File("cut.cdf"), size / 2);
+    std::ofstream(dir.File("text.cdf")) << "not a chromatogram\n";
+
+    for (const char* name : { "cut.cdf", "text.cdf", "missing.cdf" }) {
+        ui.messages.clear();
+        EXPECT_EQ(converter.ConvertFrom(dir.File(name), dir.File("OUT.PID")), 0) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("OUT.PID"))) << name;
+        ASSERT_EQ(ui.messages.size(), 1u) << name;
+        EXPECT_EQ(ui.messages[0].text, "Could not import (ANDI) file: " + dir.File(name) + "!");
+        EXPECT_FALSE(ui.messages[0].detail.empty()) << name << ": the reason goes under the message";
+    }
+
+    // A destination that cannot be created is named; no file appears.
+    ui.messages.clear();
+    const std::string nowhere = dir.File("no-such-dir/out.cdf");
+    EXPECT_EQ(converter.ConvertTo(own, nowhere), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not export (ANDI) file: " + nowhere + "!");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
 TEST_F(FileConverterTest, ConvertToChoosesTheFormatByTheDestination)

@@ -114,6 +114,24 @@ TEST(GraphRange, NormalizeFitsTheVisibleDataExactly)
     EXPECT_FLOAT_EQ(r.bottom, -2);
 }
 
+TEST(GraphRange, OverlayTracesCountWithTheirOffsets)
+{
+    FunctionSource own([](float) { return 10.0f; }, 0, 100, 100);
+    FunctionSource longer([](float t) { return t < 140 ? 10.0f : 5000.0f; }, 0, 140, 150);
+    CGraphOverlay overlay;
+    overlay.AddTrace({ &longer, 0xFF0000, 300.0f, "longer" });
+    // Its time range and its shifted signal; past its own stop it is not sampled.
+    CFRect r = GraphRange::AutoRange(own, 500, &overlay);
+    EXPECT_FLOAT_EQ(r.right, 150);
+    EXPECT_FLOAT_EQ(r.top, 500) << "310 x 1.25, rounded up; 5300 had the trace been sampled past its stop";
+    EXPECT_FLOAT_EQ(r.bottom, 10);
+    EXPECT_FLOAT_EQ(GraphRange::AutoRange(own, 500).top, 100) << "without the overlay";
+
+    r = GraphRange::Normalize(own, CFRect(0, 1000, 200, 0), 500, &overlay);
+    EXPECT_FLOAT_EQ(r.top, 310);
+    EXPECT_FLOAT_EQ(r.bottom, 10);
+}
+
 TEST(GraphRange, NormalizeTwiceThenPreviousZoomTwice)
 {
     FunctionSource source([](float t) { return t < 50 ? 5.0f : 20.0f; }, 0, 100, 100);

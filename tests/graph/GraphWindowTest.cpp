@@ -309,6 +309,74 @@ TEST_F(GraphWindowTest, PaintsFrameGridTraceAndMarkers)
     EXPECT_EQ(grey, 0) << "grid off";
 }
 
+TEST_F(GraphWindowTest, OverlayTracesInTheirColoursWithALegendOnScreenAndInPrint)
+{
+    // Two near-flat traces shifted up 20 and 60 mV; the second ends at 400 s.
+    SyntheticGraphSource flat(15 * 600);
+    SyntheticGraphSource shorter(15 * 400);
+    CGraphOverlay overlay;
+    overlay.SetMainLegend("RUN0001.PID");
+    overlay.AddTrace({ &flat, 0x1F77B4, 20.0f, "RUN0002.PID" });
+    overlay.AddTrace({ &shorter, 0xD62728, 60.0f, "RUN0003.PID" });
+    m_graph->Controller().SetOverlay(&overlay);
+    m_graph->Update();
+    const GraphMapping map = m_graph->Controller().Mapping();
+    const QRgb blue = qRgb(0x1F, 0x77, 0xB4), red = qRgb(0xD6, 0x27, 0x28);
+    // The colour anywhere within a pixel of y in column x.
+    auto near = [](const QImage& image, int x, int y, QRgb colour) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.pixel(x, y + dy) == colour)
+                return true;
+        return false;
+    };
+    QImage image = Picture();
+    const int x = PixelOf(450);
+    EXPECT_TRUE(near(image, x, map.PixelY(flat.GetData(450.0f) + 20.0f), blue));
+    EXPECT_FALSE(near(image, x, map.PixelY(shorter.GetData(390.0f) + 60.0f), red)) << "drawn to its stop only";
+    EXPECT_TRUE(near(image, PixelOf(350), map.PixelY(shorter.GetData(350.0f) + 60.0f), red));
+
+    // The legend: a stroke per trace in its colour, the graph's own in black,
+    // inside the plot's top left corner.
+    const PixelRect& plot = Plot();
+    const QRect corner(plot.left, plot.top, plot.Width() / 3, plot.Height() / 3);
+    int strokes[3] = {};
+    for (int yy = corner.top(); yy < corner.bottom(); ++yy)
+        for (int xx = corner.left(); xx < corner.right(); ++xx) {
+            const QRgb c = image.pixel(xx, yy);
+            strokes[0] += c == blue;
+            strokes[1] += c == red;
+        }
+    EXPECT_GT(strokes[0], 10);
+    EXPECT_GT(strokes[1], 10);
+
+    // Without traces nothing of the overlay is drawn.
+    CGraphOverlay none;
+    none.SetMainLegend("RUN0001.PID");
+    m_graph->Controller().SetOverlay(&none);
+    image = Picture();
+    for (int yy = corner.top(); yy < corner.bottom(); ++yy)
+        for (int xx = corner.left(); xx < corner.right(); ++xx)
+            ASSERT_NE(image.pixel(xx, yy), blue);
+
+    // Printed with the graph.
+    m_graph->Controller().SetOverlay(&overlay);
+    QImage page(1000, 700, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        m_graph->PrintGraph(&p, QRect(0, 0, 1000, 700));
+    }
+    int printed[2] = {};
+    for (int yy = 0; yy < page.height(); ++yy)
+        for (int xx = 0; xx < page.width(); ++xx) {
+            printed[0] += page.pixel(xx, yy) == blue;
+            printed[1] += page.pixel(xx, yy) == red;
+        }
+    EXPECT_GT(printed[0], 300);
+    EXPECT_GT(printed[1], 200);
+    m_graph->Controller().SetOverlay(nullptr);
+}
+
 TEST_F(GraphWindowTest, LabelsOfPeaksOutsideTheViewAreNotDrawn)
 {
     // Toluene (118 s) lies left of the view: its label, held at the plot's

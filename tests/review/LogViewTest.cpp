@@ -3,6 +3,7 @@
 #include "review/LogView.h"
 #include "ReviewPageFixture.h"
 #include "document/GravikDoc.h"
+#include "graph/GraphWindow.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewListCtrl.h"
 #include "review/ReviewPrintJobs.h"
@@ -18,6 +19,12 @@
 #include <memory>
 
 namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class LogViewTest : public ReviewPageTest
 {
@@ -42,6 +49,13 @@ protected:
         int enabled = -1, checked = -1;
         page.GetCommandState(id, &enabled, &checked);
         return enabled;
+    }
+    // A click on row of the list with modifiers (Ctrl adds to the selection).
+    void Click(CLogView& page, int row, Qt::KeyboardModifiers modifiers)
+    {
+        ReviewListCtrl* list = page.GetList();
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
     }
     void WriteThree()
     {
@@ -224,6 +238,54 @@ TEST_F(LogViewTest, ReintegrateReplacesThePeaksAndMarksTheAnalysis)
     int enabled = 0, checked = 0;
     page->GetCommandState(ReviewCommand::LabelNames, &enabled, &checked);
     EXPECT_EQ(checked, 1);
+}
+
+TEST_F(LogViewTest, RowsAddedWithCtrlAreDrawnOverTheShownAnalysis)
+{
+    WriteThree();
+    ReviewAnalysis fields;
+    fields.time = CQuelTime(2026, 2, 1, 8, 15, 0);
+    ASSERT_TRUE(WriteReviewAnalysis(Data("D.ECD"), fields));
+    const std::string before = ReadAll(Data("A.PID"));
+    auto page = MakePage();
+    ASSERT_EQ(Names(*page), (std::vector<CString> { "A.PID", "B.PID", "D.ECD", "C.VOC" }));
+    const CGraphOverlay& drawn = page->GetGraphOverlay();
+    ASSERT_EQ(page->GetActiveGraph()->Controller().GetOverlay(), &drawn);
+    EXPECT_TRUE(drawn.IsEmpty()) << "one analysis: no overlay, no legend";
+
+    // The row clicked last is shown; the others are drawn over it.
+    Click(*page, 1, Qt::ControlModifier);
+    Click(*page, 2, Qt::ControlModifier);
+    EXPECT_EQ(page->GetCurrentFile(), Data("D.ECD"));
+    ASSERT_EQ(drawn.GetTraceCount(), 2);
+    EXPECT_EQ(drawn.GetMainLegend(), "D.ECD  Feb 01, 26 08:15");
+    EXPECT_EQ(drawn.GetTrace(0).legend, "A.PID  Mar 05, 26 14:07");
+    EXPECT_EQ(drawn.GetTrace(1).legend, "B.PID  Jan 20, 26 09:00");
+    EXPECT_EQ(drawn.GetTrace(0).colour, CAnalysisOverlay::kPalette[0]) << "A kept the colour it got first";
+    EXPECT_EQ(drawn.GetTrace(1).colour, CAnalysisOverlay::kPalette[1]);
+
+    // The offset shifts them apart and is a checked command; no file is edited.
+    int enabled = 0, checked = 0;
+    page->OnCommand(ReviewCommand::OverlayOffset);
+    page->GetCommandState(ReviewCommand::OverlayOffset, &enabled, &checked);
+    EXPECT_EQ(checked, 1);
+    EXPECT_GT(drawn.GetTrace(0).offset, 0.0f);
+    EXPECT_EQ(drawn.GetTrace(1).offset, 2 * drawn.GetTrace(0).offset);
+    EXPECT_GE(page->GetActiveGraph()->GetView().top, drawn.GetTrace(1).offset) << "the view fits the shifted traces";
+
+    // A plain click selects one row: the overlay goes.
+    Click(*page, 0, Qt::NoModifier);
+    EXPECT_EQ(page->GetCurrentFile(), Data("A.PID"));
+    EXPECT_TRUE(drawn.IsEmpty());
+    EXPECT_EQ(page->GetOverlay().GetCount(), 0);
+    // Sorting and refreshing keep the pointers of the graph valid.
+    Click(*page, 1, Qt::ControlModifier);
+    page->SortBy(1);
+    page->RefreshListing();
+    EXPECT_TRUE(drawn.IsEmpty());
+    page->GetActiveGraph()->grab();
+    EXPECT_EQ(ReadAll(Data("A.PID")), before);
+    EXPECT_TRUE(m_ui.messages.empty());
 }
 
 TEST_F(LogViewTest, BadFilesGetRowsAndTheListingGoesOn)

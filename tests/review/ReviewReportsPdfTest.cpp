@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QProcess>
 
 #include <memory>
@@ -95,6 +96,27 @@ TEST_F(ReviewPdfTest, LogAndAnalysisReports)
     EXPECT_GT(benzene, analysisTitle);
     EXPECT_GT(notes, analysisTitle);
     EXPECT_NE(lines.join('\n').indexOf(QStringLiteral("Benzene")), -1);
+}
+
+TEST_F(ReviewPdfTest, AnalysisReportGraphWithAnOverlayAndItsLegend)
+{
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
+    fields.time = CQuelTime(2026, 1, 20, 9, 0, 0);
+    ASSERT_TRUE(WriteReviewAnalysis(Data("B.PID"), fields));
+    CLogView page;
+    page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
+    page.OnInitialUpdate();
+    ReviewListCtrl* list = page.GetList();
+    list->selectionModel()->select(
+        QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(page.GetOverlay().GetCount(), 1);
+    page.PrintAnalysisReport();
+    ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    const QStringList lines = PdfLines();
+    const QString text = lines.join('\n');
+    EXPECT_NE(text.indexOf(QStringLiteral("A.PID Mar 05, 26 14:07")), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf(QStringLiteral("B.PID Jan 20, 26 09:00")), -1);
 }
 
 TEST_F(ReviewPdfTest, CompoundReport)

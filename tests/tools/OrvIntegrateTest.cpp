@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class OrvIntegrate : public ::testing::Test
@@ -93,6 +96,44 @@ TEST_F(OrvIntegrate, ValuesOutsideTheDialogsRangesAreRefusedAndNothingIsWritten)
     ToolRun help = Run({ "integrate", "--help" });
     EXPECT_NE(help.out.find("--slope-up N          Slope Up: 0.001 to 100000 mV/s\n"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--delay N             Integration Delay: 0 to 1000 s, whole numbers\n"), std::string::npos);
+}
+
+TEST_F(OrvIntegrate, ManyFilesAndDirectoriesGoOnPastADamagedFile)
+{
+    namespace fs = std::filesystem;
+    const std::string one = WriteAnalysis();
+    const std::string site = m_dir.File("site");
+    fs::create_directories(site + "/sub");
+    fs::copy_file(one, site + "/A.PID");
+    fs::copy_file(one, site + "/sub/B.ecd");
+    std::ofstream(site + "/BAD.PID") << "PK\3\4 not an analysis";
+    std::ofstream(site + "/notes.txt") << "not looked at";
+    const std::string missing = m_dir.File("missing.PID");
+
+    ToolRun run = Run({ "integrate", site, missing, one, "--min-height", "1", "--write" });
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // Every readable analysis is reported under its name, in path order, and written.
+    const std::string a = site + "/A.PID", b = site + "/sub/B.ecd";
+    const size_t at[] = { run.out.find("File: " + a + "\n     PEAK REPORT:"),
+        run.out.find("Wrote " + a + " (2 peaks).\n\nFile: " + b + "\n"),
+        run.out.find("Wrote " + b + " (2 peaks).\n\nFile: " + one + "\n"),
+        run.out.find("Wrote " + one + " (2 peaks).\n") };
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i << "\n" << run.out;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]);
+        }
+    }
+    EXPECT_EQ(run.out.find("BAD.PID"), std::string::npos) << "no heading for a file that was not read";
+    EXPECT_EQ(run.err,
+        "orvtool: " + site + "/BAD.PID: not an analysis file\n" + "orvtool: Could not open file: " + missing
+            + "! (no such file or directory)\n");
+    for (const std::string& path : { a, b, one }) {
+        CChromatogram saved;
+        ASSERT_TRUE(saved.Load(CString(path), 1)) << path;
+        EXPECT_EQ(saved.GetPeakCount(), 2) << path;
+    }
+    EXPECT_EQ(ReadAll(site + "/BAD.PID"), "PK\3\4 not an analysis") << "a damaged file is left as it was";
 }
 
 TEST_F(OrvIntegrate, BadArgumentsAndFiles)

@@ -1,16 +1,19 @@
-// orvtool integrate: re-integrates a stored analysis with its own integration
-// method (options override it), prints the peak report and, with --write,
-// saves the file.
+// orvtool integrate: re-integrates stored analyses with their own integration
+// methods (options override them), prints each peak report and, with --write,
+// saves each file. Directories stand for the analyses below them; a file that
+// cannot be read or written is named and the others are done.
 
 #include "orvtool/OrvTool.h"
 
 #include "orvtool/AnalysisFile.h"
+#include "orvtool/BatchFiles.h"
 
 #include "data/Chromatogram.h"
 #include "data/IntMethodParameters.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -27,7 +30,7 @@ bool ParseNumberArg(const std::string& text, double& value)
 
 struct IntegrateOptions
 {
-    std::string file;
+    std::vector<std::string> files; // files and directories, as given
     std::optional<int> mode; // 1 automatic, 0 manual
     // By IntMethodParameterId, as given (the filter level 1 to 4).
     std::optional<double> values[kIntMethodParameterCount];
@@ -82,13 +85,14 @@ std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions&
             ++i;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + OrvPrintable(a);
-        } else if (o.file.empty()) {
-            o.file = a;
+        } else if (std::find(o.files.begin(), o.files.end(), a) != o.files.end()) {
+            // Twice through one file would print and write it twice.
+            return OrvPrintable(a) + " is named twice";
         } else {
-            return "integrate takes one file";
+            o.files.push_back(a);
         }
     }
-    if (o.file.empty())
+    if (o.files.empty())
         return "integrate needs a file";
     return std::string();
 }
@@ -113,6 +117,36 @@ void ApplyIntegrationOptions(CChromatogram& c, const IntegrateOptions& o)
         c.SetIntDelay(static_cast<int>(*v[kParamDelay]));
 }
 
+// One analysis: its peak report (and, with --write, the file saved). heading
+// is printed before the report when the analysis could be read; reported
+// counts the reports printed.
+int IntegrateOne(const std::string& file, const IntegrateOptions& options, const std::string& heading, int& reported)
+{
+    CChromatogram c;
+    CString path(file);
+    if (OrvLoadAnalysis(path, c) != OrvOk)
+        return OrvFailed;
+    ApplyIntegrationOptions(c, options);
+    Integrate(c);
+
+    CPrinterString printer;
+    c.Print(&printer, CChromatogram::kPrintPeaks);
+    OrvClearProgressLine();
+    std::fputs(heading.c_str(), stdout);
+    ++reported;
+    if (c.GetPeakCount() == 0)
+        std::printf("No peaks found in %s.\n", OrvPrintable(file).c_str());
+    else
+        std::fputs(printer.GetPrintString().c_str(), stdout);
+
+    if (options.write) {
+        if (!c.Save(path))
+            return OrvFailed;
+        std::printf("Wrote %s (%d peaks).\n", OrvPrintable(file).c_str(), c.GetPeakCount());
+    }
+    return OrvOk;
+}
+
 } // namespace
 
 int OrvIntegrate(const std::vector<std::string>& args)
@@ -123,32 +157,25 @@ int OrvIntegrate(const std::vector<std::string>& args)
         OrvError("%s (see orvtool integrate --help)", problem.c_str());
         return OrvUsage;
     }
-    CChromatogram c;
-    CString path(options.file);
-    int loaded = OrvLoadAnalysis(path, c);
-    if (loaded != OrvOk)
-        return loaded;
-    ApplyIntegrationOptions(c, options);
-    Integrate(c);
-
-    CPrinterString printer;
-    c.Print(&printer, CChromatogram::kPrintPeaks);
-    if (c.GetPeakCount() == 0)
-        std::printf("No peaks found in %s.\n", OrvPrintable(options.file).c_str());
-    else
-        std::fputs(printer.GetPrintString().c_str(), stdout);
-
-    if (options.write) {
-        if (!c.Save(path))
-            return OrvFailed;
-        std::printf("Wrote %s (%d peaks).\n", OrvPrintable(options.file).c_str(), c.GetPeakCount());
+    int failed = 0;
+    const std::vector<std::string> files = OrvExpandDirectories(options.files, { ".PID", ".ECD" }, failed);
+    // One file named prints its report alone; many start each with its name.
+    const bool many = files.size() != 1 || options.files.size() != 1 || files[0] != options.files[0];
+    COrvProgress progress(files.size());
+    int reported = 0;
+    for (const std::string& file : files) {
+        progress.Step(file);
+        const std::string heading
+            = many ? std::string(reported ? "\n" : "") + "File: " + OrvPrintable(file) + "\n" : std::string();
+        if (IntegrateOne(file, options, heading, reported) != OrvOk)
+            ++failed;
     }
-    return OrvOk;
+    return failed ? OrvFailed : OrvOk;
 }
 
 std::string OrvIntegrateSynopsis()
 {
-    std::string text = "FILE [--auto|--manual]";
+    std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
     return text + " [--write]";
@@ -166,6 +193,10 @@ std::string OrvIntegrateDetails()
         text += line;
     }
     text += "  --write               save the file with the new peaks (named on standard\n"
-            "                        output); without it the file is not changed\n";
+            "                        output); without it the file is not changed\n"
+            "A directory stands for the analyses below it (subdirectories included). With\n"
+            "more than one analysis each report starts with a \"File:\" line; a file that\n"
+            "cannot be read or written is named on standard error and the others are done;\n"
+            "the exit status is 1 when any failed.\n";
     return text;
 }

@@ -1,5 +1,6 @@
 #include "orvtool/OrvTool.h"
 
+#include "orvtool/BatchFiles.h"
 #include "data/QuelMessage.h"
 #include "orvtool/ToolUiServices.h"
 
@@ -67,7 +68,10 @@ const std::vector<OrvCommand>& OrvCommands()
         { "report", "FILE...", "Print stored records (.VOC, .PID, .ECD) as text.", OrvReport,
             "A TVOC file (.VOC) is printed as \"Label: value\" lines; an analysis file\n"
             "(.PID, .ECD) as its full analysis report (results, method, integration\n"
-            "method, notes, peak report). Each report starts with a \"File:\" line.\n" },
+            "method, notes, peak report). Each report starts with a \"File:\" line.\n"
+            "A directory stands for the records below it (subdirectories included). A\n"
+            "file that cannot be read is named on standard error and the others are\n"
+            "done; the exit status is 1 when any failed.\n" },
         { "convert", "SRC DST", "Convert an analysis to or from a foreign format.", OrvConvert,
             "SRC containing \".GC\" or \".gc\": a Tern200 analysis file; its peaks, notes\n"
             "and samples are saved as an analysis file under DST exactly as given.\n"
@@ -84,8 +88,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "Both with four decimals and a '.' as decimal point, for example\n"
             "  64.1333,0.2500\n" },
         { "integrate", IntegrateSynopsis().c_str(),
-            "Re-integrate an analysis (.PID, .ECD) with its own integration method, the options overriding it; "
-            "print the peak report; with --write save the file.",
+            "Re-integrate analyses (.PID, .ECD) with their own integration methods, the options overriding them; "
+            "print the peak reports; with --write save the files.",
             OrvIntegrate, IntegrateDetails().c_str() },
         { "assay", "FILE", "Print an assay file (.APP) as its assay report.", OrvAssay,
             "The report lists, for the ECD and then the PID, every column whose library\n"
@@ -168,7 +172,7 @@ int OrvToolMain(int argc, char** argv)
 
 void OrvError(const char* format, ...)
 {
-    std::fflush(stdout);
+    OrvClearProgressLine(); // flushes standard output too
     va_list args;
     va_start(args, format);
     CString text;

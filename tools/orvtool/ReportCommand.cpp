@@ -1,6 +1,9 @@
-// orvtool report FILE...: prints each file's record as text. The record type
-// is chosen by the file's extension (any case).
+// orvtool report FILE|DIR...: prints each file's record as text. The record
+// type is chosen by the file's extension (any case). A directory stands for
+// the records below it; a file that cannot be read is named and the others
+// are done.
 
+#include "orvtool/BatchFiles.h"
 #include "orvtool/OrvTool.h"
 #include "orvtool/Report.h"
 
@@ -43,9 +46,16 @@ int OrvReport(const std::vector<std::string>& args)
         OrvError("report: no file given (usage: orvtool report FILE...)");
         return OrvUsage;
     }
-    int result = OrvOk;
+    int failed = 0;
+    std::vector<std::string> extensions;
+    for (const ReportKind& kind : kKinds)
+        extensions.push_back(kind.extension);
+    const std::vector<std::string> files = OrvExpandDirectories(args, extensions, failed);
+    int result = failed ? OrvFailed : OrvOk;
+    COrvProgress progress(files.size());
     bool first = true;
-    for (const std::string& path : args) {
+    for (const std::string& path : files) {
+        progress.Step(path);
         const ReportKind* kind = KindOf(path);
         if (!kind) {
             OrvError("%s: unknown file type (reports read .VOC, .PID and .ECD files)", OrvPrintable(path).c_str());
@@ -58,6 +68,7 @@ int OrvReport(const std::vector<std::string>& args)
             result = OrvFailed;
             continue;
         }
+        OrvClearProgressLine();
         if (!first)
             std::fputs("\n", stdout);
         first = false;
