@@ -7,6 +7,7 @@
 #include "shell/ComSetupDlg.h"
 #include "link/startup/ComSetupList.h"
 #include "graph/GraphWindow.h"
+#include "help/HelpViewer.h"
 #include "shell/GravikView.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
@@ -210,6 +211,14 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
     graph.show();
     QApplication::processEvents();
     ok = Save(graph.grab(), dir + "/graph.png") && ok;
+    // The help window at a page's topic.
+    CHelpViewer help;
+    help.resize(900, 560);
+    help.show();
+    help.OpenTopic(QStringLiteral("Instrument Graph Help"));
+    QApplication::processEvents();
+    ok = Save(help.grab(), dir + "/help-viewer.png") && ok;
+    help.hide();
     // Assay page with a real assay, and its dialogs.
     ok = SaveAssayScreenshots(shell, QFile::decodeName(dir.c_str())) && ok;
     return ok ? 0 : 1;

@@ -11,7 +11,7 @@ class QPixmap;
 bool SaveScreenshotPicture(const QPixmap& picture, const std::string& file);
 
 // Writes splash.png, main-<n>-<tab>.png for each tab, menu-<menu>.png for
-// each menu, comsetup.png, about.png and graph.png (a synthetic chromatogram
+// each menu, comsetup.png, about.png, help-viewer.png and graph.png (a synthetic chromatogram
 // with peak labels and marker lines) into dir (a path of bytes, as given).
 // Each file is replaced atomically; every one that cannot be written is
 // reported on standard error. Returns 0 when all were written.

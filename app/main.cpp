@@ -9,6 +9,9 @@
 #include "document/server/InterAppExchangeClient.h"
 #include "link/instrument/AfxModemControl.h"
 #include "link/instrument/DialOutDlg.h"
+#include "help/HelpGuide.h"
+#include "help/HelpService.h"
+#include "help/HelpViewer.h"
 #include "link/startup/GravikApp.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
@@ -85,6 +88,17 @@ int main(int argc, char** argv)
             CAppCommandLine::Usage(program).c_str());
         return 2;
     }
+    if (commandLine.m_guide) {
+        // The guide alone, as the desktop's "Orvane Help" entry opens it.
+        CHelpViewer viewer;
+        const QString topic = QString::fromLocal8Bit(commandLine.m_guideTopic.c_str());
+        if (!topic.isEmpty() && !HelpGuide::FindTopic(topic))
+            std::fprintf(stderr, "%s: no help topic \"%s\"; showing the contents\n", program.c_str(),
+                commandLine.m_guideTopic.c_str());
+        viewer.show();
+        viewer.OpenTopic(topic.isEmpty() || !HelpGuide::FindTopic(topic) ? QStringLiteral("Contents") : topic);
+        return application.exec();
+    }
     const bool pictures = !commandLine.m_screenshotDir.IsEmpty();
     if (!commandLine.m_traceFile.IsEmpty()) {
         CString error;
@@ -115,6 +129,7 @@ int main(int argc, char** argv)
         // Convert From reads Lindquay raw files through Linkway.
         CInterAppExchangeClient linkway;
         CFileConverter converter(&linkway);
+        CHelpService help;
         CGravikApp app;
         app.SetOpenLinkAtStart(!pictures);
         CQtAppShell shell(

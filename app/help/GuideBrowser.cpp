@@ -41,7 +41,12 @@ bool CGuideBrowser::ScrollToHeading(const QString& slug)
 
 QString CGuideBrowser::HeadingInView() const
 {
+    // The cursor's block while it is on screen, else the block at the top.
     QTextBlock block = textCursor().block();
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const int top = verticalScrollBar()->value();
+    if (rect.bottom() < top || rect.top() > top + viewport()->height())
+        block = cursorForPosition(QPoint(2, 2)).block();
     for (; block.isValid(); block = block.previous())
         if (block.blockFormat().headingLevel() > 0)
             return HelpGuide::Slug(block.text());

@@ -14,7 +14,8 @@ public:
 
     // Scrolls to the heading with that slug; false when there is none.
     bool ScrollToHeading(const QString& slug);
-    // The slug of the heading at the top of the view (for tests).
+    // The slug of the heading over the cursor's place when that is on
+    // screen, else of the heading over the top of the view.
     QString HeadingInView() const;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include "services/FrameDocument.h"
 #include "graph/GraphWindow.h"
+#include "help/HelpGuide.h"
+#include "help/HelpTopicCommand.h"
 #include "shell/LockKeys.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
@@ -150,6 +152,13 @@ void CMainFrame::BuildMenus()
         m_graphActions.push_back(all[i]);
     for (QAction* action : m_graphActions)
         action->setVisible(false);
+
+    // The user guide, opened at the active page's topic.
+    AddCommand(ShellMenu::Help, HelpContents, "&Contents\tF1", "Opens the user guide at the help of this page",
+        QKeySequence(Qt::Key_F1), [this]() {
+            HelpTopicCommand::ShowHelpTopic(HelpGuide::PageTopic(m_activePage ? m_activePage->GetPageKind() : -1));
+        });
+    AddSeparator(ShellMenu::Help);
 }
 
 void CMainFrame::BuildStatusBar()

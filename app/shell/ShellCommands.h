@@ -17,6 +17,7 @@ constexpr int FileSaveAs = 0xE104;
 constexpr int FilePrint = 0xE107;
 constexpr int FileMru1 = 0xE110; // to FileMru1 + kRecentFileCount - 1
 constexpr int AppAbout = 0xE140;
+constexpr int HelpContents = 0xE143; // the user guide at the active page's topic
 constexpr int AppExit = 0xE141;
 constexpr int ViewStatusBar = 0xE801;
 // The Communications menu.

@@ -12,7 +12,10 @@ constexpr int LabelNumbers = 33205;
 constexpr int LabelNames = 33206;
 constexpr int LabelNumbersAndNames = 33207;
 constexpr int Properties = 33208;
+constexpr int WhatsThis = 33209;
 } // namespace AssayCommand
 
 // The menu the page's assay commands go into.
 inline constexpr const char* kAssayMenu = "&Assay";
+// The help topic of the page's graph.
+inline constexpr const char* kAssayGraphTopic = "Application Graph Help";

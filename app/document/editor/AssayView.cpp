@@ -11,6 +11,7 @@
 #include "document/editor/UpdateCompoundDlg.h"
 #include "graph/GraphMessageEvent.h"
 #include "graph/GraphWindow.h"
+#include "help/HelpTopicCommand.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterDC.h"
 #include "services/UiServices.h"
@@ -962,6 +963,9 @@ void CAssayView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(kAssayMenu, LabelNumbersAndNames, "Num&bers and Names", "Peaks labelled with numbers and names");
     menus.AddSeparator(kAssayMenu);
     menus.AddCommand(kAssayMenu, Properties, "Prop&erties...", "Edits the assay properties");
+    menus.AddSeparator(kAssayMenu);
+    if (QAction* help = menus.AddCommand(kAssayMenu, WhatsThis, "&What's This?", "Explains the assay graph"))
+        HelpTopicCommand::SetTopic(help, kAssayGraphTopic);
 }
 
 int CAssayView::OnCommand(int id)
@@ -989,6 +993,9 @@ int CAssayView::OnCommand(int id)
     case Properties:
         OnProperties();
         return 1;
+    case WhatsThis:
+        HelpTopicCommand::ShowHelpTopic(kAssayGraphTopic);
+        return 1;
     default:
         return CQuelFormView::OnCommand(id);
     }
@@ -1003,6 +1010,10 @@ int CAssayView::GetCommandState(int id, int* enabled, int* checked) const
     case IntegrationMethod:
     case Properties:
         *enabled = m_doc ? 1 : 0;
+        *checked = 0;
+        return 1;
+    case WhatsThis:
+        *enabled = 1;
         *checked = 0;
         return 1;
     case LabelNone:

@@ -25,6 +25,7 @@ constexpr int LabelNumbersAndNames = 33417;
 constexpr int Print = ShellCommand::FilePrint; // File menu
 constexpr int AlarmDial = 33420; // Communications menu
 constexpr int Service = 33421; // Communications menu
+constexpr int WhatsThis = 33422; // the graphs' help topic
 } // namespace InstrumentCommand
 
 namespace InstrumentMenu {

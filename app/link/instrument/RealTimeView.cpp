@@ -3,6 +3,7 @@
 #include "document/GravikDoc.h"
 #include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
+#include "help/HelpTopicCommand.h"
 #include "integrator/Integrate.h"
 #include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/AlarmDialDlg.h"
@@ -29,7 +30,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QWhatsThis>
 
 namespace {
 
@@ -425,6 +425,9 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(analyzer, Reintegrate, "&Reintegrate", "Integrates the analyses shown again");
     menus.AddCommand(analyzer, IntegrationMethod, "&Integration Method...",
         "Changes the integration method of the analysis shown and integrates it again");
+    menus.AddSeparator(analyzer);
+    if (QAction* help = menus.AddCommand(analyzer, WhatsThis, "&What's This?", "Explains the instrument graphs"))
+        HelpTopicCommand::SetTopic(help, QString::fromLatin1(kHelpTopics[0]));
     menus.AddCommand("&View", InstrumentStatus, "Instr&ument Status", "Shows or hides the instrument status")
         ->setCheckable(true);
     const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
@@ -487,6 +490,7 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         return 1;
     case AlarmDial:
     case Service:
+    case WhatsThis:
         return 1;
     case Print:
         *enabled = c.GetGraphView() != "TVOC";
@@ -556,6 +560,9 @@ int CRealTimeView::OnCommand(int id)
         return 1;
     case Service:
         ShowRemotePanel();
+        return 1;
+    case WhatsThis:
+        HelpTopicCommand::ShowHelpTopic(QString::fromLatin1(kHelpTopics[0]));
         return 1;
     case Print: {
         const std::vector<CChromatogram*> shown = m_controller->ShownChromatograms();
@@ -663,9 +670,8 @@ void CRealTimeView::ShowPictureMenu(int region, const QPoint& globalPos)
     } else {
         return;
     }
-    QAction* help = menu.addAction(
-        region == InstrumentPicture::ColumnRegion ? QStringLiteral("&What's this?") : QStringLiteral("&What's This?"));
-    connect(help, &QAction::triggered, this,
-        [globalPos, topic] { QWhatsThis::showText(globalPos, QString::fromLatin1(kHelpTopics[topic])); });
+    HelpTopicCommand::AddTopicAction(&menu,
+        region == InstrumentPicture::ColumnRegion ? QStringLiteral("&What's this?") : QStringLiteral("&What's This?"),
+        QString::fromLatin1(kHelpTopics[topic]));
     menu.exec(globalPos);
 }

@@ -67,6 +67,13 @@ CAppCommandLine CAppCommandLine::Parse(const std::vector<std::string>& args)
         } else if (IsOption(word, "--trace-link")) {
             if (TakeValue(args, i, "--trace-link", value, cmd.m_error))
                 cmd.m_traceFile = value;
+        } else if (word == "--guide" || word.rfind("--guide=", 0) == 0) {
+            // The topic is optional: "--guide" alone opens the contents.
+            cmd.m_guide = true;
+            if (word.size() > 8)
+                cmd.m_guideTopic = word.substr(8);
+            else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                cmd.m_guideTopic = args[++i];
         } else if (IsOption(word, "--screenshot")) {
             if (TakeValue(args, i, "--screenshot", value, cmd.m_error))
                 cmd.m_screenshotDir = value;
@@ -111,6 +118,8 @@ CString CAppCommandLine::Usage(const CString& program)
                       "  --screenshot DIR    write PNG pictures of the main window with each tab, the\n"
                       "                      splash, the dialogs and a graph window to DIR, then exit\n"
                       "                      (runs without a display; opens no port, saves nothing)\n"
+                      "  --guide [TOPIC]     show the user guide only, at TOPIC (a help topic such as\n"
+                      "                      \"Instrument Graph Help\") or at its contents\n"
                       "  --help              print this text\n"
                       "\n"
                       "Qt options such as -platform are accepted as well. Diagnostics are quiet by\n"

@@ -7,6 +7,7 @@
 //   --trace-link FILE           append every link frame to FILE
 //   --settings registry|profile settings store (default registry)
 //   --screenshot DIR            write pictures of the windows to DIR and exit
+//   --guide [TOPIC]             show the user guide only, at TOPIC
 //   --help                      print the usage and exit
 // A word that starts with "/" and holds no other "/" is a switch unless it
 // names an existing file, so a file path (/home/user/run.app) is never
@@ -34,5 +35,7 @@ public:
     CString m_screenshotDir; // --screenshot
     CSettingsStore::Backend m_backend = CSettingsStore::Backend::Registry;
     bool m_help = false;
+    bool m_guide = false; // --guide
+    CString m_guideTopic; // its topic; empty for the contents
     CString m_error; // not empty: the command line cannot be used
 };

@@ -563,6 +563,22 @@ TEST(AppCommandLineTest, ParsesSwitchesFileAndOptions)
     }
     // After "--" everything is a file name.
     EXPECT_EQ(CAppCommandLine::Parse({ "--", "--odd-name.app" }).m_fileName, "--odd-name.app");
+
+    // --guide takes an optional topic: the next word unless it is an option.
+    const std::pair<std::vector<std::string>, const char*> guides[] = {
+        { { "--guide" }, "" },
+        { { "--guide", "Instrument Graph Help" }, "Instrument Graph Help" },
+        { { "--guide=Log Review Help" }, "Log Review Help" },
+        { { "--guide", "--settings", "profile" }, "" },
+    };
+    for (const auto& [args, topic] : guides) {
+        const CAppCommandLine guide = CAppCommandLine::Parse(args);
+        EXPECT_TRUE(guide.m_guide);
+        EXPECT_EQ(guide.m_guideTopic, topic);
+        EXPECT_TRUE(guide.m_error.IsEmpty()) << guide.m_error.c_str();
+    }
+    EXPECT_EQ(
+        CAppCommandLine::Parse({ "--guide", "--settings", "profile" }).m_backend, CSettingsStore::Backend::ProfileFile);
 }
 
 } // namespace
