@@ -4,6 +4,7 @@
 // offscreen platform. Target: under 5 ms each.
 
 #include "data/Chromatogram.h"
+#include "link/instrument/SilentInstrumentLink.h"
 #include "document/GravikDoc.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/InstrumentDemo.h"
@@ -16,24 +17,12 @@
 
 namespace {
 
-class CSilentLink : public IInstrumentLink
-{
-public:
-    int RegisterPacket(int, int, QObject*, void*, void*, int) override { return 1; }
-    int UnregisterPacket(int) override { return 1; }
-    int SendPacket(int, int, int) override { return 1; }
-    int SendData(int, int, const void*, int, int) override { return 1; }
-    int GetSendStatus() override { return 0; }
-    int GetPacketActivity() override { return 0; }
-    int AbortCommunications() override { return 1; }
-};
-
 // The record after range(0) seconds of a one-hour run; each handling delivers
 // its last batch (about one second of samples).
 void BM_LiveSampleRecord(benchmark::State& state)
 {
     CGravikDoc doc;
-    CSilentLink link;
+    CSilentInstrumentLink link;
     CRealTimeController controller(doc, link);
     const double done = static_cast<double>(state.range(0));
     const std::vector<uint8_t> record = InstrumentDemo::LiveSampleRecord(3600, done, false);
@@ -49,7 +38,7 @@ BENCHMARK(BM_LiveSampleRecord)->Arg(600)->Arg(1800)->Arg(3599)->Unit(benchmark::
 void BM_LiveSampleRecordAndRepaint(benchmark::State& state)
 {
     CGravikDoc doc;
-    CSilentLink link;
+    CSilentInstrumentLink link;
     CRealTimeController controller(doc, link);
     GraphWindow graph;
     graph.resize(1200, 700);

@@ -7,6 +7,7 @@
 // target: within 110 % of it.
 
 #include "data/Chromatogram.h"
+#include "link/instrument/SilentInstrumentLink.h"
 #include "data/QuelMessage.h"
 #include "document/GravikDoc.h"
 #include "link/instrument/InstrumentLink.h"
@@ -24,18 +25,6 @@
 #include <vector>
 
 namespace {
-
-class CSilentLink : public IInstrumentLink
-{
-public:
-    int RegisterPacket(int, int, QObject*, void*, void*, int) override { return 1; }
-    int UnregisterPacket(int) override { return 1; }
-    int SendPacket(int, int, int) override { return 1; }
-    int SendData(int, int, const void*, int, int) override { return 1; }
-    int GetSendStatus() override { return 0; }
-    int GetPacketActivity() override { return 0; }
-    int AbortCommunications() override { return 1; }
-};
 
 // One direction of a clean line: each byte arrives one byte time after it
 // started, bytes one after the other.
@@ -127,7 +116,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir data;
     CGravikDoc doc;
-    CSilentLink silent;
+    CSilentInstrumentLink silent;
     CRealTimeController page(doc, silent);
     page.SetDataDirectory(data.path().toStdString());
 

@@ -8,6 +8,7 @@
 // 16-bit length (little-endian), then that many data bytes (fewer at the end).
 
 #include "data/QuelMessage.h"
+#include "link/instrument/SilentInstrumentLink.h"
 #include "document/GravikDoc.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
@@ -20,18 +21,6 @@
 #include <stdlib.h>
 
 namespace {
-
-class CSilentLink : public IInstrumentLink
-{
-public:
-    int RegisterPacket(int, int, QObject*, void*, void*, int) override { return 1; }
-    int UnregisterPacket(int) override { return 1; }
-    int SendPacket(int, int, int) override { return 1; }
-    int SendData(int, int, const void*, int, int) override { return 1; }
-    int GetSendStatus() override { return 0; }
-    int GetPacketActivity() override { return 0; }
-    int AbortCommunications() override { return 1; }
-};
 
 const std::filesystem::path& Root()
 {
@@ -52,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::filesystem::create_directories(dataDir);
     {
         CGravikDoc doc;
-        CSilentLink link;
+        CSilentInstrumentLink link;
         CRealTimeController page(doc, link);
         page.SetDataDirectory(dataDir.string());
         page.SetSetupEditor([](CSetupValues&) { return 1; });

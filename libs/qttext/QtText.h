@@ -8,6 +8,7 @@
 // "using QtText::ToQString;" and "using QtText::ToCString;".
 
 #include "data/CString.h"
+#include "data/Utf8.h"
 
 #include <QString>
 
@@ -15,49 +16,12 @@
 
 namespace QtText {
 
-namespace Detail {
-
-inline bool IsContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// Length of the valid UTF-8 sequence at pos (no overlong forms, surrogates or
-// code points beyond U+10FFFF), or 0 when there is none.
-inline size_t SequenceLength(std::string_view text, size_t pos)
-{
-    const auto at = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const size_t left = text.size() - pos;
-    const unsigned char lead = at(0);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return left >= 2 && IsContinuation(at(1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3 || !IsContinuation(at(1)) || !IsContinuation(at(2)))
-            return 0;
-        if ((lead == 0xE0 && at(1) < 0xA0) || (lead == 0xED && at(1) > 0x9F))
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4 || !IsContinuation(at(1)) || !IsContinuation(at(2)) || !IsContinuation(at(3)))
-            return 0;
-        if ((lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) > 0x8F))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
-} // namespace Detail
-
 inline QString ToQString(std::string_view text)
 {
     std::u32string codes;
     codes.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {
-        const size_t length = Detail::SequenceLength(text, pos);
+        const size_t length = Utf8::SequenceLength(text, pos);
         const unsigned char lead = static_cast<unsigned char>(text[pos]);
         if (length <= 1) {
             codes.push_back(lead); // ASCII, or a byte that is not UTF-8: Latin-1

@@ -49,24 +49,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
 // fails the test instead of hanging it (exit 124).
 ToolRun RunBounded(const std::vector<std::string>& args, const std::string& errPath)
 {
-    std::vector<std::string> all = { "-k", "5", "30", ORVTOOL_PATH };
-    all.insert(all.end(), args.begin(), args.end());
-    std::string command = "timeout";
-    for (const std::string& arg : all)
-        command += " " + ShellQuoted(arg);
-    command += " 2>" + ShellQuoted(errPath) + " </dev/null";
-    ToolRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadAll(errPath);
-    return run;
+    std::vector<std::string> words = { "timeout", "-k", "5", "30", ORVTOOL_PATH };
+    words.insert(words.end(), args.begin(), args.end());
+    return RunShellCommand(ShellWords(words) + " </dev/null", errPath);
 }
 
 // One command, with X standing for the hostile file (its extension given),

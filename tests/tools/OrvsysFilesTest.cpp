@@ -18,23 +18,10 @@ namespace fs = std::filesystem;
 // Runs the program off screen with its own configuration, under a time limit.
 ToolRun RunOrvsys(const std::vector<std::string>& args, const TempDir& dir)
 {
-    std::string command = "env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + ShellQuoted(dir.File("config"))
-        + " timeout -k 5 60 " + ShellQuoted(ORVSYS_PATH);
-    for (const std::string& arg : args)
-        command += " " + ShellQuoted(arg);
-    command += " 2>" + ShellQuoted(dir.File("err.txt")) + " </dev/null";
-    ToolRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadAll(dir.File("err.txt"));
-    return run;
+    std::vector<std::string> words = { "env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + dir.File("config"),
+        "timeout", "-k", "5", "60", ORVSYS_PATH };
+    words.insert(words.end(), args.begin(), args.end());
+    return RunShellCommand(ShellWords(words) + " </dev/null", dir.File("err.txt"));
 }
 
 TEST(OrvsysFiles, AFifoOrDeviceOnTheCommandLineIsRefusedWithoutWaiting)

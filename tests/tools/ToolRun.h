@@ -31,15 +31,12 @@ inline std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Standard error goes through the file errPath.
-inline ToolRun RunOrvTool(const std::vector<std::string>& args, const std::string& errPath)
+// Runs a command line (its words already quoted) with standard error going
+// through the file errPath.
+inline ToolRun RunShellCommand(const std::string& command, const std::string& errPath)
 {
-    std::string command = ShellQuoted(ORVTOOL_PATH);
-    for (const std::string& arg : args)
-        command += " " + ShellQuoted(arg);
-    command += " 2>" + ShellQuoted(errPath);
     ToolRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
+    std::FILE* pipe = popen((command + " 2>" + ShellQuoted(errPath)).c_str(), "r");
     if (!pipe)
         return run;
     char buffer[4096];
@@ -51,3 +48,21 @@ inline ToolRun RunOrvTool(const std::vector<std::string>& args, const std::strin
     run.err = ReadAll(errPath);
     return run;
 }
+
+// The words of a command, each quoted for the shell.
+inline std::string ShellWords(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + ShellQuoted(word);
+    return line;
+}
+
+#ifdef ORVTOOL_PATH
+inline ToolRun RunOrvTool(const std::vector<std::string>& args, const std::string& errPath)
+{
+    std::vector<std::string> words = { ORVTOOL_PATH };
+    words.insert(words.end(), args.begin(), args.end());
+    return RunShellCommand(ShellWords(words), errPath);
+}
+#endif

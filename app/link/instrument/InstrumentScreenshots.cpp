@@ -1,4 +1,5 @@
 #include "link/instrument/InstrumentScreenshots.h"
+#include "link/instrument/SilentInstrumentLink.h"
 
 #include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/InstrumentLink.h"
@@ -14,19 +15,6 @@
 #include <QPixmap>
 
 namespace {
-
-// No instrument behind the pictures: nothing is sent.
-class CSilentLink : public IInstrumentLink
-{
-public:
-    int RegisterPacket(int, int, QObject*, void*, void*, int) override { return 1; }
-    int UnregisterPacket(int) override { return 1; }
-    int SendPacket(int, int, int) override { return 1; }
-    int SendData(int, int, const void*, int, int) override { return 1; }
-    int GetSendStatus() override { return 0; }
-    int GetPacketActivity() override { return 0; }
-    int AbortCommunications() override { return 1; }
-};
 
 // A menu screen of the instrument's display, in its record form.
 std::vector<uint8_t> DemoDisplay()
@@ -76,7 +64,7 @@ bool SaveInstrumentScreenshots(QWidget& frame, CRealTimeView& page, const std::f
     ok = save(panel->grab(), dir + QStringLiteral("/instrument-status-no-ecd.png")) && ok;
     ok = save(frame.grab(), dir + QStringLiteral("/instrument-no-ecd.png")) && ok;
 
-    CSilentLink silent;
+    CSilentInstrumentLink silent;
     CRemotePanelDlg remote(silent, &frame, false);
     remote.show();
     const std::vector<uint8_t> display = DemoDisplay();

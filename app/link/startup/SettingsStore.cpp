@@ -1,5 +1,6 @@
 #include "link/startup/SettingsStore.h"
 
+#include "data/Utf8.h"
 #include "qttext/QtText.h"
 
 #include <QCoreApplication>
@@ -82,12 +83,7 @@ bool IsTooLarge(const std::string& file)
     return true;
 }
 
-bool IsUtf8(const CString& text)
-{
-    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QByteArray back = decoded.toUtf8();
-    return static_cast<size_t>(back.size()) == text.size() && std::memcmp(back.constData(), text.data(), text.size()) == 0;
-}
+bool IsUtf8(const CString& text) { return Utf8::IsValid(text); }
 
 QString UserRoot()
 {
