@@ -10,8 +10,8 @@
 // holds. A frame that the map shows missing while a later one arrived is sent
 // again at once; when the line stays quiet, the sender polls, and the
 // receiver's answer says exactly what it has. Frames not yet held are then
-// framed again. The frame size follows the loss
-// the sender measures on its line. Packets are delivered once and in order.
+// framed again. The frame size follows the loss the sender measures on its
+// line. Packets are delivered once and in order.
 //
 // Queued data is not copied: the engine reads the caller's bytes whenever it
 // (re)sends them, until the peer has acknowledged them.
