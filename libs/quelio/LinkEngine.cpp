@@ -106,9 +106,18 @@ void CLinkEngine::Pump()
     const int window = static_cast<int>(std::min<uint64_t>(m_timing.window, 2 + m_loss.Arrivals()));
     const size_t windowBytes = static_cast<size_t>(
         std::min<uint64_t>(m_timing.windowBytes, kLinkMaxContent / 2 + 2 * m_loss.ArrivedBytes()));
-    while (
-        static_cast<int>(m_inFlight.size()) < window && m_inFlightBytes < windowBytes && HasChunk(m_frameCursor.chunk))
+    // Frames the receiver holds do not count towards the line bytes in
+    // flight: they need no more line time. Otherwise a large frame sent again
+    // in front of held ones fills the byte window, the line stays idle behind
+    // it, and its loss is only seen at the acknowledgement timeout instead of
+    // from the next frame that arrives.
+    size_t open = 0;
+    for (const InFlight& frame : m_inFlight)
+        open += frame.held ? 0 : frame.lineBytes;
+    while (static_cast<int>(m_inFlight.size()) < window && open < windowBytes && HasChunk(m_frameCursor.chunk)) {
         EmitNextFrame();
+        open += m_inFlight.back().lineBytes;
+    }
 }
 
 // New frames take the size (and repair check) that moves the most data per
@@ -203,7 +212,6 @@ void CLinkEngine::Transmit(InFlight& frame)
     const size_t before = m_output.size();
     Emit(LinkFrameKind::Data, frame.seq, frame.type, frame.control, frame.offset, m_scratch.data(), m_scratch.size(),
         frame.repairable);
-    m_inFlightBytes = m_inFlightBytes + (m_output.size() - before) - std::min(m_inFlightBytes, frame.lineBytes);
     frame.lineBytes = m_output.size() - before;
     frame.transmission = ++m_transmissions;
     frame.held = false;
@@ -345,7 +353,6 @@ void CLinkEngine::Release(size_t frames)
         InFlight& frame = m_inFlight.front();
         NoteArrived(frame);
         m_pendingBytes -= std::min(m_pendingBytes, frame.bytes);
-        m_inFlightBytes -= std::min(m_inFlightBytes, frame.lineBytes);
         m_confirmed = std::max(m_confirmed, frame.transmission);
         m_ackCursor = frame.end;
         m_inFlight.pop_front();
@@ -364,8 +371,6 @@ void CLinkEngine::UnframeFrom(size_t index)
         return;
     m_frameCursor = m_inFlight[index].start;
     m_nextSeq = m_inFlight[index].seq;
-    for (size_t i = index; i < m_inFlight.size(); ++i)
-        m_inFlightBytes -= std::min(m_inFlightBytes, m_inFlight[i].lineBytes);
     m_inFlight.erase(m_inFlight.begin() + static_cast<std::ptrdiff_t>(index), m_inFlight.end());
 }
 
@@ -498,7 +503,6 @@ void CLinkEngine::Abort(int64_t nowMs)
     m_chunks.clear();
     m_ackCursor = m_frameCursor = { m_frontId, 0 };
     m_inFlight.clear();
-    m_inFlightBytes = 0;
     m_pendingBytes = 0;
     m_state = SendState::Unsynced;
     m_deadline = -1;

@@ -4,13 +4,14 @@
 // send and the packets received. Both ends run the same engine.
 //
 // Sending: queued data and commands become numbered data frames, at most
-// `window` of them (and about `windowBytes` line bytes) unacknowledged at a
-// time. The receiver acknowledges with the number of the next frame it expects
-// and a map of the frames after it that it holds. A frame that the map shows
-// missing while a later one arrived is sent again at once; when the line stays
-// quiet, the sender polls, and the receiver's answer says exactly what it has.
-// Frames not yet held are then framed again. The frame size follows the loss
-// the sender measures on its line. Packets are delivered once and in order.
+// `window` of them (and about `windowBytes` line bytes not held by the
+// receiver) unacknowledged at a time. The receiver acknowledges with the
+// number of the next frame it expects and a map of the frames after it that it
+// holds. A frame that the map shows missing while a later one arrived is sent
+// again at once; when the line stays quiet, the sender polls, and the
+// receiver's answer says exactly what it has. Frames not yet held are then
+// framed again. The frame size follows the loss the sender measures on its
+// line. Packets are delivered once and in order.
 //
 // Queued data is not copied: the engine reads the caller's bytes whenever it
 // (re)sends them, until the peer has acknowledged them.
@@ -63,7 +64,7 @@ struct CLinkTiming
     size_t maxData = 1024; // largest data field sent
     size_t minData = 16; // smallest data field the sender shrinks to on a noisy line
     int window = 16; // unacknowledged data frames at most (1 to kLinkHoldSpan)
-    size_t windowBytes = 2560; // no new frame while this many line bytes are unacknowledged
+    size_t windowBytes = 2560; // no new frame while this many line bytes are unacknowledged and not held
     int maxResends = 1; // resends of a frame larger than the line allows before it is split
 };
 
@@ -242,7 +243,6 @@ private:
     bool m_splitAll = false; // the poll under way is to renumber and split everything in flight
     size_t m_maxData;
     bool m_repairable = false; // new frames carry the repair check
-    size_t m_inFlightBytes = 0; // line bytes of the frames in flight
     CLinkLossEstimator m_loss;
     size_t m_pendingBytes = 0;
     int64_t m_deadline = -1;

@@ -11,7 +11,6 @@ namespace {
 constexpr int kRates = 40;
 constexpr size_t kStartData = 512; // largest data field before the first arrival
 constexpr size_t kPriorData = 256;
-constexpr uint64_t kTrialFrames = 8;
 constexpr double kDecay = 0.98; // weight of an outcome against the next newer one
 
 double RateAt(int i)
@@ -103,12 +102,14 @@ double CLinkLossEstimator::ByteErrorRate()
 CLinkLossEstimator::Choice CLinkLossEstimator::Best(size_t minData, size_t maxData)
 {
     // An unknown line is not first tried with the largest frames: they start
-    // at kStartData and may double with every fourth arrival; and until a
-    // few frames got through, all carry the repair check.
+    // at kStartData and may double with every fourth arrival. Until a loss
+    // is seen all frames carry the repair check: it costs 3 bytes a frame and
+    // saves a large frame that meets a single damaged byte before the sender
+    // knows the line is noisy.
     if (m_arrivals < 16)
         maxData = std::max(minData, std::min(maxData, kStartData << (m_arrivals / 4)));
     const double p = ByteErrorRate();
-    Choice choice { maxData, m_arrivals < kTrialFrames };
+    Choice choice { maxData, true };
     if (p <= 0)
         return choice;
     double bestYield = -1;
