@@ -368,8 +368,9 @@ TEST_P(SimLogDownload, EveryEntryIsStoredByteExact)
         << controller->GetLogStoredCount();
     ASSERT_TRUE(WaitFor([&] { return !controller->IsTransferPopupOpen(); }, 10000));
     EXPECT_EQ(controller->GetLogFailedCount(), 0);
-    if (GetParam().bitErrorRate > 0)
+    if (GetParam().bitErrorRate > 0) {
         EXPECT_GT(sim->FlippedBits() + sim->DroppedBytes(), 0u);
+    }
 
     // Inside the data directory, one level down.
     const fs::path dir = data.Path() / ".._.._x";
