@@ -127,8 +127,9 @@ TEST(InterAppFrame, BadLengthsAndFields)
             reader.Feed(next.data(), next.size());
             EXPECT_EQ(reader.Next(frame), CInterAppFrameReader::Frame) << c.what;
         }
-        if (c.result == CInterAppFrameReader::TooLarge)
+        if (c.result == CInterAppFrameReader::TooLarge) {
             EXPECT_TRUE(reader.IsBroken()) << c.what;
+        }
     }
 }
 

@@ -80,8 +80,9 @@ TEST(DialOutController, EachStepAndOutcomeShowsItsText)
         EXPECT_EQ(controller.GetText(), "Initializing the modem");
         EXPECT_TRUE(controller.IsBusy());
         for (size_t i = 0; i < o.results.size(); ++i) {
-            if (i == 1)
+            if (i == 1) {
                 EXPECT_EQ(controller.GetText(), o.hangUp ? "Hanging Up.\nPlease wait..." : "Dialing:\n    555 0101");
+            }
             modem.End(o.results[i], i + 1 == o.results.size() ? o.status : CString("OK"));
         }
         EXPECT_FALSE(controller.IsBusy()) << o.text;
