@@ -158,25 +158,22 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
             dir, QStringLiteral("main-%1-%2.png").arg(tab).arg(FileWord(kPages[static_cast<size_t>(tab)].caption)));
         ok = Save(frame->grab(), file) && ok;
     }
+    // The pages' own pictures go by Qt file names through the same writer.
+    const QString qtDir = QFile::decodeName(dir.c_str());
+    const auto saveByQtName = [](const QPixmap& picture, const QString& file) {
+        return SaveScreenshotPicture(picture, QFile::encodeName(file).toStdString());
+    };
     for (int tab = 0; tab < view->GetPageCount(); ++tab)
         if (auto* instrument = dynamic_cast<CRealTimeView*>(view->GetPage(tab)))
             ok = SaveInstrumentScreenshots(
-                     *frame, *instrument, [view, tab] { view->setCurrentIndex(tab); },
-                     [](const QPixmap& picture, const QString& file) {
-                         return SaveScreenshotPicture(picture, QFile::encodeName(file).toStdString());
-                     },
-                     QFile::decodeName(dir.c_str()))
+                     *frame, *instrument, [view, tab] { view->setCurrentIndex(tab); }, saveByQtName, qtDir)
                 && ok;
     view->setCurrentIndex(0);
 
     // The review pages over a directory of demonstration analyses.
     QTemporaryDir reviewData;
     if (reviewData.isValid() && WriteReviewDemoData(reviewData.path().toStdString()) > 0)
-        ok = SaveReviewScreenshots(frame, view, reviewData.path(), QFile::decodeName(dir.c_str()),
-                 [](const QPixmap& picture, const QString& file) {
-                     return SaveScreenshotPicture(picture, QFile::encodeName(file).toStdString());
-                 })
-            && ok;
+        ok = SaveReviewScreenshots(frame, view, reviewData.path(), qtDir, saveByQtName) && ok;
 
     for (QAction* item : frame->menuBar()->actions()) {
         QMenu* menu = item->menu();
@@ -220,6 +217,6 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
     ok = Save(help.grab(), dir + "/help-viewer.png") && ok;
     help.hide();
     // Assay page with a real assay, and its dialogs.
-    ok = SaveAssayScreenshots(shell, QFile::decodeName(dir.c_str())) && ok;
+    ok = SaveAssayScreenshots(shell, qtDir) && ok;
     return ok ? 0 : 1;
 }

@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 
 namespace {
 
@@ -64,17 +63,3 @@ void BM_RefreshLibraryTree(benchmark::State& state)
 BENCHMARK(BM_RefreshLibraryTree)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -14,7 +14,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -192,21 +191,12 @@ CString CCompoundView::HistoryText(int row, int column) const
 
 void CCompoundView::OpenWatch()
 {
-    if (!m_watch) {
-        m_watch = new QFileSystemWatcher(this);
-        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchSignalled = true; });
-    }
-    if (!m_watch->directories().isEmpty())
-        m_watch->removePaths(m_watch->directories());
-    m_watch->addPath(QString::fromStdString(m_currentDirectory));
-    m_watchSignalled = false;
+    m_watch.Open(m_currentDirectory);
 }
 
 void CCompoundView::CloseWatch()
 {
-    delete m_watch;
-    m_watch = nullptr;
-    m_watchSignalled = false;
+    m_watch.Close();
 }
 
 void CCompoundView::SetAutoUpdate(bool on)
@@ -298,7 +288,7 @@ void CCompoundView::OnTimer()
 {
     if (m_refreshing)
         return;
-    if (m_autoUpdate && m_watch && m_watchSignalled) {
+    if (m_autoUpdate && m_watch.IsOpen() && m_watch.Signalled()) {
         OpenWatch();
         QDir::setCurrent(QString::fromStdString(m_currentDirectory));
         Refresh();
@@ -415,7 +405,7 @@ void CCompoundView::SaveHistory()
 {
     if (m_rows.empty())
         return;
-    const bool watching = m_watch != nullptr;
+    const bool watching = m_watch.IsOpen();
     CloseWatch();
     CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
     if (!path.empty()) {

@@ -10,6 +10,7 @@
 #include "review/CompoundHistoryRow.h"
 #include "review/LogListing.h"
 #include "shell/QuelFormView.h"
+#include "review/ReviewWatch.h"
 
 #include <QTimer>
 
@@ -18,7 +19,6 @@
 
 class GraphWindow;
 class QComboBox;
-class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -98,7 +98,6 @@ private:
     bool m_selectionChanged = false;
     int m_countdown = 0;
     bool m_autoUpdate = false;
-    bool m_watchSignalled = false;
     bool m_refreshing = false;
     bool m_initialised = false;
     bool m_writeSettings = true;
@@ -117,6 +116,6 @@ private:
     bool m_shown = false;
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
-    QFileSystemWatcher* m_watch = nullptr;
+    ReviewWatch m_watch;
     ReviewPrintJobs* m_printJobs = nullptr;
 };

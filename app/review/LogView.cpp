@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -246,27 +245,18 @@ CString CLogView::ListText(int entry, int column)
 
 void CLogView::OpenWatch()
 {
-    if (!m_watch) {
-        m_watch = new QFileSystemWatcher(this);
-        connect(m_watch, &QFileSystemWatcher::directoryChanged, this, [this] { m_watchSignalled = true; });
-    }
-    if (!m_watch->directories().isEmpty())
-        m_watch->removePaths(m_watch->directories());
-    m_watch->addPath(QString::fromStdString(m_currentDirectory));
-    m_watchSignalled = false;
+    m_watch.Open(m_currentDirectory);
 }
 
 void CLogView::CloseWatch()
 {
-    delete m_watch;
-    m_watch = nullptr;
-    m_watchSignalled = false;
+    m_watch.Close();
 }
 
 void CLogView::OnTimer()
 {
     // While the listing is being read or sorted the change waits for the next tick.
-    if (!m_autoUpdate || !m_watch || !m_watchSignalled || m_busy)
+    if (!m_autoUpdate || !m_watch.IsOpen() || !m_watch.Signalled() || m_busy)
         return;
     OpenWatch();
     QDir::setCurrent(QString::fromStdString(m_currentDirectory));
@@ -291,7 +281,7 @@ void CLogView::SaveIfModified()
         || ReviewHasExtension(m_currentFile, ".VOC"))
         return;
     // The page's own write must not look like a change from outside.
-    const bool watching = m_watch != nullptr;
+    const bool watching = m_watch.IsOpen();
     CloseWatch();
     m_analysis.Save(m_currentFile);
     if (watching)
@@ -520,7 +510,7 @@ void CLogView::DeleteCurrent()
     if (UiServices().Ask("Are you sure?", "DELETE!", IUiServices::YesNo, IUiServices::Exclamation)
         != IUiServices::IdYes)
         return;
-    const bool watching = m_watch != nullptr;
+    const bool watching = m_watch.IsOpen();
     CloseWatch();
     const int entry = m_listing.Find(m_currentFile);
     int row = -1;
@@ -556,7 +546,7 @@ void CLogView::SaveLog(bool)
 {
     if (m_listing.IsEmpty())
         return;
-    const bool watching = m_watch != nullptr;
+    const bool watching = m_watch.IsOpen();
     CloseWatch();
     CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
     if (!path.empty()) {

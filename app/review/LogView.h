@@ -13,6 +13,7 @@
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
 #include "shell/QuelFormView.h"
+#include "review/ReviewWatch.h"
 
 #include <QTimer>
 
@@ -23,7 +24,6 @@ class CGravikDoc;
 class GraphWindow;
 class QButtonGroup;
 class QComboBox;
-class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -105,7 +105,7 @@ public:
     QListWidget* GetDirectoryList() const { return m_dirList; }
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
     QFrame* GetGraphFrame() const { return m_graphFrame; }
-    bool IsWatching() const { return m_watch != nullptr; }
+    bool IsWatching() const { return m_watch.IsOpen(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,7 +133,6 @@ private:
     int m_paneMode = PanePeaks;
     int m_sortColumn = -1;
     bool m_autoUpdate = false;
-    bool m_watchSignalled = false;
     bool m_busy = false; // reading or sorting the listing
     bool m_initialised = false;
     bool m_writeSettings = true;
@@ -153,6 +152,6 @@ private:
     bool m_shown = false;
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
-    QFileSystemWatcher* m_watch = nullptr;
+    ReviewWatch m_watch;
     ReviewPrintJobs* m_printJobs = nullptr;
 };

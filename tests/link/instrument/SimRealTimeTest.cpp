@@ -6,6 +6,7 @@
 
 #include "QtTestSupport.h"
 #include "ScriptedUiServices.h"
+#include "FileBytes.h"
 #include "TempDir.h"
 
 #include "data/QuelMessage.h"
@@ -39,12 +40,6 @@ CSimOptions FastOptions()
     o.statusIntervalMs = 200;
     o.verbose = true;
     return o;
-}
-
-std::vector<char> FileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class SimRealTime : public ::testing::Test
@@ -409,7 +404,7 @@ TEST_P(SimLogDownload, EveryEntryIsStoredByteExact)
             EXPECT_EQ(got.extension(), chrom.GetDetector() == 1 ? ".PID" : ".ECD");
             EXPECT_EQ(got.filename().string().substr(1, 5), CLogStore::DateDigits(chrom.GetTime()));
         }
-        EXPECT_EQ(FileBytes(got), FileBytes(want)) << got;
+        EXPECT_EQ(ReadBytes(got.string()), ReadBytes(want.string())) << got;
         ++i;
     }
     QuelSetMessageHook(previous);
