@@ -57,6 +57,14 @@ AxisPlan GraphAxes::TimeAxis(CGraphData& data, const GraphLayout& layout, const 
     int lastWidth = last.box.Width();
     plan.units = data.GetTimeUnits(plan.resolution);
     plan.unitsBox = { last.box.left - lastWidth, last.box.top, last.box.left, last.box.bottom };
+    // On a narrow plot the label before the last runs into the units text,
+    // which starts at the units box: that label gives way.
+    const int unitsRight = plan.unitsBox.left + font.Width(plan.units);
+    for (size_t i = 0; i + 1 < plan.labels.size(); ++i) {
+        AxisLabel& label = plan.labels[i];
+        if (label.drawn && label.box.right >= plan.unitsBox.left && label.box.left <= unitsRight)
+            label.drawn = false;
+    }
     return plan;
 }
 

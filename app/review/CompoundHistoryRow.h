@@ -11,6 +11,7 @@ class CPeak;
 struct CompoundHistoryRow
 {
     static constexpr int kColumnCount = 9;
+    static constexpr int kConcColumn = 3;
 
     CompoundHistoryRow() = default;
     CompoundHistoryRow(const CChromatogram& analysis, const CPeak& peak);

@@ -164,9 +164,15 @@ void CCompoundView::OnInitialUpdate()
     AttachGraph(m_graph);
     for (int i = 0; i < LogListEntry::kColumnCount; ++i)
         m_fileList->AddColumn(LogListEntry::HeaderText(i), i, m_fileWidths[static_cast<size_t>(i)]);
-    for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i)
-        m_historyList->AddColumn(CompoundHistoryRow::HeaderText(i), i, m_historyWidths[static_cast<size_t>(i)],
-            CompoundHistoryRow::IsHeaderRightAligned(i));
+    for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i) {
+        int width = m_historyWidths[static_cast<size_t>(i)];
+        // "Conc" is narrower than the texts under it: without a stored width
+        // the column takes the room of a concentration, so that none is cut.
+        if (width < 0 && i == CompoundHistoryRow::kConcColumn)
+            width = m_historyList->DefaultWidth(CompoundHistoryRow::ConcentrationText(99.99f));
+        m_historyList->AddColumn(
+            CompoundHistoryRow::HeaderText(i), i, width, CompoundHistoryRow::IsHeaderRightAligned(i));
+    }
     QDir::setCurrent(QString::fromStdString(m_currentDirectory));
     Refresh();
     m_timer.start();

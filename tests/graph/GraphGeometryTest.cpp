@@ -130,6 +130,26 @@ TEST(GraphAxes, CrowdedTimeLabelsAreDroppedLeftToRight)
     EXPECT_EQ(plan.labels[5].box.right, narrow.xLabel.right - 1);
 }
 
+TEST(GraphAxes, NoTimeLabelRunsIntoTheUnits)
+{
+    CGraphData data;
+    const TextMetrics font = Mono(10, 16);
+    int givenWay = 0;
+    for (int width = 250; width <= 900; width += 5) {
+        GraphLayout layout = GraphLayout::Compute({ 0, 0, width, 600 }, 60, 16);
+        AxisPlan plan = GraphAxes::TimeAxis(data, layout, CFRect(0, 10, 600, 0), font);
+        const int unitsRight = plan.unitsBox.left + font.Width(plan.units);
+        for (size_t i = 0; i + 1 < plan.labels.size(); ++i) {
+            const AxisLabel& label = plan.labels[i];
+            if (label.drawn)
+                EXPECT_TRUE(label.box.right < plan.unitsBox.left || label.box.left > unitsRight)
+                    << "width " << width << " label " << label.text;
+        }
+        givenWay += !plan.labels[4].drawn && plan.labels[3].drawn;
+    }
+    EXPECT_GT(givenWay, 0) << "some width puts the label before the last under the units";
+}
+
 TEST(GraphTitle, LongTitleFallsBackToTheAxisFont)
 {
     PixelRect plot { 50, 10, 450, 300 }; // 400 wide
