@@ -10,8 +10,8 @@ void ReviewWatch::Open(const CString& directory)
 {
     if (!m_watch) {
         m_watch = std::make_unique<QFileSystemWatcher>();
-        QObject::connect(m_watch.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(),
-            [this] { m_signalled = true; });
+        QObject::connect(
+            m_watch.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(), [this] { m_signalled = true; });
     }
     if (!m_watch->directories().isEmpty())
         m_watch->removePaths(m_watch->directories());
