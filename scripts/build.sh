@@ -12,4 +12,4 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@" >/dev/null
 TARGETS=()
 for t in ${ORVANE_BUILD_TARGETS:-}; do TARGETS+=(--target "$t"); done
-cmake --build "$BUILD" -j "$(nproc)" "${TARGETS[@]}"
+cmake --build "$BUILD" -j "${ORVANE_JOBS:-$(nproc)}" "${TARGETS[@]}"

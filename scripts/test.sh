@@ -13,4 +13,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # A run in which no test ran is a failure, not a pass.
-ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300 ${ORVANE_CTEST_ARGS:-}
+ctest --output-on-failure --no-tests=error -j "${ORVANE_JOBS:-$(nproc)}" --timeout 300 ${ORVANE_CTEST_ARGS:-}
