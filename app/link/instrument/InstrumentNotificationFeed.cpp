@@ -7,6 +7,7 @@
 #include "link/notify/NotificationCenter.h"
 
 #include <algorithm>
+#include <charconv>
 
 CInstrumentNotificationFeed::CInstrumentNotificationFeed(
     CRealTimeController& controller, CNotificationCenter& center, CNotificationMonitor::Clock clock, QObject* parent)
@@ -48,6 +49,20 @@ void CInstrumentNotificationFeed::Tick()
     m_monitor.Tick();
 }
 
+namespace {
+
+// A concentration as the instrument's float gives it (12.5, not 12.50000001).
+double Shortest(float value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double shortest = value;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
+
+} // namespace
+
 CAnalysisAlarms CInstrumentNotificationFeed::AlarmsOf(const CChromatogram& analysis, const QString& serial)
 {
     CAnalysisAlarms alarms;
@@ -69,9 +84,9 @@ CAnalysisAlarms CInstrumentNotificationFeed::AlarmsOf(const CChromatogram& analy
         auto it = std::find_if(alarms.alarms.begin(), alarms.alarms.end(),
             [&](const CAnalysisAlarms::Compound& c) { return c.name == name; });
         if (it == alarms.alarms.end()) {
-            alarms.alarms.push_back({ name, peak->GetConcentration(), level });
+            alarms.alarms.push_back({ name, Shortest(peak->GetConcentration()), level });
         } else {
-            it->concentration += peak->GetConcentration();
+            it->concentration = Shortest(static_cast<float>(it->concentration) + peak->GetConcentration());
             it->alarmLevel = std::max(it->alarmLevel, level);
         }
     }

@@ -60,7 +60,7 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     CGravikDoc doc;
     CAfxInstrumentLink link;
     auto controller = std::make_unique<CRealTimeController>(doc, link);
-    controller->SetDataDirectory(dir.File("log"));
+    controller->SetDataDirectory(dir.Path().string()); // log entries land in the test's directory
     controller->Initialize("PID", false);
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, controller.get(), &CRealTimeController::Tick);
