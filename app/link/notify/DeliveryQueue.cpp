@@ -1,5 +1,6 @@
 #include "link/notify/DeliveryQueue.h"
 
+#include "link/notify/NotifyLog.h"
 #include "quelio/AtomicFile.h"
 #include "quelio/FileOps.h"
 
@@ -26,8 +27,10 @@ int WriteNotificationFile(const QString& path, const QByteArray& bytes, QString*
     int error = 0;
     if (CAtomicFile::WriteWhole(QFile::encodeName(path).constData(), bytes.constData(), size_t(bytes.size()), &error))
         return 1;
+    const QString text = QString::fromStdString(QuelFileErrorText(error));
+    qCWarning(lcNotify) << "cannot write" << path << text;
     if (reason)
-        *reason = QString::fromStdString(QuelFileErrorText(error));
+        *reason = text;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "link/notify/NotificationCenter.h"
 
+#include "link/notify/NotifyLog.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -213,6 +215,7 @@ void CNotificationCenter::Run()
         Record(item, result, retrying);
         const QString line = m_log.Entries().back().Line();
         lock.unlock();
+        qCInfo(lcNotify).noquote() << line;
         if (result.sent)
             emit Delivered(line);
         else

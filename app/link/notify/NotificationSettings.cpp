@@ -56,6 +56,12 @@ QStringList CNotificationSettings::SplitList(const QString& text)
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
+QStringList CNotificationSettings::SplitUrls(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("\\s+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
 bool CNotificationSettings::IsAddress(const QString& address)
 {
     // One plain address: something@host, no blanks, brackets or control
@@ -87,7 +93,7 @@ void CNotificationSettings::Load(const CSettingsStore& store)
         const std::string name = kRuleNames[i];
         CNotificationRule& rule = rules[i];
         rule.recipients = SplitList(ReadText(store, (name + "Recipients").c_str(), rule.recipients.join(", ")));
-        rule.webhooks = SplitList(ReadText(store, (name + "Webhooks").c_str(), rule.webhooks.join(" ")));
+        rule.webhooks = SplitUrls(ReadText(store, (name + "Webhooks").c_str(), rule.webhooks.join(" ")));
         rule.holdOffMinutes = ReadMinutes(store, (name + "HoldOffMinutes").c_str(), rule.holdOffMinutes, 0);
     }
 }

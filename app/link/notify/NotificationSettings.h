@@ -59,6 +59,9 @@ struct CNotificationSettings
     // A list typed by a person: split at commas, semicolons, blanks and line
     // breaks, empty parts dropped.
     static QStringList SplitList(const QString& text);
+    // URLs typed by a person: split at blanks and line breaks only (a URL may
+    // hold commas and semicolons).
+    static QStringList SplitUrls(const QString& text);
     static bool IsAddress(const QString& address);
     static bool IsWebhookUrl(const QString& url);
 };

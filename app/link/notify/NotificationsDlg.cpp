@@ -143,7 +143,7 @@ void CNotificationsDlg::ToModel()
     s.webhookCertificate = m_webhookCertificate->text().trimmed();
     for (int i = 0; i < 3; ++i) {
         s.rules[i].recipients = CNotificationSettings::SplitList(m_recipients[i]->text());
-        s.rules[i].webhooks = CNotificationSettings::SplitList(m_webhooks[i]->text());
+        s.rules[i].webhooks = CNotificationSettings::SplitUrls(m_webhooks[i]->text());
         if (i < 2)
             s.rules[i].holdOffMinutes = m_holdOff[i]->value();
     }

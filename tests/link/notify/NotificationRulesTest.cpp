@@ -231,6 +231,8 @@ TEST(NotificationSettings, CheckNamesWhatCannotBeUsed)
     }
     EXPECT_EQ(CNotificationSettings::SplitList(" a@x.org, b@y.org;\nc@z.org "),
         QStringList({ "a@x.org", "b@y.org", "c@z.org" }));
+    EXPECT_EQ(CNotificationSettings::SplitUrls("https://x.org/h?a=1,2;b=3\n https://y.org/"),
+        QStringList({ "https://x.org/h?a=1,2;b=3", "https://y.org/" }));
 }
 
 TEST(DeliveryQueue, SurvivesARestartAndBacksOffUntilItGivesUp)
