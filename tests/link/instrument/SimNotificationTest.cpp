@@ -1,7 +1,8 @@
 // Network notifications of the simulated instrument: the simulator's alarm
-// compounds reach a real HTTPS server on 127.0.0.1 once each, a second run
-// with the same alarms is held off, and the instrument falling silent and
-// coming back are each sent once.
+// compounds and its fault reach a real HTTPS server on 127.0.0.1 once each
+// (the fault comes with every status record), a second run with the same
+// alarms is held off, and the instrument falling silent and coming back are
+// each sent once.
 
 #include "LoopbackServers.h"
 #include "QtTestSupport.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
+TEST(SimNotifications, AlarmsFaultsHoldOffAndTheSilentInstrumentReachTheWebhook)
 {
     EnsureQtApp();
     ScriptedUiServices ui;
@@ -40,6 +41,7 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     settings.webhookCertificate = root + "/server.pem";
     const QString url = QStringLiteral("https://127.0.0.1:%1/orvane").arg(https.Port());
     settings.Rule(NotificationRuleKind::Alarm).webhooks = { url };
+    settings.Rule(NotificationRuleKind::Fault).webhooks = { url };
     settings.Rule(NotificationRuleKind::Communication).webhooks = { url };
     CNotificationCenter center(root + "/data", std::make_unique<CFileSecretStore>(root + "/data/secrets.json"));
     center.SetSettings(settings);
@@ -51,6 +53,7 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     options.statusIntervalMs = 200;
     options.ecdFitted = false;
     options.alarmLevel = 0.001f; // every identified compound is in alarm
+    options.faults = 0x10; // "Lamp error." in every status record
     options.link = dir.File("peregrix");
     auto sim = std::make_unique<CPeregrixSim>(options);
     std::string error;
@@ -69,11 +72,15 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     CInstrumentNotificationFeed feed(*controller, center, [&now] { return now; });
     ASSERT_TRUE(WaitFor([&] { return controller->IsConnected(); }, 10000));
 
-    auto bodies = [&] {
+    // The bodies received, of one kind of event or all.
+    auto bodies = [&](const QString& event = QString()) {
         std::vector<QJsonObject> out;
-        for (const QString& name : Recorded(root + "/hooks", ".json"))
-            out.push_back(
-                QJsonDocument::fromJson(ReadJson(root + "/hooks/" + name)["body"].toString().toUtf8()).object());
+        for (const QString& name : Recorded(root + "/hooks", ".json")) {
+            const QJsonObject body
+                = QJsonDocument::fromJson(ReadJson(root + "/hooks/" + name)["body"].toString().toUtf8()).object();
+            if (event.isEmpty() || body["event"].toString() == event)
+                out.push_back(body);
+        }
         return out;
     };
     int analyses = 0;
@@ -87,7 +94,10 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     };
 
     run();
-    const std::vector<QJsonObject> first = bodies();
+    const std::vector<QJsonObject> faults = bodies("fault");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0]["fault"].toString(), "Lamp error.");
+    const std::vector<QJsonObject> first = bodies("alarm");
     ASSERT_FALSE(first.empty());
     std::set<QString> compounds;
     for (const QJsonObject& body : first) {
@@ -102,7 +112,7 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     // The same alarms again within the hold-off: nothing new.
     now += 60000;
     run();
-    EXPECT_EQ(bodies().size(), first.size());
+    EXPECT_EQ(bodies().size(), first.size() + 1);
 
     // The instrument goes silent: after five minutes without status, one
     // message; its status again: one more.
@@ -111,16 +121,19 @@ TEST(SimNotifications, AlarmsHoldOffAndTheSilentInstrumentReachTheWebhook)
     now += 5 * 60000 + 1000;
     feed.Tick();
     feed.Tick();
-    ASSERT_TRUE(WaitFor([&] { return bodies().size() == first.size() + 1; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return bodies("communication-lost").size() == 1; }, 20000));
     EXPECT_EQ(bodies().back()["event"].toString(), "communication-lost");
     EXPECT_EQ(bodies().back()["silentMinutes"].toInt(), 5);
 
     sim = std::make_unique<CPeregrixSim>(options);
     ASSERT_EQ(sim->Start(error), 1) << error;
     ASSERT_EQ(AfxBeginCommunications(options.link.c_str(), 9600), 1);
-    ASSERT_TRUE(WaitFor([&] { return bodies().size() == first.size() + 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return bodies("communication-restored").size() == 1; }, 20000));
     EXPECT_EQ(bodies().back()["event"].toString(), "communication-restored");
     EXPECT_EQ(bodies().back()["instrument"].toString(), "PGX-SIM-7");
+    // The lamp fault is still on after the gap, within its hold-off: not sent again.
+    RunFor(1000);
+    EXPECT_EQ(bodies("fault").size(), 1u);
 
     ticker.stop();
     controller.reset();
