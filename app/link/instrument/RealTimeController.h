@@ -151,6 +151,7 @@ public:
 
 signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
+    void StatusRecordReceived(bool ecd); // a status record arrived (the instrument is talking)
     void GraphViewsChanged(); // list or selection; lay out again
     void LiveSamples(bool ecd);
     void AnalysisReceived(bool ecd);
