@@ -490,18 +490,67 @@ void CLink::Service()
         m_timer.start(static_cast<int>(std::clamp<int64_t>(deadline - Now(), 0, 60000)));
 }
 
+namespace {
+
+// Posted to the link when the first packet is queued for handing over.
+const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 void CLink::Deliver(const CLinkPacket& packet)
 {
-    auto found = m_registrations.find(packet.type);
-    if (found == m_registrations.end())
+    if (m_registrations.find(packet.type) == m_registrations.end())
         return;
-    Registration& registration = found->second;
-    QObject* receiver = registration.receiver.data();
-    if (!receiver)
-        return; // its buffers went with it
-    CPacketTarget target = ChoosePacketTarget(
-        registration.buffer1, registration.buffer2, registration.size, packet.control, packet.offset, packet.length);
-    if (target.buffer && target.count)
-        std::memcpy(target.buffer + target.at, packet.data, target.count);
-    QCoreApplication::postEvent(receiver, new CPacketEvent(registration.message, packet.control, target.length));
+    Delivery delivery;
+    delivery.type = packet.type;
+    delivery.control = packet.control;
+    delivery.offset = packet.offset;
+    if (packet.data && packet.length)
+        delivery.data.assign(packet.data, packet.data + packet.length);
+    const bool first = m_deliveries.empty();
+    m_deliveries.push_back(std::move(delivery));
+    if (first)
+        QCoreApplication::postEvent(this, new QEvent(kHandOverEvent));
+}
+
+bool CLink::event(QEvent* e)
+{
+    if (e->type() != kHandOverEvent)
+        return QObject::event(e);
+    HandOver();
+    return true;
+}
+
+void CLink::HandOver()
+{
+    // A receiver that runs an event loop (a message box) gets the next packet
+    // only once it has returned: the outer call goes on with the queue.
+    if (m_handingOver)
+        return;
+    m_handingOver = true;
+    while (!m_deliveries.empty()) {
+        const Delivery delivery = std::move(m_deliveries.front());
+        m_deliveries.pop_front();
+        // Looked up now: a registration changed or removed meanwhile is the one
+        // whose buffers exist.
+        auto found = m_registrations.find(delivery.type);
+        if (found == m_registrations.end())
+            continue;
+        const Registration registration = found->second;
+        QObject* receiver = registration.receiver.data();
+        if (!receiver)
+            continue; // its buffers went with it
+        CPacketTarget target = ChoosePacketTarget(registration.buffer1, registration.buffer2, registration.size,
+            delivery.control, delivery.offset, delivery.data.size());
+        if (target.buffer && target.count)
+            std::memcpy(target.buffer + target.at, delivery.data.data(), target.count);
+        if (receiver->thread() == thread()) {
+            CPacketEvent packetEvent(registration.message, delivery.control, target.length);
+            QCoreApplication::sendEvent(receiver, &packetEvent);
+        } else {
+            QCoreApplication::postEvent(
+                receiver, new CPacketEvent(registration.message, delivery.control, target.length));
+        }
+    }
+    m_handingOver = false;
 }

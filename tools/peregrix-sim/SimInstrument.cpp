@@ -738,16 +738,19 @@ void CSimInstrument::StartLogDownload()
     PumpLogDownload();
 }
 
-// One record at a time: the next goes out when the previous one is delivered,
-// so that the program has handled each before the next overwrites its buffer.
+// One record at a time: the next goes out when the previous one is delivered.
+// Back to back, every record is queued at once and the link sends them as
+// fast as its window allows.
 void CSimInstrument::PumpLogDownload()
 {
-    if (m_logQueue.empty() || (m_idle && !m_idle()))
-        return;
-    CSimRecord record = std::move(m_logQueue.front());
-    m_logQueue.pop_front();
-    if (m_send)
-        m_send(std::move(record));
+    while (!m_logQueue.empty() && (m_options.logBackToBack || !m_idle || m_idle())) {
+        CSimRecord record = std::move(m_logQueue.front());
+        m_logQueue.pop_front();
+        if (m_send)
+            m_send(std::move(record));
+        if (!m_options.logBackToBack)
+            break;
+    }
 }
 
 // Keypad and display ---------------------------------------------------

@@ -47,6 +47,15 @@ size_t AnalysisPeakCount(const uint8_t* data, size_t length)
     return std::min(count, room);
 }
 
+bool IsWholeAnalysisRecord(const uint8_t* data, size_t length)
+{
+    const size_t held = Held(data, length);
+    if (held < kHeaderEnd)
+        return false;
+    const size_t sent = std::min<size_t>(data[132] | (data[133] << 8), kMaxPeakRecords);
+    return held >= kPeaksOffset + sent * kPeakRecordSize;
+}
+
 bool IsLogEntryWaiting(const uint8_t* data, size_t length)
 {
     return Held(data, length) > 120 && (data[120] & kAnalysisLogWaiting) != 0;
