@@ -449,17 +449,17 @@ void CRealTimeController::OnSetupRecord(int length)
 void CRealTimeController::OnLogAnalysis(int length)
 {
     // An entry whose samples never came cannot be completed.
-    if (m_logHeaderPending)
+    if (m_logEntry == LogEntryState::HeaderHeld)
         RefuseLogEntry("Log entry lost: its samples did not arrive!");
-    m_logHeaderPending = false;
     const size_t bytes = Length(length, kAnalysisRecordSize);
     if (!IsWholeAnalysisRecord(m_logAnalysisBuf, bytes)) {
+        m_logEntry = LogEntryState::HeaderRefused;
         RefuseLogEntry(QuelFormat("Log entry lost: incomplete analysis record (%i bytes)!", length), true);
         return;
     }
     m_logChromatogram.SetInstrument(m_serial);
     DecodeAnalysisRecord(m_logAnalysisBuf, bytes, m_logChromatogram);
-    m_logHeaderPending = true;
+    m_logEntry = LogEntryState::HeaderHeld;
 }
 
 void CRealTimeController::NoteIncompleteRecord(const char* kind, int length)
@@ -488,11 +488,14 @@ void CRealTimeController::OnLogSamples(int control, int length)
         return;
     // The samples belong to the analysis record just before them; without a
     // whole one they would be stored under another entry's header.
-    if (!m_logHeaderPending) {
+    const LogEntryState entry = m_logEntry;
+    m_logEntry = LogEntryState::None;
+    if (entry == LogEntryState::HeaderRefused)
+        return; // the entry was reported with its analysis record
+    if (entry != LogEntryState::HeaderHeld) {
         RefuseLogEntry("Log entry lost: samples without their analysis record!");
         return;
     }
-    m_logHeaderPending = false;
     CSampleRecord record;
     if (!CSampleRecord::DecodeLog(m_logSamplesBuf, Length(length, kSampleRecordMaxSize), record)) {
         RefuseLogEntry(QuelFormat("Log entry lost: incomplete sample record (%i bytes)!", length), true);
@@ -550,10 +553,9 @@ void CRealTimeController::StoreLogResult(const CLogStore::Result& result)
 
 void CRealTimeController::OnLogEnd()
 {
-    if (m_logHeaderPending) {
-        m_logHeaderPending = false;
+    if (m_logEntry == LogEntryState::HeaderHeld)
         RefuseLogEntry("Log entry lost: its samples did not arrive!");
-    }
+    m_logEntry = LogEntryState::None;
     if (!m_transferPopupOpen)
         return;
     m_transferPopupOpen = false;

@@ -237,7 +237,10 @@ private:
     int m_logStored = 0;
     int m_logFailed = 0;
     int m_incompleteRecords = 0;
-    bool m_logHeaderPending = false; // a whole log analysis record waits for its samples
+    // Where the GC entry being received stands: its analysis record held and
+    // waiting for the samples, or refused (the entry is already reported).
+    enum class LogEntryState { None, HeaderHeld, HeaderRefused };
+    LogEntryState m_logEntry = LogEntryState::None;
     std::vector<CString> m_storedFiles;
 
     // Collaborators.

@@ -1,10 +1,10 @@
 #include "link/protocol/AnalysisRecord.h"
 
 #include "data/Chromatogram.h"
+#include "data/QuelTime.h"
 #include "link/protocol/IntMethodRecord.h"
 #include "link/protocol/MethodRecord.h"
 #include "link/protocol/PeakRecord.h"
-#include "data/QuelTime.h"
 #include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
