@@ -85,12 +85,19 @@ int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
     return 1;
 }
 
+void CLink::AbortEngine()
+{
+    if (m_engine.PendingBytes() > 0)
+        ++m_drops;
+    m_engine.Abort(Now());
+}
+
 void CLink::Attach()
 {
     CLinkTiming timing = m_timing;
     timing.byteTimeUs = m_transport->ByteTimeUs();
     m_engine.SetTiming(timing);
-    m_engine.Abort(Now());
+    AbortEngine();
     m_framesAtOpen = m_engine.Stats().framesIn;
     // Whatever the modem was doing went with the device.
     m_modem = std::make_unique<CHayesModem>(*m_modemLine, m_modemTiming);
@@ -107,7 +114,7 @@ void CLink::OnTransportLost()
         EndModem(0);
     }
     m_timer.stop();
-    m_engine.Abort(Now());
+    AbortEngine();
     // A device that worked since it was opened is looked for again soon; one
     // that keeps going away at once is looked for less and less often.
     if (m_engine.Stats().framesIn > m_framesAtOpen)
@@ -176,7 +183,7 @@ void CLink::End()
             m_transport->WaitForWritten(kCancelWriteMs);
     }
     m_timer.stop();
-    m_engine.Abort(Now());
+    AbortEngine();
     if (m_modem && !m_linkModemStatus)
         SetModemStatus(m_modem->GetStatus());
     m_modem.reset();
@@ -196,7 +203,7 @@ bool CLink::IsOpen() const
 
 void CLink::Abort()
 {
-    m_engine.Abort(Now());
+    AbortEngine();
     Service();
 }
 

@@ -76,6 +76,10 @@ public:
     int SendData(int type, int control, const void* data, int offset, int length);
     int GetSendStatus() const;
     int GetPacketActivity();
+    // How often data queued to send was dropped undelivered (Abort, End, a
+    // lost device): a transfer whose send status fell to 0 meanwhile did not
+    // arrive.
+    uint64_t GetDropCount() const { return m_drops; }
 
     // Blocking: each returns when the modem has answered or its time is up.
     int InitializeModem();
@@ -187,4 +191,6 @@ private:
     uint64_t m_framesAtOpen = 0; // frames received before the latest open
     std::unique_ptr<CLinkTrace> m_trace;
     int m_foreignVersion = 0; // protocol version of the peer's frames, when not ours
+    uint64_t m_drops = 0; // see GetDropCount
+    void AbortEngine(); // drops everything queued, counting a drop when anything was
 };
