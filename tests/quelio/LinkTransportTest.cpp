@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 #include <sys/resource.h>
@@ -56,6 +58,11 @@ public:
 };
 
 enum class Wire { Pty, Memory };
+
+void PrintTo(Wire wire, std::ostream* os)
+{
+    *os << (wire == Wire::Pty ? "pty" : "memory");
+}
 
 class LinkOverWire : public ::testing::TestWithParam<Wire>
 {
