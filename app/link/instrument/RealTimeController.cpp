@@ -471,6 +471,7 @@ void CRealTimeController::NoteIncompleteRecord(const char* kind, int length)
 void CRealTimeController::RefuseLogEntry(const CString& text, bool incomplete)
 {
     ++m_logFailed;
+    ++m_logLostInDownload;
     if (incomplete)
         ++m_incompleteRecords;
     qCWarning(lcInstrument, "%s", text.c_str());
@@ -556,10 +557,20 @@ void CRealTimeController::OnLogEnd()
     if (m_logEntry == LogEntryState::HeaderHeld)
         RefuseLogEntry("Log entry lost: its samples did not arrive!");
     m_logEntry = LogEntryState::None;
-    if (!m_transferPopupOpen)
+    // Entries lost in this download stay said until the user closes the popup.
+    const int lost = m_logLostInDownload;
+    m_logLostInDownload = 0;
+    if (lost > 0) {
+        const CString text = lost == 1
+            ? CString("1 log entry of this download could not be completed and was not stored!")
+            : QuelFormat("%i log entries of this download could not be completed and were not stored!", lost);
+        if (!m_transferPopupOpen)
+            OpenTransferPopup(text);
+        else
+            SetTransferText(text);
         return;
-    m_transferPopupOpen = false;
-    emit TransferPopupChanged();
+    }
+    CloseTransferPopup();
 }
 
 void CRealTimeController::OpenTransferPopup(const CString& text)
@@ -577,7 +588,10 @@ void CRealTimeController::SetTransferText(const CString& text)
 
 void CRealTimeController::CloseTransferPopup()
 {
-    OnLogEnd();
+    if (!m_transferPopupOpen)
+        return;
+    m_transferPopupOpen = false;
+    emit TransferPopupChanged();
 }
 
 void CRealTimeController::CloseFaultPopup()

@@ -13,7 +13,9 @@
 // is counted, logged (orvane.instrument) and otherwise ignored; a log entry
 // that cannot be completed (a short record, samples without the analysis
 // record before them, an analysis record whose samples never come) is
-// reported in the transfer popup, counted as not stored, and never stored.
+// reported in the transfer popup, counted as not stored, and never stored;
+// at the end of a download that lost any, the popup stays open saying how
+// many until the user closes it.
 // A live sample record is shown as it grows. The page shows what this holds
 // and is told about changes by the signals.
 
@@ -237,6 +239,7 @@ private:
     int m_logStored = 0;
     int m_logFailed = 0;
     int m_incompleteRecords = 0;
+    int m_logLostInDownload = 0; // entries refused since the last end of transfer
     // Where the GC entry being received stands: its analysis record held and
     // waiting for the samples, or refused (the entry is already reported).
     enum class LogEntryState { None, HeaderHeld, HeaderRefused };

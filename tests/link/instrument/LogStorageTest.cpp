@@ -269,9 +269,16 @@ TEST_F(LogStorage, EntriesThatCannotBeCompletedAreReportedAndNeverStored)
         EXPECT_EQ(controller->GetLogFailedCount(), failed + 1);
         EXPECT_EQ(controller->GetIncompleteRecordCount(), incomplete + c.incomplete);
         EXPECT_EQ(controller->GetLogStoredCount(), stored);
-        EXPECT_EQ(controller->GetTransferPopupText().Left(15), "Log entry lost:");
+        if (c.steps.back().type != QUEL_TYPE_LOG_END) {
+            EXPECT_EQ(controller->GetTransferPopupText().Left(15), "Log entry lost:");
+            link.Deliver(QUEL_TYPE_LOG_END, 0, {});
+        }
         EXPECT_FALSE(fs::exists(data.Path() / "PGX-1") && !fs::is_empty(data.Path() / "PGX-1"));
-        link.Deliver(QUEL_TYPE_LOG_END, 0, {});
+        // The end of the download leaves the popup open, saying so.
+        EXPECT_TRUE(controller->IsTransferPopupOpen());
+        EXPECT_EQ(controller->GetTransferPopupText(),
+            "1 log entry of this download could not be completed and was not stored!");
+        controller->CloseTransferPopup();
     }
 
     // An analysis record whose samples never came is followed by a whole entry:
