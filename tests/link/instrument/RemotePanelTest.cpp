@@ -46,6 +46,13 @@ TEST(RemotePanel, AsksAtOpeningAfterEachReplyAndEveryTenSecondsOfSilence)
     EXPECT_FALSE(panel.GetPanelDot(2, 0));
     EXPECT_FALSE(panel.GetPanelDot(0, 2));
 
+    // An image that ends short is not shown; the next is asked for.
+    std::vector<uint8_t> blank(100, 0);
+    link.Deliver(QUEL_TYPE_DISPLAY, 0, blank);
+    EXPECT_EQ(panel.GetImagesReceived(), 1);
+    EXPECT_TRUE(panel.GetPanelDot(0, 0));
+    EXPECT_EQ(link.CountOf(QUEL_CMD_REQUEST), 4u);
+
     panel.PressKey(kKeyExit);
     EXPECT_EQ(link.sent.back(), (FakeInstrumentLink::Sent { QUEL_CMD_KEY, 0x40, 7, {} }));
     panel.Close();
