@@ -206,6 +206,9 @@ public:
     static constexpr int kTernMaxLibrary = 25; // library records a Tern file may carry
     // Writes the first kTernMaxSamples samples (packed) and kTernMaxPeaks peaks.
     int SaveTernFormatFile(const char* path);
+    // The path forms with a reason: 0 with why in *reason (when given) and
+    // nothing shown; the format table's readers and writers.
+    int SaveTernFormatFile(const char* path, std::string* reason);
     int SaveTernFormatFile(CQuelArchive& ar);
     // Replaces the peak list and the notes, and with withRawData the samples
     // (unpacked, signal scale kept) and the view window. Header, methods, date
@@ -223,12 +226,14 @@ public:
     // which the file does not hold. What the file cannot hold (assay,
     // instrument, tag, detector temperature, method, column) stays as it is.
     int ImportTernFormatFile(const char* path, unsigned char detector);
+    int ImportTernFormatFile(const char* path, unsigned char detector, std::string* reason);
     // The detector field an analysis file of that name stands for: 0 (ECD)
     // for a name ending in ".ECD" in any case, else 1 (PID).
     static unsigned char DetectorOfFileName(const CString& path);
     // Writes 15 samples per whole second of GetStopTime, in microvolts, lifted
     // by an offset that makes the smallest of them 0 when any is negative.
     int SaveLQ41FormatFile(const char* path);
+    int SaveLQ41FormatFile(const char* path, std::string* reason);
     int SaveLQ41FormatFile(CQuelArchive& ar);
 
     // Analysis report pieces, selected by the kPrint... bits.

@@ -4,6 +4,7 @@
 
 #include "data/Chromatogram.h"
 
+#include "data/ChromatogramFormats.h"
 #include "data/IntMethodParameters.h"
 #include "data/LittleEndian.h"
 #include "data/QuelArchive.h"
@@ -22,6 +23,16 @@ namespace {
 
 // Truncation toward zero into an integer field, saturating where the value
 // does not fit (and 0 for NaN), so that no value can overflow a field.
+// Why a Tern200 file is refused once it is open.
+constexpr const char* kTernRefused = "cut short, or more samples or peaks than a Tern200 file holds";
+
+int FormatFailed(std::string* reason, const std::string& why)
+{
+    if (reason)
+        *reason = why;
+    return 0;
+}
+
 template<typename T> T TruncateTo(double value)
 {
     if (!(value == value))
@@ -102,18 +113,23 @@ constexpr int kSamplesPerSecond = 15;
 
 int CChromatogram::SaveTernFormatFile(const char* path)
 {
+    std::string reason;
+    if (SaveTernFormatFile(path, &reason))
+        return 1;
+    QuelShowMessage(ChromatogramFormatFailureText("Tern200", false, path ? path : ""), reason);
+    return 0;
+}
+
+int CChromatogram::SaveTernFormatFile(const char* path, std::string* reason)
+{
     const char* shown = path ? path : "";
     CArchiveFile file;
-    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
-        return 0;
-    }
+    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite))
+        return FormatFailed(reason, QuelFileErrorText(file.GetError()));
     SaveTernFormatFile(file);
     // The file is stored only now; a failure here leaves any old file.
-    if (!file.Close()) {
-        QuelShowMessage(QuelFormat("Could not export (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
-        return 0;
-    }
+    if (!file.Close())
+        return FormatFailed(reason, QuelFileErrorText(file.GetError()));
     return 1;
 }
 
@@ -217,14 +233,13 @@ int CChromatogram::LoadTernFormatFile(const char* path, int withRawData)
     const char* shown = path ? path : "";
     CArchiveFile file;
     if (!file.Open(shown, CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
+        QuelShowMessage(ChromatogramFormatFailureText("Tern200", true, shown), QuelFileErrorText(file.GetError()));
         return 0;
     }
     // A file that is refused (cut short, or more than the reader holds) is
     // reported the same way, so that a conversion never passes it silently.
     if (!LoadTernFormatFile(file, withRawData)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown),
-            "cut short, or more samples or peaks than a Tern200 file holds");
+        QuelShowMessage(ChromatogramFormatFailureText("Tern200", true, shown), kTernRefused);
         return 0;
     }
     return 1;
@@ -232,17 +247,21 @@ int CChromatogram::LoadTernFormatFile(const char* path, int withRawData)
 
 int CChromatogram::ImportTernFormatFile(const char* path, unsigned char detector)
 {
+    std::string reason;
+    if (ImportTernFormatFile(path, detector, &reason))
+        return 1;
+    QuelShowMessage(ChromatogramFormatFailureText("Tern200", true, path ? path : ""), reason);
+    return 0;
+}
+
+int CChromatogram::ImportTernFormatFile(const char* path, unsigned char detector, std::string* reason)
+{
     const char* shown = path ? path : "";
     CArchiveFile file;
-    if (!file.Open(shown, CArchiveFile::modeRead)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
-        return 0;
-    }
-    if (!ReadTernFormat(file, 1, true)) {
-        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown),
-            "cut short, or more samples or peaks than a Tern200 file holds");
-        return 0;
-    }
+    if (!file.Open(shown, CArchiveFile::modeRead))
+        return FormatFailed(reason, QuelFileErrorText(file.GetError()));
+    if (!ReadTernFormat(file, 1, true))
+        return FormatFailed(reason, kTernRefused);
     SetDetector(detector);
     return 1;
 }
@@ -368,17 +387,22 @@ int CChromatogram::ReadTernFormat(CQuelArchive& ar, int withRawData, bool whole)
 
 int CChromatogram::SaveLQ41FormatFile(const char* path)
 {
+    std::string reason;
+    if (SaveLQ41FormatFile(path, &reason))
+        return 1;
+    QuelShowMessage(ChromatogramFormatFailureText("Lindquay", false, path ? path : ""), reason);
+    return 0;
+}
+
+int CChromatogram::SaveLQ41FormatFile(const char* path, std::string* reason)
+{
     const char* shown = path ? path : "";
     CArchiveFile file;
-    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
-        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown), QuelFileErrorText(file.GetError()));
-        return 0;
-    }
+    if (!file.Open(shown, CArchiveFile::modeCreate | CArchiveFile::modeWrite))
+        return FormatFailed(reason, QuelFileErrorText(file.GetError()));
     SaveLQ41FormatFile(file);
-    if (!file.Close()) {
-        QuelShowMessage(QuelFormat("Could not export (Lindquay) file: %s!", shown), QuelFileErrorText(file.GetError()));
-        return 0;
-    }
+    if (!file.Close())
+        return FormatFailed(reason, QuelFileErrorText(file.GetError()));
     return 1;
 }
 

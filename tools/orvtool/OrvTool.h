@@ -47,6 +47,8 @@ int OrvIntegrate(const std::vector<std::string>& args);
 std::string OrvIntegrateSynopsis();
 std::string OrvIntegrateDetails();
 int OrvConvert(const std::vector<std::string>& args);
+// convert's help: the formats of the format table.
+std::string OrvConvertDetails();
 int OrvSamples(const std::vector<std::string>& args);
 int OrvAssay(const std::vector<std::string>& args);
 int OrvIdentify(const std::vector<std::string>& args);
