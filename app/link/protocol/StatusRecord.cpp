@@ -36,14 +36,38 @@ template<typename Record, typename Visit> void ForEachField(Record& r, Visit&& v
     visit(84, r.ovenRipple);
 }
 
-void Get(const CByteBlock& b, size_t at, uint8_t& v) { v = b.GetU8(at); }
-void Get(const CByteBlock& b, size_t at, uint16_t& v) { v = b.GetU16(at); }
-void Get(const CByteBlock& b, size_t at, int16_t& v) { v = b.GetS16(at); }
-void Get(const CByteBlock& b, size_t at, float& v) { v = b.GetF32(at); }
-void Put(CByteBlock& b, size_t at, uint8_t v) { b.PutU8(at, v); }
-void Put(CByteBlock& b, size_t at, uint16_t v) { b.PutU16(at, v); }
-void Put(CByteBlock& b, size_t at, int16_t v) { b.PutS16(at, v); }
-void Put(CByteBlock& b, size_t at, float v) { b.PutF32(at, v); }
+void Get(const CByteBlock& b, size_t at, uint8_t& v)
+{
+    v = b.GetU8(at);
+}
+void Get(const CByteBlock& b, size_t at, uint16_t& v)
+{
+    v = b.GetU16(at);
+}
+void Get(const CByteBlock& b, size_t at, int16_t& v)
+{
+    v = b.GetS16(at);
+}
+void Get(const CByteBlock& b, size_t at, float& v)
+{
+    v = b.GetF32(at);
+}
+void Put(CByteBlock& b, size_t at, uint8_t v)
+{
+    b.PutU8(at, v);
+}
+void Put(CByteBlock& b, size_t at, uint16_t v)
+{
+    b.PutU16(at, v);
+}
+void Put(CByteBlock& b, size_t at, int16_t v)
+{
+    b.PutS16(at, v);
+}
+void Put(CByteBlock& b, size_t at, float v)
+{
+    b.PutF32(at, v);
+}
 
 } // namespace
 
