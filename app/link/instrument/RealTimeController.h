@@ -152,6 +152,9 @@ public:
 signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
     void GraphViewsChanged(); // list or selection; lay out again
+    // A new run of that channel begins: its analysis and the results list
+    // are empty again.
+    void RunStarted(bool ecd);
     void LiveSamples(bool ecd);
     void AnalysisReceived(bool ecd);
     void ResultsChanged();
@@ -173,6 +176,7 @@ private:
     void OnPacket(int message, int control, int length);
     void OnStatus(int control, int length);
     void OnLiveSamples(int control, int length);
+    void BeginRun(bool ecd);
     void OnAnalysis(int control, int length);
     void OnIdentify(int length);
     void OnVoc(int length);
@@ -199,6 +203,9 @@ private:
     bool m_pidOn = false;
     bool m_ecdOn = false;
     bool m_running = false;
+    // A run of the channel (PID, ECD) has begun and its analysis record not
+    // yet come: live records add to it instead of starting a new one.
+    std::array<bool, 2> m_runOpen {};
     int m_currentColumn = 0;
     int m_nextColumn = 0;
     CString m_serial;

@@ -17,8 +17,8 @@
 #include "link/instrument/TvocWindow.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
-#include "shell/CommandMenus.h"
 #include "services/UiServices.h"
+#include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
 #include <QAction>
@@ -196,14 +196,17 @@ void CRealTimeView::BuildControls()
         LayoutPage();
     });
     connect(c, &CRealTimeController::ResultsChanged, this, &CRealTimeView::FillResults);
-    // The growing trace and the finished run are shown whole.
+    // A new run and the finished run are shown whole; the growing trace is
+    // fitted anew only while the user keeps Auto Range (a zoom stays).
     auto fit = [this](bool ecd) {
         GraphWindow* graph = ecd ? m_ecdGraph : m_pidGraph;
         graph->Update();
         graph->AutoRange();
     };
-    connect(c, &CRealTimeController::LiveSamples, this, fit);
+    connect(c, &CRealTimeController::RunStarted, this, fit);
     connect(c, &CRealTimeController::AnalysisReceived, this, fit);
+    connect(c, &CRealTimeController::LiveSamples, this,
+        [this](bool ecd) { (ecd ? m_ecdGraph : m_pidGraph)->FollowData(); });
     connect(c, &CRealTimeController::TvocChanged, this,
         [this] { m_tvoc->SetText(Q(m_controller->GetLiveVoc().GetConc())); });
     connect(c, &CRealTimeController::ProgressChanged, this, [this] {
