@@ -12,6 +12,7 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
@@ -451,7 +452,8 @@ void CCompoundView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, PrintLogReport, "Print &Log Report...", "Prints the listing");
     menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
         QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
+        ->setCheckable(true);
 }
 
 int CCompoundView::OnCommand(int id)

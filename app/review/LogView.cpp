@@ -14,6 +14,7 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -666,15 +667,15 @@ void CLogView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
     menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
         QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
+        ->setCheckable(true);
     menus.AddSeparator(ReviewMenu::Review);
     menus.AddCommand(ReviewMenu::Review, ReviewCommand::Reintegrate, "&Reintegrate", "Integrates the analysis again");
     menus.AddCommand(ReviewMenu::Review, IntegrationMethod, "&Integration Method...");
     menus.AddSeparator(ReviewMenu::Review);
-    menus.AddCommand(ReviewMenu::Review, LabelNone, "N&one");
-    menus.AddCommand(ReviewMenu::Review, LabelNumbers, "N&umbers");
-    menus.AddCommand(ReviewMenu::Review, LabelNames, "Na&mes");
-    menus.AddCommand(ReviewMenu::Review, LabelNumbersAndNames, "Num&bers and Names");
+    const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
+    for (int i = 0; i < 4; ++i)
+        menus.AddCommand(ReviewMenu::Review, LabelNone + i, labels[i])->setCheckable(true);
     menus.AddSeparator(ReviewMenu::Review);
     menus.AddCommand(ReviewMenu::Review, OverlayOffset, "Overlay &Offset",
         "Shifts the overlaid analyses apart (select several with Ctrl or Shift)");

@@ -18,6 +18,7 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -957,10 +958,11 @@ void CAssayView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(kAssayMenu, Reintegrate, "&Reintegrate", "Integrates the sample again and identifies its peaks");
     menus.AddCommand(kAssayMenu, IntegrationMethod, "&Integration Method...", "Edits the integration method");
     menus.AddSeparator(kAssayMenu);
-    menus.AddCommand(kAssayMenu, LabelNone, "N&one", "Peaks without labels");
-    menus.AddCommand(kAssayMenu, LabelNumbers, "N&umbers", "Peaks labelled with their numbers");
-    menus.AddCommand(kAssayMenu, LabelNames, "Na&mes", "Peaks labelled with their names");
-    menus.AddCommand(kAssayMenu, LabelNumbersAndNames, "Num&bers and Names", "Peaks labelled with numbers and names");
+    menus.AddCommand(kAssayMenu, LabelNone, "N&one", "Peaks without labels")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNumbers, "N&umbers", "Peaks labelled with their numbers")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNames, "Na&mes", "Peaks labelled with their names")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNumbersAndNames, "Num&bers and Names", "Peaks labelled with numbers and names")
+        ->setCheckable(true);
     menus.AddSeparator(kAssayMenu);
     menus.AddCommand(kAssayMenu, Properties, "Prop&erties...", "Edits the assay properties");
     menus.AddSeparator(kAssayMenu);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -439,7 +440,12 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the report of the active page");
     menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
         "Sets the number and the conditions of automatic dials");
-    menus.AddCommand(ShellMenu::Communications, Service, "Se&rvice...", "Shows the instrument's display and keypad");
+    // An application command: available whichever page is active.
+    menus.AddFrameCommand(ShellMenu::Communications, Service, "Se&rvice...",
+        "Shows the instrument's display and keypad", [page = QPointer<CRealTimeView>(this)] {
+            if (page)
+                page->ShowRemotePanel();
+        });
 }
 
 int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
@@ -492,7 +498,6 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         *enabled = c.CanEditIntMethod();
         return 1;
     case AlarmDial:
-    case Service:
     case WhatsThis:
         return 1;
     case Print:
@@ -560,9 +565,6 @@ int CRealTimeView::OnCommand(int id)
         return 1;
     case AlarmDial:
         CAlarmDialDlg::Edit(*m_doc, this);
-        return 1;
-    case Service:
-        ShowRemotePanel();
         return 1;
     case WhatsThis:
         HelpTopicCommand::ShowHelpTopic(QString::fromLatin1(kHelpTopics[0]));
