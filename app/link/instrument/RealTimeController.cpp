@@ -315,7 +315,8 @@ void CRealTimeController::OnStatus(int control, int length)
     CStatusRecord::Decode(buffer, Length(length, kStatusRecordSize), status);
     m_lastStatus[ecd ? 1 : 0] = status;
     m_texts.SetCommon(status);
-    const bool diagnostics = m_diagnosticsQuery && m_diagnosticsQuery();
+    // The diagnostics text follows every record, so that a one-shot request
+    // of another program gets the current one.
     if (ecd) {
         if (m_ecdPresent && status.ecdFitted == 0) {
             m_ecdPresent = false;
@@ -326,8 +327,7 @@ void CRealTimeController::OnStatus(int control, int length)
         }
         m_ecdOn = !status.IsDetectorPowerOff();
         m_texts.SetEcd(status);
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
         const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen);
         if (step.closePopup) {
@@ -358,8 +358,7 @@ void CRealTimeController::OnStatus(int control, int length)
         m_running = status.IsRunning();
         m_startStopText = m_running ? "Stop" : "Start";
         m_currentColumn = status.column;
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
     }
     emit StatusChanged();
 }

@@ -56,9 +56,6 @@ public:
     void SetClock(std::function<double()> clock);
     // Opens the "Instrument Setup" dialog on the values; 1 = OK.
     void SetSetupEditor(std::function<int(CSetupValues&)> editor) { m_setupEditor = std::move(editor); }
-    // Whether an inter-application client is connected (diagnostics texts are
-    // built only then).
-    void SetDiagnosticsQuery(std::function<bool()> query) { m_diagnosticsQuery = std::move(query); }
     CAlarmDialer& Dialer() { return m_dialer; }
     // Page initialisation (first time only): registration, Identify, timer,
     // graph view list with the stored view (or "PID").
@@ -237,7 +234,6 @@ private:
     // Collaborators.
     std::function<double()> m_clock;
     std::function<int(CSetupValues&)> m_setupEditor;
-    std::function<bool()> m_diagnosticsQuery;
     CAlarmDialer m_dialer;
     // Setup replies being sent: the link reads them until delivered.
     std::deque<std::array<uint8_t, kSetupRecordSize>> m_setupReplies;

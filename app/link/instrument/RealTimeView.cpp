@@ -131,8 +131,6 @@ int CRealTimeView::Create(QWidget* parent, const QRect& rect, int childId, IFram
     if (CGravikApp* app = CGravikApp::GetApp())
         m_controller->SetDataDirectory(app->GetDataDirectory());
     m_controller->SetSetupEditor([this](CSetupValues& values) { return CSetupDlg::Edit(values, this); });
-    // Diagnostics texts while an inter-application client is connected.
-    m_controller->SetDiagnosticsQuery([doc = m_doc] { return doc->IsClientConnected() != 0; });
     BuildControls();
     return 1;
 }
