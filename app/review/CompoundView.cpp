@@ -108,6 +108,8 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CCompoundView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
+    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
+        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
     SetDesignSize(QSize(1000, 640));
 }
 

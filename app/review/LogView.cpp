@@ -164,6 +164,8 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
+    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
+        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
     m_intMethodEditor
         = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
     SetDesignSize(QSize(1000, 640));

@@ -44,6 +44,11 @@ public:
     // (dialog cancelled, no printer, no QGuiApplication, PDF file not writable,
     // or a job already open).
     int Start(int askUser);
+    // Why the last Start or Stop failed ("cannot write /x/r.pdf: No such file
+    // or directory"); empty after a success and after a cancelled print
+    // dialog, which is no failure. Each failure is also logged as a warning
+    // of the category "orvane.print".
+    const CString& GetError() const { return m_error; }
     // Ends the current page, if any, and begins the next one.
     int StartNewPage();
     // Ends the current page; the next line, drawing or StartNewPage begins a new one.
@@ -80,6 +85,9 @@ private:
     int BeginPage();
     int EnsurePage(double height);
 
+    int Fail(const CString& reason);
+
     std::unique_ptr<Job> m_job;
     CString m_title;
+    CString m_error;
 };

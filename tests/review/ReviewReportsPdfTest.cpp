@@ -108,8 +108,8 @@ TEST_F(ReviewPdfTest, AnalysisReportGraphWithAnOverlayAndItsLegend)
     page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
     page.OnInitialUpdate();
     ReviewListCtrl* list = page.GetList();
-    list->selectionModel()->select(
-        QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(page.GetOverlay().GetCount(), 1);
     page.PrintAnalysisReport();
     ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
@@ -149,15 +149,46 @@ TEST_F(ReviewPdfTest, CompoundReport)
     EXPECT_TRUE(title >= 0 && header > title && first > header && second > first) << lines.join('\n').toStdString();
 }
 
-TEST_F(ReviewPdfTest, NoJobPrintsNothingAndEnds)
+TEST_F(ReviewPdfTest, AReportThatCannotBePrintedSaysSoOnItsPage)
 {
-    qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(m_out.File("no/such/dir/x.pdf")));
-    ReviewPrintJobs jobs;
-    jobs.PrintLog({});
-    jobs.PrintCompound("Benzene", {});
-    ASSERT_TRUE(jobs.WaitForAll(30000));
-    EXPECT_EQ(m_ui.busyCount, 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_out.File("no/such/dir/x.pdf"))));
+    const std::string missing = m_out.File("no/such/dir/x.pdf");
+    qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(missing));
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 0.5f, 20, 4 } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("1.PID"), fields));
+    QStringList said;
+    auto listen = [&](CQuelFormView& page) {
+        QObject::connect(&page, &CQuelFormView::StatusMessage, [&](const QString& text) { said << text; });
+    };
+    const QString why = QStringLiteral(" could not be printed: cannot write %1: ").arg(QString::fromStdString(missing));
+
+    CLogView log;
+    log.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
+    log.OnInitialUpdate();
+    listen(log);
+    log.PrintLogReport();
+    ASSERT_TRUE(log.GetPrintJobs()->WaitForAll(30000));
+    log.PrintAnalysisReport();
+    ASSERT_TRUE(log.GetPrintJobs()->WaitForAll(30000));
+
+    CCompoundView compounds;
+    compounds.Create(nullptr, QRect(0, 0, 1000, 640), 336, nullptr);
+    compounds.OnInitialUpdate();
+    compounds.GetTimer().stop();
+    listen(compounds);
+    for (LogListEntry& entry : compounds.GetFiles().Entries())
+        entry.selected = 1;
+    compounds.BuildCompoundList();
+    compounds.ChooseCompound("Benzene");
+    compounds.PrintReport();
+    ASSERT_TRUE(compounds.GetPrintJobs()->WaitForAll(30000));
+
+    ASSERT_EQ(said.size(), 3) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The log report") + why)) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("The analysis report") + why)) << said[1].toStdString();
+    EXPECT_TRUE(said[2].startsWith(QStringLiteral("The compound report") + why)) << said[2].toStdString();
+    EXPECT_EQ(m_ui.busyDepth, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
 }
 
 } // namespace

@@ -888,14 +888,22 @@ void CAssayView::OnPrint()
     if (!m_doc)
         return;
     CPrinterDC printer;
-    if (!printer.Start(1))
+    int printed = printer.Start(1);
+    if (printed) {
+        // The wait cursor from the moment the job is open, not over the dialog.
+        BusyScope busy;
+        printer.SetTitle(m_doc->GetAssayReportTitle());
+        printer.StartNewPage();
+        m_doc->PrintAssayReport(printer, [] { CQuelFormView::PumpMessage(); });
+        printer.EndPage();
+        printed = printer.Stop();
+    }
+    // A cancelled dialog is no failure.
+    if (printed || printer.GetError().IsEmpty())
         return;
-    printer.SetTitle(m_doc->GetAssayReportTitle());
-    printer.StartNewPage();
-    m_doc->PrintAssayReport(printer, [] { CQuelFormView::PumpMessage(); });
-    printer.EndPage();
-    if (!printer.Stop())
-        UiServices().Show("The assay report could not be printed.", CString(), IUiServices::Exclamation);
+    ShowStatusMessage("The assay report could not be printed: " + printer.GetError());
+    UiServices().ShowDetail(
+        "The assay report could not be printed.", printer.GetError(), CString(), IUiServices::Exclamation);
 }
 
 void CAssayView::OnSend()

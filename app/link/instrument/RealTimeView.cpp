@@ -78,6 +78,7 @@ CRealTimeView::CRealTimeView(IInstrumentLink* link, CSettingsStore* store, QWidg
     }
     SetPageKind(PageKindInstrument);
     SetDesignSize(QSize(900, 640));
+    m_printer->SetFailureHandler([this](const CString& message) { ShowStatusMessage(message); });
     ReadSettings();
 }
 

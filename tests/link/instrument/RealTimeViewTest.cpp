@@ -405,6 +405,24 @@ TEST_F(RealTimeViewTest, PrintsACopyOfTheShownAnalysesOnAWorkerThread)
     EXPECT_TRUE(text.contains(QStringLiteral("PCE"))) << text.toStdString();
 }
 
+TEST_F(RealTimeViewTest, AReportThatCannotBePrintedSaysSoOnThePage)
+{
+    const std::string pdf = dir.File("missing/report.pdf");
+    qputenv("ORVANE_PRINT_PDF", QByteArray::fromStdString(pdf));
+    auto page = MakePage();
+    QStringList said;
+    QObject::connect(page.get(), &CQuelFormView::StatusMessage, [&](const QString& text) { said << text; });
+    InstrumentDemo::Feed(*page->Controller(), false, InstrumentDemo::kRunSeconds);
+    EXPECT_EQ(page->OnCommand(InstrumentCommand::Print), 1);
+    ASSERT_TRUE(WaitFor([&] { return !said.isEmpty(); }, 20000));
+    qunsetenv("ORVANE_PRINT_PDF");
+    EXPECT_EQ(said,
+        QStringList {
+            QStringLiteral("The analysis report could not be printed: cannot write %1: No such file or directory")
+                .arg(QString::fromStdString(pdf)) });
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
 {
     auto page = MakePage();
