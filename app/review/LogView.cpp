@@ -123,11 +123,11 @@ CLogView::CLogView(int templateId, QWidget* parent)
 
     m_dirLabel = new QLabel(this);
     m_dirLabel->setObjectName(QStringLiteral("directoryLabel"));
-    m_dirLabel->setMinimumWidth(160);
+    m_dirLabel->setMinimumWidth(130);
     m_dirList = new QListWidget(this);
     m_dirList->setObjectName(QStringLiteral("directoryList"));
     // Narrow enough to leave the peak table and the graph their room.
-    m_dirList->setMaximumWidth(150);
+    m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
     connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
         [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
