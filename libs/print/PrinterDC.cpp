@@ -204,7 +204,30 @@ int CPrinterDC::BeginPage()
         painter.drawText(QPointF(job.pageWidth - page.size() * job.charWidth, job.ascent), page);
         job.y = 1.5 * job.lineHeight;
     }
+    // A table that goes on: its heading first (its own lines fit on the
+    // fresh page, so they start no page of their own).
+    if (m_heading && !m_inHeading) {
+        m_inHeading = true;
+        const std::function<void()> heading = m_heading;
+        heading();
+        m_inHeading = false;
+    }
     return 1;
+}
+
+void CPrinterDC::KeepLinesTogether(int lines)
+{
+    if (!m_job || m_job->failed || !m_job->pageOpen || lines <= 0)
+        return;
+    const double needed = lines * m_job->lineHeight;
+    const double top = m_title.IsEmpty() ? 0.0 : 1.5 * m_job->lineHeight;
+    if (m_job->y + needed > m_job->pageHeight && top + needed <= m_job->pageHeight)
+        m_job->pageOpen = false; // the next line begins a new page
+}
+
+void CPrinterDC::SetContinuedHeading(std::function<void()> heading)
+{
+    m_heading = std::move(heading);
 }
 
 // Makes sure a page is open with room for height dots below the Y position.

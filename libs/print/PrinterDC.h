@@ -28,6 +28,7 @@
 
 #include "print/LinePrinter.h"
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -72,6 +73,8 @@ public:
 
     // Advances the Y position by lines line heights (fractions allowed).
     int BlankLines(float lines) override;
+    void KeepLinesTogether(int lines) override;
+    void SetContinuedHeading(std::function<void()> heading) override;
     // 1 while a job is open.
     int IsPrinting() const override;
 
@@ -90,4 +93,6 @@ private:
     std::unique_ptr<Job> m_job;
     CString m_title;
     CString m_error;
+    std::function<void()> m_heading; // printed at the top of each new page
+    bool m_inHeading = false;
 };

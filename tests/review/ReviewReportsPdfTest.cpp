@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -96,6 +97,81 @@ TEST_F(ReviewPdfTest, LogAndAnalysisReports)
     EXPECT_GT(benzene, analysisTitle);
     EXPECT_GT(notes, analysisTitle);
     EXPECT_NE(lines.join('\n').indexOf(QStringLiteral("Benzene")), -1);
+}
+
+TEST_F(ReviewPdfTest, APeakTableIsKeptTogetherOrTakesItsHeadingOntoTheNextPage)
+{
+    // The pages of the report's text, each one's peak rows and whether a
+    // heading comes before its first row.
+    struct Page
+    {
+        int rows = 0;
+        bool headedRows = true;
+    };
+    auto pages = [this] {
+        QProcess pdftotext;
+        // In content order: the graph's labels stay out of the table's lines.
+        pdftotext.start(QStringLiteral("pdftotext"),
+            { QStringLiteral("-raw"), QString::fromStdString(m_pdf), QStringLiteral("-") });
+        EXPECT_TRUE(pdftotext.waitForFinished(30000));
+        std::vector<Page> out;
+        static const QRegularExpression row(QStringLiteral("^\\d+ (Benzene|Toluene|Peak\\d+) "));
+        for (const QString& text : QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'))) {
+            Page page;
+            bool heading = false;
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                heading = heading || line.simplified().startsWith(QStringLiteral("# Name Conc"));
+                if (row.match(line).hasMatch()) {
+                    page.headedRows = page.headedRows && heading;
+                    ++page.rows;
+                }
+            }
+            if (page.rows)
+                out.push_back(page);
+        }
+        return out;
+    };
+    auto print = [this](const ReviewAnalysis& fields) {
+        ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
+        QFile::remove(QString::fromStdString(m_pdf));
+        CLogView page;
+        page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
+        page.OnInitialUpdate();
+        page.PrintAnalysisReport();
+        ASSERT_TRUE(page.GetPrintJobs()->WaitForAll(30000));
+    };
+
+    // Five peaks after notes of any length: always on one page, under their
+    // heading (the notes move the table past every place a page could end).
+    for (int notes = 0; notes <= 16; notes += 2) {
+        ReviewAnalysis five;
+        for (int i = 0; i < notes; ++i)
+            five.notes += "A line of field notes\r\n";
+        five.peaks = { { "Benzene", 1, 30, 5 }, { "Toluene", 2, 12, 2 }, { "Peak3", 1, 3, 1 }, { "Peak4", 1, 3, 1 },
+            { "Peak5", 1, 3, 1 } };
+        print(five);
+        const std::vector<Page> got = pages();
+        ASSERT_EQ(got.size(), 1u) << notes << " lines of notes";
+        EXPECT_EQ(got[0].rows, 5);
+        EXPECT_TRUE(got[0].headedRows);
+    }
+
+    // Ninety peaks go over pages: every page's rows have the heading above them.
+    std::vector<std::string> names;
+    for (int i = 0; i < 90; ++i)
+        names.push_back("Peak" + std::to_string(i + 1));
+    ReviewAnalysis many;
+    for (const std::string& name : names)
+        many.peaks.push_back({ name.c_str(), 1, 3, 1 });
+    print(many);
+    const std::vector<Page> got = pages();
+    ASSERT_GE(got.size(), 2u);
+    int rows = 0;
+    for (const Page& page : got) {
+        rows += page.rows;
+        EXPECT_TRUE(page.headedRows);
+    }
+    EXPECT_EQ(rows, 90);
 }
 
 TEST_F(ReviewPdfTest, AnalysisReportGraphWithAnOverlayAndItsLegend)
