@@ -82,8 +82,9 @@ TEST_F(ReviewPdfTest, LogAndAnalysisReports)
     const int first = IndexOf(
         lines, QStringLiteral("Mar 05, 26 14:07      SITE1    PX-0042  A  PID            BTEX    2     ALARM"), header);
     const int alarm = IndexOf(lines, QStringLiteral("*** The compound Benzene caused the ALARM ***"), first);
-    const int second = IndexOf(lines, QStringLiteral("Apr 02, 26 09:30    7.5 PPM    PX-0042 TVOC PID"), alarm);
-    EXPECT_TRUE(title >= 0 && header > title && first > header && alarm > first && second > alarm)
+    const int second = IndexOf(lines, QStringLiteral("Apr 02, 26 09:30       VOC1    PX-0042 TVOC PID"), alarm);
+    const int reading = IndexOf(lines, QStringLiteral("TVOC concentration 7.5 PPM"), second);
+    EXPECT_TRUE(title >= 0 && header > title && first > header && alarm > first && second > alarm && reading > second)
         << lines.join('\n').toStdString();
 
     ASSERT_TRUE(QFile::remove(QString::fromStdString(m_pdf)));
