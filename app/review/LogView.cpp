@@ -48,6 +48,9 @@ constexpr int kPeaksTabs[] = { 110, 115, 140, 170, 200, 230, 260, 290, 320 };
 // where the values of their columns do.
 constexpr int kPeaksColumns[] = { 25, 29, 37, 45, 54, 62 };
 
+constexpr int kResultsSections = 7;
+constexpr int kPeaksSections = 8;
+
 // The text without the blank columns all its lines begin with.
 CString StripCommonIndent(const CString& text)
 {
@@ -77,8 +80,6 @@ CString StripCommonIndent(const CString& text)
     }
     return out;
 }
-constexpr int kResultsSections = 7;
-constexpr int kPeaksSections = 8;
 
 CString WidthName(int column)
 {
@@ -459,23 +460,27 @@ CString CLogView::PaneReport(CChromatogram& analysis, int sections)
     return StripCommonIndent(printer.GetPrintString());
 }
 
-int CLogView::PeaksPaneWidth() const
+int CLogView::PeaksPaneWidth()
 {
     // The table's heading line as the pane shows it, up to its last word,
     // plus the text margins, the frame and a vertical scroll bar.
+    if (m_peaksPaneWidth > 0)
+        return m_peaksPaneWidth;
     CChromatogram sample;
-    CPeak peak;
-    sample.AddPeak(peak);
-    const CString text = PaneReport(sample, kPeaksSections);
+    sample.AddPeak(CPeak());
     QString header;
-    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n')))
-        if (line.contains(QStringLiteral("Status")))
-            header = line.trimmed().isEmpty() ? header : line;
+    for (const QString& line : QString::fromStdString(PaneReport(sample, kPeaksSections)).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("Status"))) {
+            header = line; // its indent counts, its trailing blanks do not
+            break;
+        }
+    }
     while (header.endsWith(QLatin1Char(' ')) || header.endsWith(QLatin1Char('\r')))
         header.chop(1);
-    return static_cast<int>(std::ceil(
-               QFontMetricsF(m_pane->font()).horizontalAdvance(header) + 2 * m_pane->document()->documentMargin()))
+    m_peaksPaneWidth = static_cast<int>(std::ceil(QFontMetricsF(m_pane->font()).horizontalAdvance(header)
+                           + 2 * m_pane->document()->documentMargin()))
         + 2 * m_pane->frameWidth() + m_pane->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    return m_peaksPaneWidth;
 }
 
 void CLogView::SetTabStops()

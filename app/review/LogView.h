@@ -125,7 +125,7 @@ private:
     // The report text the pane shows for sections of analysis.
     static CString PaneReport(CChromatogram& analysis, int sections);
     // Width of the pane that shows the whole peak table.
-    int PeaksPaneWidth() const;
+    int PeaksPaneWidth();
     void FitLowerPanes();
     CString ListText(int entry, int column);
     CGravikDoc* Document() const;
@@ -159,6 +159,7 @@ private:
     QSplitter* m_upper = nullptr; // file list over m_lower
     bool m_shown = false;
     bool m_lowerMovedByUser = false; // the pane and graph divider was dragged
+    int m_peaksPaneWidth = 0; // pixels, worked out on first use
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     ReviewWatch m_watch;
