@@ -140,7 +140,7 @@ void CSimInstrument::LoadDefaultAssay()
                 c.window = 5.0f;
                 c.pointConc[0] = 10.0f;
                 c.pointArea[0] = static_cast<float>(10.0 * kDefaultResponse);
-                c.alarmLevel = 25.0f;
+                c.alarmLevel = m_options.alarmLevel;
                 auto bytes = c.Encode();
                 std::copy(bytes.begin(), bytes.end(), m_libraries[channel].begin() + static_cast<long>(at));
                 at += kCompoundRecordSize;

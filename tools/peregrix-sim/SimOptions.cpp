@@ -39,6 +39,7 @@ const char* SimUsage()
            "  --log N[,M]        start with N GC and M TVOC log entries (M default N/5)\n"
            "  --log-seconds S    length of those GC runs (default: the column's method)\n"
            "  --faults MASK      fault bits to report (decimal or 0x hex)\n"
+           "  --alarm-level PPM  alarm concentration of the default assay's compounds (default 25)\n"
            "  --ber RATE         bit error rate on the line, both directions\n"
            "  --drop RATE        share of bytes lost on the line, both directions\n"
            "  --no-ecd           the instrument has no ECD\n"
@@ -87,6 +88,14 @@ int ParseSimOptions(const std::vector<std::string>& args, CSimOptions& o, bool& 
                 return 0;
             }
             o.speed = d;
+        } else if (a == "--alarm-level") {
+            if (!value(v))
+                return 0;
+            if (!ParseDouble(v, d) || !(d >= 0) || d > 1e6) {
+                error = "--alarm-level takes a concentration from 0 to 1000000 ppm";
+                return 0;
+            }
+            o.alarmLevel = static_cast<float>(d);
         } else if (a == "--log") {
             if (!value(v))
                 return 0;

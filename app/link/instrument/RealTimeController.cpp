@@ -361,6 +361,7 @@ void CRealTimeController::OnStatus(int control, int length)
         m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
     }
     emit StatusChanged();
+    emit StatusRecordReceived(ecd);
 }
 
 void CRealTimeController::OnLiveSamples(int control, int length)

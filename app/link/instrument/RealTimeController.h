@@ -148,6 +148,7 @@ public:
 
 signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
+    void StatusRecordReceived(bool ecd); // a status record arrived (the instrument is talking)
     void GraphViewsChanged(); // list or selection; lay out again
     // A new run of that channel begins: its analysis and the results list
     // are empty again.
