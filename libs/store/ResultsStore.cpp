@@ -350,6 +350,17 @@ bool CResultsStore::UpdateFile(const StoreIndexedFile& f)
     return m_db->Run(sql, { f.file.path, f.file.size, f.file.mtime, static_cast<int64_t>(f.file.state), f.id });
 }
 
+bool CResultsStore::FoundElsewhere(bool tvoc, int64_t id, const StoredFile& now, bool& moved)
+{
+    const std::string sql = std::string("UPDATE ") + (tvoc ? "tvoc" : "analysis")
+        + " SET path = ?, file_size = ?, file_mtime = ?, file_state = 0 WHERE id = ? AND file_state = 2 RETURNING id";
+    StoreRows rows;
+    if (!m_db->Run(sql, { now.path, now.size, now.mtime, id }, &rows))
+        return false;
+    moved = !rows.empty();
+    return true;
+}
+
 bool CResultsStore::Analyses(const StoreFilter& filter, std::vector<StoredAnalysis>& out)
 {
     StoreRow params;

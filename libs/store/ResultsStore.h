@@ -101,6 +101,10 @@ public:
     bool IndexedFiles(const std::string& under, std::vector<StoreIndexedFile>& files);
     // Records how a stored file stands now (where, size, time, state).
     bool UpdateFile(const StoreIndexedFile& file);
+    // A stored record flagged missing, found again at another path (a moved
+    // or copied folder): it now names that path, and moved is set. Nothing
+    // for other records.
+    bool FoundElsewhere(bool tvoc, int64_t id, const StoredFile& now, bool& moved);
 
     // Analyses (no peaks or compounds loaded), by time.
     bool Analyses(const StoreFilter& filter, std::vector<StoredAnalysis>& out);

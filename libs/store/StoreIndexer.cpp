@@ -64,6 +64,7 @@ bool CStoreIndexer::IndexDirectory(
     };
     int inBatch = 0;
     std::set<std::string> seen;
+    std::set<std::pair<bool, int64_t>> relocated;
     for (size_t index = 0; index < paths.size(); ++index) {
         const std::string& path = paths[index];
         if (options.progress)
@@ -150,10 +151,18 @@ bool CStoreIndexer::IndexDirectory(
                 = kind == StoreFileKind::Analysis ? m_store.Add(analysis) : m_store.AddTvoc(reading);
             if (added == CResultsStore::AddResult::Failed)
                 return fail(m_store.Error());
-            if (added == CResultsStore::AddResult::Added)
+            if (added == CResultsStore::AddResult::Added) {
                 ++report.added;
-            else
+            } else {
                 ++report.known;
+                const bool tvoc = kind == StoreFileKind::Tvoc;
+                const int64_t id = tvoc ? reading.id : analysis.id;
+                bool moved = false;
+                if (!m_store.FoundElsewhere(tvoc, id, now, moved))
+                    return fail(m_store.Error());
+                if (moved)
+                    relocated.insert({ tvoc, id });
+            }
         }
         if (++inBatch >= options.batch) {
             if (!m_store.CommitBatch())
@@ -164,7 +173,7 @@ bool CStoreIndexer::IndexDirectory(
     if (!m_store.BeginBatch())
         return fail(m_store.Error());
     for (StoreIndexedFile& f : indexed) {
-        if (seen.count(f.file.path))
+        if (seen.count(f.file.path) || relocated.count({ f.tvoc, f.id }))
             continue;
         std::error_code existsError;
         if (fs::exists(f.file.path, existsError))
