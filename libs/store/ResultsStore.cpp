@@ -2,6 +2,7 @@
 
 #include "store/StoreSchema.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -161,14 +162,14 @@ void CResultsStore::RollbackBatch()
 
 bool CResultsStore::Savepoint()
 {
-    return m_inBatch ? m_db->Execute("SAVEPOINT one_record") : m_db->Begin();
+    return m_inBatch ? m_db->Run("SAVEPOINT one_record", {}) : m_db->Begin();
 }
 
 bool CResultsStore::Release(bool keep)
 {
     if (m_inBatch) {
         if (keep)
-            return m_db->Execute("RELEASE SAVEPOINT one_record");
+            return m_db->Run("RELEASE SAVEPOINT one_record", {});
         // Keep the reason of the failure, not that of the clean-up.
         const std::string reason = m_db->Error();
         m_db->Execute("ROLLBACK TO SAVEPOINT one_record");
@@ -209,18 +210,50 @@ bool CResultsStore::InsertAnalysis(StoredAnalysis& a, bool& known)
         return true;
     }
     a.id = StoreInt(rows[0][0]);
-    for (const StoredPeak& p : a.peaks)
-        if (!m_db->Run("INSERT INTO peak (analysis_id, number, name, retention_time, area, height, concentration,"
-                       " status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                { a.id, static_cast<int64_t>(p.number), p.name, p.retentionTime, p.area, p.height, p.concentration,
-                    static_cast<int64_t>(p.status) }))
+    // All peaks in one statement, all compounds in another: a statement per
+    // count of rows, each prepared once.
+    // A statement binds at most kRowsPerStatement rows, within both
+    // back-ends' limits on parameters.
+    constexpr size_t kRowsPerStatement = 500;
+    for (size_t first = 0; first < a.peaks.size(); first += kRowsPerStatement) {
+        std::string sql = "INSERT INTO peak (analysis_id, number, name, retention_time, area, height, concentration,"
+                          " status) VALUES ";
+        StoreRow values;
+        const size_t end = std::min(a.peaks.size(), first + kRowsPerStatement);
+        values.reserve((end - first) * 8);
+        for (size_t i = first; i < end; ++i) {
+            const StoredPeak& p = a.peaks[i];
+            sql += i > first ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+            values.emplace_back(a.id);
+            values.emplace_back(static_cast<int64_t>(p.number));
+            values.emplace_back(std::in_place_type<std::string>, p.name);
+            values.emplace_back(p.retentionTime);
+            values.emplace_back(p.area);
+            values.emplace_back(p.height);
+            values.emplace_back(p.concentration);
+            values.emplace_back(static_cast<int64_t>(p.status));
+        }
+        if (!m_db->Run(sql, values))
             return false;
-    for (const StoredCompound& c : a.compounds)
-        if (!m_db->Run("INSERT INTO compound (analysis_id, name, concentration, peaks, status, run_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?)",
-                { a.id, c.name, c.concentration, static_cast<int64_t>(c.peaks), static_cast<int64_t>(c.status),
-                    a.runAt }))
+    }
+    for (size_t first = 0; first < a.compounds.size(); first += kRowsPerStatement) {
+        std::string sql = "INSERT INTO compound (analysis_id, name, concentration, peaks, status, run_at) VALUES ";
+        StoreRow values;
+        const size_t end = std::min(a.compounds.size(), first + kRowsPerStatement);
+        values.reserve((end - first) * 6);
+        for (size_t i = first; i < end; ++i) {
+            const StoredCompound& c = a.compounds[i];
+            sql += i > first ? ", (?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+            values.emplace_back(a.id);
+            values.emplace_back(std::in_place_type<std::string>, c.name);
+            values.emplace_back(c.concentration);
+            values.emplace_back(static_cast<int64_t>(c.peaks));
+            values.emplace_back(static_cast<int64_t>(c.status));
+            values.emplace_back(a.runAt);
+        }
+        if (!m_db->Run(sql, values))
             return false;
+    }
     return true;
 }
 

@@ -24,7 +24,7 @@ std::unique_ptr<CSqliteDatabase> CSqliteDatabase::Open(const std::string& path, 
     // fails here, before anything is written to it.
     StoreRows mode;
     if (!db->Run("PRAGMA journal_mode=WAL", {}, &mode) || !db->Execute("PRAGMA synchronous=NORMAL")
-        || !db->Execute("PRAGMA foreign_keys=ON")) {
+        || !db->Execute("PRAGMA foreign_keys=ON") || !db->Execute("PRAGMA cache_size=-32768")) {
         message = db->m_error;
         return nullptr;
     }

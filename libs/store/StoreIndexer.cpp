@@ -4,6 +4,9 @@
 #include "store/StoreFileReader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -29,6 +32,115 @@ bool CStoreIndexer::Index(const std::vector<std::string>& directories, const Sto
             return false;
     return true;
 }
+
+namespace {
+
+// One file to read, and what reading it gave.
+struct ReadJob
+{
+    std::string path;
+    StoreFileKind kind = StoreFileKind::Other;
+    bool read = false;
+    std::string reason;
+    StoredAnalysis analysis;
+    StoredTvoc reading;
+};
+
+void ReadFile(ReadJob& job)
+{
+    job.read = job.kind == StoreFileKind::Analysis ? StoreReadAnalysisFile(job.path, job.analysis, job.reason)
+                                                   : StoreReadTvocFile(job.path, job.reading, job.reason);
+}
+
+// Reads the jobs on worker threads, at most a window ahead of the consumer,
+// and hands them to the consumer in their order: the digests and headers of
+// many files are worked out at once while one writer writes the store.
+class CParallelReader
+{
+public:
+    CParallelReader(std::vector<ReadJob>& jobs, int threads)
+        : m_jobs(jobs)
+        , m_ready(jobs.size(), 0)
+    {
+        for (int i = 0; i < threads && static_cast<size_t>(i) < jobs.size(); ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~CParallelReader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Job i, read; the caller takes jobs in order.
+    ReadJob& Take(size_t i)
+    {
+        if (m_threads.empty()) {
+            ReadFile(m_jobs[i]);
+            return m_jobs[i];
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready[i] != 0; });
+        return m_jobs[i];
+    }
+    // Job i is done with: its memory goes, and the readers may go on.
+    void Done(size_t i)
+    {
+        m_jobs[i] = ReadJob();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_consumed = i + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr size_t kWindow = 256;
+
+    void Work()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(
+                    lock, [&] { return m_stop || m_next >= m_jobs.size() || m_next < m_consumed + kWindow; });
+                if (m_stop || m_next >= m_jobs.size())
+                    return;
+                i = m_next++;
+            }
+            ReadFile(m_jobs[i]);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ready[i] = 1;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::vector<ReadJob>& m_jobs;
+    std::vector<char> m_ready;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_next = 0;
+    size_t m_consumed = 0;
+    bool m_stop = false;
+};
+
+int ReaderThreads(int asked)
+{
+    if (asked > 0)
+        return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+}
+
+} // namespace
 
 bool CStoreIndexer::IndexDirectory(
     const std::string& directory, const StoreIndexOptions& options, StoreIndexReport& report, std::string& message)
@@ -63,60 +175,32 @@ bool CStoreIndexer::IndexDirectory(
         return false;
     };
     int inBatch = 0;
-    std::set<std::string> seen;
-    std::set<std::pair<bool, int64_t>> relocated;
-    for (size_t index = 0; index < paths.size(); ++index) {
-        const std::string& path = paths[index];
-        if (options.progress)
-            options.progress(path, index, paths.size());
-        if (inBatch == 0 && !m_store.BeginBatch())
-            return fail(m_store.Error());
-        seen.insert(path);
-        const StoreFileKind kind = StoreKindOfPath(path);
+    auto step = [&]() {
+        if (++inBatch < options.batch)
+            return true;
+        inBatch = 0;
+        return m_store.CommitBatch() && m_store.BeginBatch();
+    };
+    if (!m_store.BeginBatch())
+        return fail(m_store.Error());
+
+    // Files whose size and time are as indexed need no reading.
+    std::vector<ReadJob> jobs;
+    for (const std::string& path : paths) {
         auto known = byPath.find(path);
+        StoreFileFacts facts;
         std::string reason;
-        if (known != byPath.end() && !options.verify) {
-            StoreFileFacts facts;
-            if (StoreStatFile(path, facts, reason)) {
-                bool same = false;
-                for (size_t i : known->second) {
-                    StoreIndexedFile& f = indexed[i];
-                    if (f.file.size == facts.size && f.file.mtime == facts.mtime
-                        && f.file.state != StoreFileState::Changed) {
-                        same = true;
-                        if (f.file.state == StoreFileState::Missing) {
-                            f.file.state = StoreFileState::Current;
-                            if (!m_store.UpdateFile(f))
-                                return fail(m_store.Error());
-                        }
-                    }
-                }
-                if (same) {
-                    ++report.unchanged;
-                    continue;
-                }
-            }
-        }
-        StoredAnalysis analysis;
-        StoredTvoc reading;
-        const bool read = kind == StoreFileKind::Analysis ? StoreReadAnalysisFile(path, analysis, reason)
-                                                          : StoreReadTvocFile(path, reading, reason);
-        if (!read) {
-            ++report.failed;
-            report.failedFiles.emplace_back(path, reason);
-            continue;
-        }
-        const StoredFile& now = kind == StoreFileKind::Analysis ? analysis.file : reading.file;
-        if (known != byPath.end()) {
+        if (known != byPath.end() && !options.verify && StoreStatFile(path, facts, reason)) {
             bool same = false;
             for (size_t i : known->second) {
                 StoreIndexedFile& f = indexed[i];
-                if (f.file.sha256 == now.sha256) {
-                    same = true;
-                    f.file.size = now.size;
-                    f.file.mtime = now.mtime;
+                if (f.file.size != facts.size || f.file.mtime != facts.mtime
+                    || f.file.state == StoreFileState::Changed)
+                    continue;
+                same = true;
+                if (f.file.state == StoreFileState::Missing) {
                     f.file.state = StoreFileState::Current;
-                    if (!m_store.UpdateFile(f))
+                    if (!m_store.UpdateFile(f) || !step())
                         return fail(m_store.Error());
                 }
             }
@@ -124,26 +208,68 @@ bool CStoreIndexer::IndexDirectory(
                 ++report.unchanged;
                 continue;
             }
-            ++report.changed;
-            report.changedFiles.push_back(path);
-            if (options.accept && kind == StoreFileKind::Analysis) {
-                if (!m_store.Replace(analysis))
+        }
+        ReadJob job;
+        job.path = path;
+        job.kind = StoreKindOfPath(path);
+        jobs.push_back(std::move(job));
+    }
+
+    std::set<std::pair<bool, int64_t>> relocated;
+    CParallelReader reader(jobs, ReaderThreads(options.readers));
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        ReadJob& job = reader.Take(index);
+        if (options.progress)
+            options.progress(job.path, index, jobs.size());
+        const std::string& path = job.path;
+        const StoreFileKind kind = job.kind;
+        StoredAnalysis& analysis = job.analysis;
+        StoredTvoc& reading = job.reading;
+        if (!job.read) {
+            ++report.failed;
+            report.failedFiles.emplace_back(path, job.reason);
+            reader.Done(index);
+            continue;
+        }
+        const StoredFile& now = kind == StoreFileKind::Analysis ? analysis.file : reading.file;
+        auto known = byPath.find(path);
+        if (known != byPath.end()) {
+            bool same = false;
+            for (size_t i : known->second) {
+                StoreIndexedFile& f = indexed[i];
+                if (f.file.sha256 != now.sha256)
+                    continue;
+                same = true;
+                f.file.size = now.size;
+                f.file.mtime = now.mtime;
+                f.file.state = StoreFileState::Current;
+                if (!m_store.UpdateFile(f))
                     return fail(m_store.Error());
+            }
+            if (same) {
+                ++report.unchanged;
             } else {
-                for (size_t i : known->second) {
-                    StoreIndexedFile& f = indexed[i];
-                    if (f.file.state == StoreFileState::Changed)
-                        continue;
-                    f.file.state = StoreFileState::Changed;
-                    if (!m_store.UpdateFile(f))
+                // Changed outside the program: flagged, unless taken over.
+                ++report.changed;
+                report.changedFiles.push_back(path);
+                if (options.accept && kind == StoreFileKind::Analysis) {
+                    if (!m_store.Replace(analysis))
                         return fail(m_store.Error());
-                }
-                if (options.accept) {
+                } else if (options.accept) {
                     for (size_t i : known->second)
                         if (!m_store.RemoveTvoc(indexed[i].id))
                             return fail(m_store.Error());
                     if (m_store.AddTvoc(reading) == CResultsStore::AddResult::Failed)
                         return fail(m_store.Error());
+                } else {
+                    for (size_t i : known->second) {
+                        StoreIndexedFile& f = indexed[i];
+                        if (f.file.state == StoreFileState::Changed)
+                            continue;
+                        f.file.state = StoreFileState::Changed;
+                        if (!m_store.UpdateFile(f))
+                            return fail(m_store.Error());
+                    }
                 }
             }
         } else {
@@ -154,6 +280,7 @@ bool CStoreIndexer::IndexDirectory(
             if (added == CResultsStore::AddResult::Added) {
                 ++report.added;
             } else {
+                // Stored already from another path (a copied folder).
                 ++report.known;
                 const bool tvoc = kind == StoreFileKind::Tvoc;
                 const int64_t id = tvoc ? reading.id : analysis.id;
@@ -164,20 +291,18 @@ bool CStoreIndexer::IndexDirectory(
                     relocated.insert({ tvoc, id });
             }
         }
-        if (++inBatch >= options.batch) {
-            if (!m_store.CommitBatch())
-                return fail(m_store.Error());
-            inBatch = 0;
-        }
+        reader.Done(index);
+        if (!step())
+            return fail(m_store.Error());
     }
-    if (!m_store.BeginBatch())
-        return fail(m_store.Error());
+
+    std::set<std::string> seen(paths.begin(), paths.end());
     for (StoreIndexedFile& f : indexed) {
         if (seen.count(f.file.path) || relocated.count({ f.tvoc, f.id }))
             continue;
         std::error_code existsError;
         if (fs::exists(f.file.path, existsError))
-            continue; // a file the walk could not classify; leave its row as it is
+            continue; // a file the walk could not classify; its row stays as it is
         if (f.file.state != StoreFileState::Missing) {
             f.file.state = StoreFileState::Missing;
             if (!m_store.UpdateFile(f))

@@ -13,6 +13,8 @@
 // Stored files below a directory that are no longer there are flagged
 // missing. Work is committed in batches, every analysis whole: after a crash
 // the store holds each committed analysis complete, and the next run goes on.
+// Files are read and digested on a few worker threads while one writer
+// writes the store in the files' order.
 
 #include "store/ResultsStore.h"
 
@@ -24,7 +26,8 @@ struct StoreIndexOptions
 {
     bool verify = false; // digest every file, not only those whose size or time differ
     bool accept = false; // take changed files over instead of flagging them
-    int batch = 250; // files per transaction
+    int batch = 1000; // files per transaction
+    int readers = 0; // threads that read and digest files, 0 for as many as suit the machine (at most 4)
     // Called before each file with its place among the directory's files.
     std::function<void(const std::string& path, size_t index, size_t count)> progress;
 };

@@ -31,11 +31,11 @@ const std::vector<std::vector<const char*>>& Steps()
             " analysis_id {int} NOT NULL REFERENCES analysis (id) ON DELETE CASCADE,"
             " number {int} NOT NULL, name {bytes} NOT NULL, retention_time {real} NOT NULL,"
             " area {real} NOT NULL, height {real} NOT NULL, concentration {real} NOT NULL, status {int} NOT NULL,"
-            " PRIMARY KEY (analysis_id, number))",
+            " PRIMARY KEY (analysis_id, number)){without_rowid}",
             "CREATE TABLE compound ("
             " analysis_id {int} NOT NULL REFERENCES analysis (id) ON DELETE CASCADE,"
             " name {bytes} NOT NULL, concentration {real} NOT NULL, peaks {int} NOT NULL, status {int} NOT NULL,"
-            " PRIMARY KEY (analysis_id, name))",
+            " PRIMARY KEY (analysis_id, name)){without_rowid}",
             "CREATE TABLE tvoc ("
             " id {id},"
             " serial {bytes} NOT NULL, file_name {bytes} NOT NULL, sha256 {bytes} NOT NULL,"
@@ -47,12 +47,20 @@ const std::vector<std::vector<const char*>>& Steps()
             " UNIQUE (serial, file_name, sha256))",
             "CREATE INDEX tvoc_path ON tvoc (path)",
         },
-        // 2: the history of one compound read from one index: the analysis
-        // time moves into the compound rows.
+        // 2: the history of one compound read in one range: the compound rows
+        // carry the analysis time and are kept in (name, time) order.
         {
-            "ALTER TABLE compound ADD COLUMN run_at {int} NOT NULL DEFAULT 0",
-            "UPDATE compound SET run_at = (SELECT a.run_at FROM analysis a WHERE a.id = compound.analysis_id)",
-            "CREATE INDEX compound_history ON compound (name, run_at, analysis_id, concentration)",
+            "CREATE TABLE compound_by_time ("
+            " name {bytes} NOT NULL, run_at {int} NOT NULL,"
+            " analysis_id {int} NOT NULL REFERENCES analysis (id) ON DELETE CASCADE,"
+            " concentration {real} NOT NULL, peaks {int} NOT NULL, status {int} NOT NULL,"
+            " PRIMARY KEY (name, run_at, analysis_id)){without_rowid}",
+            "INSERT INTO compound_by_time (name, run_at, analysis_id, concentration, peaks, status)"
+            " SELECT c.name, a.run_at, c.analysis_id, c.concentration, c.peaks, c.status"
+            " FROM compound c JOIN analysis a ON a.id = c.analysis_id",
+            "DROP TABLE compound",
+            "ALTER TABLE compound_by_time RENAME TO compound",
+            "CREATE UNIQUE INDEX compound_analysis ON compound (analysis_id, name)",
         },
     };
     return steps;
@@ -70,6 +78,8 @@ std::string InDialect(const char* sql, const char* dialect)
         { "{int}", "INTEGER", "BIGINT" },
         { "{real}", "REAL", "DOUBLE PRECISION" },
         { "{bytes}", "BLOB", "BYTEA" },
+        // Rows kept in their key's order: one b-tree per table instead of two.
+        { "{without_rowid}", " WITHOUT ROWID", "" },
     };
     std::string out = sql;
     for (const auto& t : types) {
