@@ -237,19 +237,21 @@ bool CResultsStore::InsertAnalysis(StoredAnalysis& a, bool& known)
             return false;
     }
     for (size_t first = 0; first < a.compounds.size(); first += kRowsPerStatement) {
-        std::string sql = "INSERT INTO compound (analysis_id, name, concentration, peaks, status, run_at) VALUES ";
+        std::string sql
+            = "INSERT INTO compound (analysis_id, name, concentration, peaks, status, run_at, serial) VALUES ";
         StoreRow values;
         const size_t end = std::min(a.compounds.size(), first + kRowsPerStatement);
-        values.reserve((end - first) * 6);
+        values.reserve((end - first) * 7);
         for (size_t i = first; i < end; ++i) {
             const StoredCompound& c = a.compounds[i];
-            sql += i > first ? ", (?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+            sql += i > first ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
             values.emplace_back(a.id);
             values.emplace_back(std::in_place_type<std::string>, c.name);
             values.emplace_back(c.concentration);
             values.emplace_back(static_cast<int64_t>(c.peaks));
             values.emplace_back(static_cast<int64_t>(c.status));
             values.emplace_back(a.runAt);
+            values.emplace_back(std::in_place_type<std::string>, a.file.serial);
         }
         if (!m_db->Run(sql, values))
             return false;
@@ -402,7 +404,12 @@ bool CResultsStore::Analyses(const StoreFilter& filter, std::vector<StoredAnalys
         sql += " AND EXISTS (SELECT 1 FROM compound c WHERE c.analysis_id = a.id AND c.name = ?)";
         params.push_back(filter.compound);
     }
-    sql += Conditions(filter, "a", params, true) + " ORDER BY a.run_at, a.id";
+    sql += Conditions(filter, "a", params, true)
+        + (filter.newestFirst ? " ORDER BY a.run_at DESC, a.id DESC" : " ORDER BY a.run_at, a.id");
+    if (filter.limit >= 0) {
+        sql += " LIMIT ?";
+        params.push_back(filter.limit);
+    }
     StoreRows rows;
     if (!m_db->Run(sql, params, &rows))
         return false;
@@ -446,6 +453,29 @@ bool CResultsStore::CompoundHistory(const StoreFilter& filter, std::vector<Store
         p.analysisStatus = static_cast<int>(StoreInt(r[10]));
         out.push_back(std::move(p));
     }
+    return true;
+}
+
+bool CResultsStore::CompoundTrend(const StoreFilter& filter, std::vector<StoreTrendPoint>& out)
+{
+    StoreRow params = { filter.compound, filter.from, filter.to };
+    std::string sql = "SELECT c.run_at, c.concentration, c.analysis_id, c.serial, c.status FROM compound c"
+                      " WHERE c.name = ? AND c.run_at >= ? AND c.run_at <= ?";
+    if (!filter.instruments.empty()) {
+        sql += " AND c.serial IN (";
+        for (size_t i = 0; i < filter.instruments.size(); ++i) {
+            sql += i ? ", ?" : "?";
+            params.emplace_back(std::in_place_type<std::string>, filter.instruments[i]);
+        }
+        sql += ")";
+    }
+    sql += " ORDER BY c.run_at, c.analysis_id";
+    StoreRows rows;
+    if (!m_db->Run(sql, params, &rows))
+        return false;
+    out.reserve(out.size() + rows.size());
+    for (const StoreRow& r : rows)
+        out.push_back({ StoreInt(r[0]), StoreReal(r[1]), StoreInt(r[2]), StoreBytes(r[3]), static_cast<int>(StoreInt(r[4])) });
     return true;
 }
 

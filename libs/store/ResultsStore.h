@@ -30,6 +30,8 @@ struct StoreFilter
     std::vector<std::string> tags;
     int status = -1; // StoreAnalysisStatus, -1 any
     std::string under; // only files indexed below this directory (a path prefix), empty for all
+    bool newestFirst = false; // Analyses: latest first (a list's first screen)
+    int64_t limit = -1; // Analyses: at most this many rows, -1 for all
 };
 
 // One point of a compound's history.
@@ -46,6 +48,16 @@ struct StoreCompoundPoint
     double concentration = 0; // ppm
     int peakStatus = 0; // the compound's peaks' status bits
     int analysisStatus = 0; // StoreAnalysisStatus
+};
+
+// One point of a compound's trend: what its graph draws.
+struct StoreTrendPoint
+{
+    int64_t runAt = 0;
+    double concentration = 0; // ppm
+    int64_t analysisId = 0;
+    std::string serial;
+    int peakStatus = 0;
 };
 
 // A stored file, as a rescan compares it with the disk.
@@ -111,6 +123,10 @@ public:
     // One row per compound per analysis for filter.compound, or for every
     // compound when it is empty, by time.
     bool CompoundHistory(const StoreFilter& filter, std::vector<StoreCompoundPoint>& out);
+    // The points of filter.compound in time order, from the compound rows
+    // alone (the filter's times and instruments apply): a graph's series over
+    // any number of analyses; the rows of the list come from CompoundHistory.
+    bool CompoundTrend(const StoreFilter& filter, std::vector<StoreTrendPoint>& out);
     bool Tvocs(const StoreFilter& filter, std::vector<StoredTvoc>& out);
     bool Counts(StoreCounts& counts);
 

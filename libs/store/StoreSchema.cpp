@@ -48,19 +48,24 @@ const std::vector<std::vector<const char*>>& Steps()
             "CREATE INDEX tvoc_path ON tvoc (path)",
         },
         // 2: the history of one compound read in one range: the compound rows
-        // carry the analysis time and are kept in (name, time) order.
+        // carry the analysis's time and instrument and are kept in (name,
+        // time) order; on PostgreSQL an index holds what a trend needs, so it
+        // is read from the index alone.
         {
             "CREATE TABLE compound_by_time ("
             " name {bytes} NOT NULL, run_at {int} NOT NULL,"
             " analysis_id {int} NOT NULL REFERENCES analysis (id) ON DELETE CASCADE,"
+            " serial {bytes} NOT NULL,"
             " concentration {real} NOT NULL, peaks {int} NOT NULL, status {int} NOT NULL,"
             " PRIMARY KEY (name, run_at, analysis_id)){without_rowid}",
-            "INSERT INTO compound_by_time (name, run_at, analysis_id, concentration, peaks, status)"
-            " SELECT c.name, a.run_at, c.analysis_id, c.concentration, c.peaks, c.status"
+            "INSERT INTO compound_by_time (name, run_at, analysis_id, serial, concentration, peaks, status)"
+            " SELECT c.name, a.run_at, c.analysis_id, a.serial, c.concentration, c.peaks, c.status"
             " FROM compound c JOIN analysis a ON a.id = c.analysis_id",
             "DROP TABLE compound",
             "ALTER TABLE compound_by_time RENAME TO compound",
             "CREATE UNIQUE INDEX compound_analysis ON compound (analysis_id, name)",
+            "{postgresql}CREATE INDEX compound_trend ON compound (name, run_at) INCLUDE (analysis_id, serial,"
+            " concentration, status)",
         },
     };
     return steps;
@@ -167,10 +172,21 @@ bool StoreSchemaMigrate(CStoreDatabase& db, int target, std::string& message)
         db.Rollback();
         return false;
     }
-    for (int step = version + 1; step <= target; ++step)
-        for (const char* sql : Steps()[static_cast<size_t>(step - 1)])
-            if (!db.Execute(InDialect(sql, db.Dialect())))
+    if (target > static_cast<int>(Steps().size()))
+        return fail("this program has no schema " + std::to_string(target));
+    for (int step = version + 1; step <= target; ++step) {
+        for (std::string sql : Steps()[static_cast<size_t>(step - 1)]) {
+            // A statement for one back-end only.
+            const std::string only = "{postgresql}";
+            if (sql.rfind(only, 0) == 0) {
+                if (!IsPostgres(db))
+                    continue;
+                sql.erase(0, only.size());
+            }
+            if (!db.Execute(InDialect(sql.c_str(), db.Dialect())))
                 return fail("schema step " + std::to_string(step) + ": " + db.Error());
+        }
+    }
     const std::string value = std::to_string(target);
     const char* setVersion = version == 0 ? "INSERT INTO store_meta (name, value) VALUES (?, ?)"
                                           : "UPDATE store_meta SET value = ? WHERE name = ?";

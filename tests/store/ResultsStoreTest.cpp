@@ -262,6 +262,7 @@ TEST_P(StoreTest, FiltersSelectAnalysesAndHistory)
         { filter(nullptr, nullptr, {}, { "MW-1" }, -1, nullptr), { "a1", "a3" } },
         { filter(nullptr, nullptr, {}, {}, 3, nullptr), { "a2" } },
         { filter(nullptr, nullptr, {}, {}, -1, "Toluene"), { "a1", "a3" } },
+        { filter("2026-03-01", nullptr, { "PX-1", "PX-3" }, {}, -1, "Benzene"), { "a1", "a2" } },
         { filter("2026-03-01", nullptr, { "PX-1" }, { "MW-1", "MW-2" }, -1, "Benzene"), { "a1", "a2" } },
         { filter(nullptr, nullptr, { "PX-9" }, {}, -1, nullptr), {} },
     };
@@ -278,6 +279,17 @@ TEST_P(StoreTest, FiltersSelectAnalysesAndHistory)
         EXPECT_EQ(names, cases[i].expected);
         EXPECT_TRUE(std::is_sorted(history.begin(), history.end(),
             [](const StoreCompoundPoint& x, const StoreCompoundPoint& y) { return x.runAt < y.runAt; }));
+        if (!cases[i].filter.tags.empty() || cases[i].filter.status >= 0)
+            continue;
+        // The trend gives the same points from the compound rows alone.
+        std::vector<StoreTrendPoint> trend;
+        ASSERT_TRUE(store->CompoundTrend(cases[i].filter, trend)) << store->Error();
+        ASSERT_EQ(trend.size(), history.size());
+        for (size_t k = 0; k < trend.size(); ++k) {
+            EXPECT_EQ(trend[k].analysisId, history[k].analysisId);
+            EXPECT_EQ(trend[k].serial, history[k].serial);
+            EXPECT_EQ(trend[k].concentration, history[k].concentration);
+        }
     }
 }
 
