@@ -87,6 +87,18 @@ std::string Conditions(const StoreFilter& filter, const char* t, StoreRow& param
     return sql;
 }
 
+// The least byte string after every string that starts with prefix (prefix
+// with its last byte below 0xFF increased, bytes of 0xFF dropped first).
+std::string PrefixEnd(std::string prefix)
+{
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
+        prefix.pop_back();
+    if (prefix.empty())
+        return std::string(1024, '\xff');
+    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
 StoreRow FileParams(const StoredFile& f)
 {
     return { f.serial, f.fileName, f.sha256, f.path, f.size, f.mtime, static_cast<int64_t>(f.state) };
@@ -361,8 +373,9 @@ bool CResultsStore::IndexedFiles(const std::string& under, std::vector<StoreInde
             + " FROM " + table + " WHERE 1 = 1";
         StoreRow params;
         if (!under.empty()) {
-            sql += " AND substr(path, 1, CAST(? AS INTEGER)) = ?";
-            params = { static_cast<int64_t>(under.size()), under };
+            // The paths that start with under: a range of the path index.
+            sql += " AND path >= ? AND path < ?";
+            params = { under, PrefixEnd(under) };
         }
         StoreRows rows;
         if (!m_db->Run(sql, params, &rows))

@@ -73,8 +73,9 @@ bool CSqliteDatabase::Run(const std::string& sql, const StoreRow& params, StoreR
     sqlite3_stmt* statement = Prepare(sql);
     if (!statement)
         return false;
+    // Every parameter is bound below; the bytes stay with the caller until
+    // the statement has run.
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     for (size_t i = 0; i < params.size(); ++i) {
         const int at = static_cast<int>(i) + 1;
         int rc = SQLITE_OK;
@@ -85,7 +86,7 @@ bool CSqliteDatabase::Run(const std::string& sql, const StoreRow& params, StoreR
             rc = sqlite3_bind_double(statement, at, *d);
         else if (const std::string* s = std::get_if<std::string>(&v))
             // Bytes as a blob: kept exactly, compared byte for byte.
-            rc = sqlite3_bind_blob64(statement, at, s->data(), s->size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(statement, at, s->data(), s->size(), SQLITE_STATIC);
         else
             rc = sqlite3_bind_null(statement, at);
         if (rc != SQLITE_OK)

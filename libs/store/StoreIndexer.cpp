@@ -4,6 +4,7 @@
 #include "store/StoreFileReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -54,13 +55,14 @@ void ReadFile(ReadJob& job)
 
 // Reads the jobs on worker threads, at most a window ahead of the consumer,
 // and hands them to the consumer in their order: the digests and headers of
-// many files are worked out at once while one writer writes the store.
+// many files are worked out at once while one writer writes the store. A
+// thread is woken only when the other side waits for it.
 class CParallelReader
 {
 public:
     CParallelReader(std::vector<ReadJob>& jobs, int threads)
         : m_jobs(jobs)
-        , m_ready(jobs.size(), 0)
+        , m_ready(jobs.size())
     {
         for (int i = 0; i < threads && static_cast<size_t>(i) < jobs.size(); ++i)
             m_threads.emplace_back([this] { Work(); });
@@ -71,7 +73,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        m_space.notify_all();
         for (std::thread& t : m_threads)
             t.join();
     }
@@ -83,52 +85,65 @@ public:
             ReadFile(m_jobs[i]);
             return m_jobs[i];
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready[i] != 0; });
+        if (!m_ready[i].load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waitingFor = i;
+            m_readyChanged.wait(lock, [&] { return m_ready[i].load(std::memory_order_acquire) != 0; });
+            m_waitingFor = kNobody;
+        }
         return m_jobs[i];
     }
     // Job i is done with: its memory goes, and the readers may go on.
     void Done(size_t i)
     {
         m_jobs[i] = ReadJob();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_consumed = i + 1;
-        }
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_consumed = i + 1;
+        if (m_blockedReaders > 0 && m_next < m_consumed + kWindow)
+            m_space.notify_all();
     }
 
 private:
-    static constexpr size_t kWindow = 256;
+    static constexpr size_t kWindow = 512;
+    static constexpr size_t kChunk = 16; // jobs a reader takes at once
+    static constexpr size_t kNobody = static_cast<size_t>(-1);
 
     void Work()
     {
         for (;;) {
-            size_t i;
+            size_t first, end;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(
+                ++m_blockedReaders;
+                m_space.wait(
                     lock, [&] { return m_stop || m_next >= m_jobs.size() || m_next < m_consumed + kWindow; });
+                --m_blockedReaders;
                 if (m_stop || m_next >= m_jobs.size())
                     return;
-                i = m_next++;
+                first = m_next;
+                end = std::min(m_jobs.size(), first + kChunk);
+                m_next = end;
             }
-            ReadFile(m_jobs[i]);
-            {
+            for (size_t i = first; i < end; ++i) {
+                ReadFile(m_jobs[i]);
+                m_ready[i].store(1, std::memory_order_release);
                 std::lock_guard<std::mutex> lock(m_mutex);
-                m_ready[i] = 1;
+                if (m_waitingFor == i)
+                    m_readyChanged.notify_one();
             }
-            m_changed.notify_all();
         }
     }
 
     std::vector<ReadJob>& m_jobs;
-    std::vector<char> m_ready;
+    std::vector<std::atomic<char>> m_ready;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_readyChanged; // the consumer waits here
+    std::condition_variable m_space; // readers wait here for the window to move
     size_t m_next = 0;
     size_t m_consumed = 0;
+    size_t m_waitingFor = kNobody;
+    int m_blockedReaders = 0;
     bool m_stop = false;
 };
 
