@@ -88,13 +88,14 @@ std::string Conditions(const StoreFilter& filter, const char* t, StoreRow& param
 }
 
 // The least byte string after every string that starts with prefix (prefix
-// with its last byte below 0xFF increased, bytes of 0xFF dropped first).
+// with its last byte below 0xFF increased, bytes of 0xFF dropped first);
+// empty when there is none.
 std::string PrefixEnd(std::string prefix)
 {
     while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
         prefix.pop_back();
     if (prefix.empty())
-        return std::string(1024, '\xff');
+        return prefix;
     prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
     return prefix;
 }
@@ -374,8 +375,11 @@ bool CResultsStore::IndexedFiles(const std::string& under, std::vector<StoreInde
         StoreRow params;
         if (!under.empty()) {
             // The paths that start with under: a range of the path index.
-            sql += " AND path >= ? AND path < ?";
-            params = { under, PrefixEnd(under) };
+            const std::string end = PrefixEnd(under);
+            sql += end.empty() ? " AND path >= ?" : " AND path >= ? AND path < ?";
+            params = { under };
+            if (!end.empty())
+                params.emplace_back(std::in_place_type<std::string>, end);
         }
         StoreRows rows;
         if (!m_db->Run(sql, params, &rows))
