@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 CSqliteDatabase::~CSqliteDatabase()
 {
     for (auto& [sql, statement] : m_statements)
@@ -23,7 +26,15 @@ std::unique_ptr<CSqliteDatabase> CSqliteDatabase::Open(const std::string& path, 
     // The first statement reads the file: a file that is not a database
     // fails here, before anything is written to it.
     StoreRows mode;
-    if (!db->Run("PRAGMA journal_mode=WAL", {}, &mode) || !db->Execute("PRAGMA synchronous=NORMAL")
+    // Turning a new file to WAL takes it for a moment alone, past the busy
+    // timeout: a second program opening it at that moment tries again.
+    bool walSet = db->Run("PRAGMA journal_mode=WAL", {}, &mode);
+    for (int tries = 0; !walSet && tries < 1000 && (sqlite3_errcode(db->m_db) & 0xFF) == SQLITE_BUSY; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mode.clear();
+        walSet = db->Run("PRAGMA journal_mode=WAL", {}, &mode);
+    }
+    if (!walSet || !db->Execute("PRAGMA synchronous=NORMAL")
         || !db->Execute("PRAGMA foreign_keys=ON") || !db->Execute("PRAGMA cache_size=-32768")) {
         message = db->m_error;
         return nullptr;

@@ -115,7 +115,7 @@ TEST_F(StoreCommandsTest, IndexQueryAndTheDeliverableFromFilesAndStoreAgree)
     ASSERT_EQ(query.exitCode, 0) << query.err;
     const std::vector<std::string> rows = Lines(query.out);
     ASSERT_EQ(rows.size(), 5u) << query.out;
-    EXPECT_EQ(rows[1].substr(0, 28), "2026-03-01T06:07:00,PX-0102,");
+    EXPECT_EQ(rows[1].substr(0, 28), "2026-03-01T06:54:00,PX-0102,");
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(Cells(rows[i])[5], "Benzene");
     ToolRun table = RunTool({ "query", "--store", data, "--status", "cal" });
@@ -126,7 +126,7 @@ TEST_F(StoreCommandsTest, AKilledIndexerLeavesWholeAnalysesAndARescanCompletesTh
 {
     const std::string data = MakeFleet("data", "PX-0101", 1);
     const fs::path first = fs::path(data) / "PX-0101" / "A6030100.PID";
-    constexpr int kFiles = 4000;
+    constexpr int kFiles = 10000;
     for (int i = 1; i < kFiles; ++i)
         fs::copy_file(first, fs::path(data) / "PX-0101" / ("B" + std::to_string(100000 + i) + ".PID"));
     fs::remove(fs::path(data) / "PX-0101" / "A6030101.ECD");

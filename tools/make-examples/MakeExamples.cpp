@@ -211,8 +211,13 @@ int WriteFleet(int argc, char** argv)
     AddLibrary(doc, kEcdCompounds, CGravikDoc::kDetectorECD, 200);
     const char* const tags[] = { "Well MW-1", "Well MW-2", "Well MW-3", "Upwind", "Downwind" };
     bool ok = true;
-    for (size_t s = 0; s < serials.size(); ++s) {
-        const std::filesystem::path folder = std::filesystem::path(dir) / serials[s];
+    for (size_t i = 0; i < serials.size(); ++i) {
+        // An instrument's runs depend on its serial's number, not on the
+        // other instruments named with it.
+        const std::string& serial = serials[i];
+        const size_t digits0 = serial.find_last_not_of("0123456789") + 1;
+        const size_t s = digits0 < serial.size() ? std::strtoul(serial.c_str() + digits0, nullptr, 10) % 1000 : i;
+        const std::filesystem::path folder = std::filesystem::path(dir) / serial;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         // The log storage counters of one program run: shared by the GC entries, wrapping at 256.
@@ -225,7 +230,7 @@ int WriteFleet(int argc, char** argv)
                 t.tm_mon = month - 1;
                 t.tm_mday = day;
                 t.tm_hour = h;
-                t.tm_min = static_cast<int>(7 * s);
+                t.tm_min = static_cast<int>(7 * s % 60);
                 t.tm_isdst = -1;
                 return std::mktime(&t);
             }();
@@ -248,7 +253,7 @@ int WriteFleet(int argc, char** argv)
                 const bool isPid = detector == CGravikDoc::kDetectorPID;
                 CChromatogram c = MakeAnalysis(isPid ? kPidCompounds : kEcdCompounds, isPid ? pid : ecd, detector,
                     seed * 2 + (isPid ? 0 : 1), time, h + 1);
-                c.SetInstrument(serials[s]);
+                c.SetInstrument(serial);
                 c.SetTag(tags[(h + s) % 5]);
                 char name[32];
                 std::snprintf(name, sizeof name, "A%s%02i%s", digits.c_str(), gcCounter, isPid ? ".PID" : ".ECD");
@@ -263,7 +268,7 @@ int WriteFleet(int argc, char** argv)
                 voc.SetAnalysisNumber(h + 1);
                 voc.SetTime(base);
                 voc.SetTag(tags[(h + s) % 5]);
-                voc.SetInstrument(serials[s]);
+                voc.SetInstrument(serial);
                 char name[32];
                 std::snprintf(name, sizeof name, "V%s%02i.VOC", digits.c_str(), tvocCounter);
                 tvocCounter = (tvocCounter + 1) % 256;
