@@ -52,7 +52,12 @@ StoreValue Decode(const PGresult* result, int row, int column)
         return {};
     const char* bytes = PQgetvalue(result, row, column);
     const int size = PQgetlength(result, row, column);
-    switch (PQftype(result, column)) {
+    const Oid type = PQftype(result, column);
+    // A number of another width than its type's is not read.
+    const int width = type == kInt2 ? 2 : type == kInt4 || type == kFloat4 ? 4 : type == kInt8 || type == kFloat8 ? 8 : 0;
+    if (width && size != width)
+        return {};
+    switch (type) {
     case kInt2:
         return static_cast<int64_t>(static_cast<int16_t>(GetBigEndian(bytes, 2)));
     case kInt4:
