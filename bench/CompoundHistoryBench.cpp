@@ -49,9 +49,11 @@ std::string FillStatements(bool postgres, int64_t count, std::vector<std::string
     const std::string n = std::to_string(count);
     const std::string start = std::to_string(Start());
     if (!postgres) {
-        const std::string series = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") ";
+        const std::string series
+            = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + n + ") ";
         out.push_back(series
-            + "INSERT INTO analysis (id, serial, file_name, sha256, path, file_size, file_mtime, file_state, run_at, tag,"
+            + "INSERT INTO analysis (id, serial, file_name, sha256, path, file_size, file_mtime, file_state, run_at, "
+              "tag,"
               " column_no, detector, assay_name, assay_id, status, analysis_time, result_number, peak_count,"
               " compound_count) SELECT i, CAST('PX-010' || (1 + i % 5) AS BLOB), CAST(printf('A%07d.PID', i) AS BLOB),"
               " CAST(printf('%032d', i) AS BLOB), CAST(printf('/data/PX-010%d/A%07d.PID', 1 + i % 5, i) AS BLOB),"
@@ -65,17 +67,17 @@ std::string FillStatements(bool postgres, int64_t count, std::vector<std::string
               " SELECT CAST(CASE WHEN (i / 5) % 2 = 1 THEN printf('ECD-%02d', (i + 3 * j) % 10)"
               " WHEN (i + 4 * j) % 20 = 0 THEN 'Benzene' ELSE printf('PID-%02d', (i + 4 * j) % 20) END AS BLOB), "
             + start + " + (i / 5) * 3600 + (i % 5) * 420, i, CAST('PX-010' || (1 + i % 5) AS BLOB),"
-            + " 0.5 + (i * 7 + j) % 100 * 0.1, 1, 0"
-            + " FROM n, k WHERE (i / 5) % 2 = 0 OR j < 3");
+            + " 0.5 + (i * 7 + j) % 100 * 0.1, 1, 0" + " FROM n, k WHERE (i / 5) % 2 = 0 OR j < 3");
         out.push_back("ANALYZE");
         return "sqlite";
     }
-    out.push_back("INSERT INTO analysis (id, serial, file_name, sha256, path, file_size, file_mtime, file_state, run_at,"
-                  " tag, column_no, detector, assay_name, assay_id, status, analysis_time, result_number, peak_count,"
-                  " compound_count) SELECT i, convert_to('PX-010' || (1 + i % 5), 'UTF8'),"
-                  " convert_to('A' || lpad(i::text, 7, '0') || '.PID', 'UTF8'), convert_to(lpad(i::text, 32, '0'), 'UTF8'),"
-                  " convert_to('/data/PX-010' || (1 + i % 5) || '/A' || lpad(i::text, 7, '0') || '.PID', 'UTF8'),"
-                  " 20000, 0, 0, "
+    out.push_back(
+        "INSERT INTO analysis (id, serial, file_name, sha256, path, file_size, file_mtime, file_state, run_at,"
+        " tag, column_no, detector, assay_name, assay_id, status, analysis_time, result_number, peak_count,"
+        " compound_count) SELECT i, convert_to('PX-010' || (1 + i % 5), 'UTF8'),"
+        " convert_to('A' || lpad(i::text, 7, '0') || '.PID', 'UTF8'), convert_to(lpad(i::text, 32, '0'), 'UTF8'),"
+        " convert_to('/data/PX-010' || (1 + i % 5) || '/A' || lpad(i::text, 7, '0') || '.PID', 'UTF8'),"
+        " 20000, 0, 0, "
         + start
         + " + (i / 5) * 3600 + (i % 5) * 420, convert_to('Well MW-' || (i % 7), 'UTF8'), 0, 1 - (i / 5) % 2,"
           " convert_to('BTEX.APP', 'UTF8'), 1, 0, 420.0, i, 0, CASE WHEN (i / 5) % 2 = 0 THEN 5 ELSE 3 END"
@@ -133,7 +135,7 @@ StoreFilter OneYearOneInstrument()
     return f;
 }
 
-template <class Point>
+template<class Point>
 void Series(benchmark::State& state, const std::string& store, const std::string& name, StoreFilter filter,
     bool (CResultsStore::*read)(const StoreFilter&, std::vector<Point>&))
 {
@@ -197,24 +199,36 @@ int main(int argc, char** argv)
     }
     for (const char* backend : { "sqlite", "postgres" }) {
         const std::string b = backend;
-        benchmark::RegisterBenchmark(("BM_Trend_All_" + b).c_str(), [b](benchmark::State& s) {
-            Series(s, b, b + " trend whole", WholeHistory(), &CResultsStore::CompoundTrend);
-        })->Unit(benchmark::kMillisecond)->Iterations(5);
-        benchmark::RegisterBenchmark(("BM_Trend_OneYearOneInstrument_" + b).c_str(), [b](benchmark::State& s) {
-            Series(s, b, b + " trend year", OneYearOneInstrument(), &CResultsStore::CompoundTrend);
-        })->Unit(benchmark::kMillisecond)->Iterations(20);
-        benchmark::RegisterBenchmark(("BM_History_All_" + b).c_str(), [b](benchmark::State& s) {
-            Series(s, b, b + " whole", WholeHistory(), &CResultsStore::CompoundHistory);
-        })->Unit(benchmark::kMillisecond)->Iterations(5);
-        benchmark::RegisterBenchmark(("BM_History_OneYearOneInstrument_" + b).c_str(), [b](benchmark::State& s) {
-            Series(s, b, b + " year", OneYearOneInstrument(), &CResultsStore::CompoundHistory);
-        })->Unit(benchmark::kMillisecond)->Iterations(20);
-        benchmark::RegisterBenchmark(("BM_FirstScreen_1000000_" + b).c_str(),
-            [b](benchmark::State& s) { FirstScreen(s, b, b + " screen"); })
-            ->Unit(benchmark::kMillisecond)->Iterations(50);
+        benchmark::RegisterBenchmark(("BM_Trend_All_" + b).c_str(),
+            [b](benchmark::State& s) {
+                Series(s, b, b + " trend whole", WholeHistory(), &CResultsStore::CompoundTrend);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("BM_Trend_OneYearOneInstrument_" + b).c_str(),
+            [b](benchmark::State& s) {
+                Series(s, b, b + " trend year", OneYearOneInstrument(), &CResultsStore::CompoundTrend);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+        benchmark::RegisterBenchmark(("BM_History_All_" + b).c_str(),
+            [b](benchmark::State& s) { Series(s, b, b + " whole", WholeHistory(), &CResultsStore::CompoundHistory); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("BM_History_OneYearOneInstrument_" + b).c_str(),
+            [b](benchmark::State& s) {
+                Series(s, b, b + " year", OneYearOneInstrument(), &CResultsStore::CompoundHistory);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+        benchmark::RegisterBenchmark(
+            ("BM_FirstScreen_1000000_" + b).c_str(), [b](benchmark::State& s) { FirstScreen(s, b, b + " screen"); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(50);
         benchmark::RegisterBenchmark(("BM_FirstScreen_1000_" + b).c_str(),
             [b](benchmark::State& s) { FirstScreen(s, b + "-small", b + " screen small"); })
-            ->Unit(benchmark::kMillisecond)->Iterations(50);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(50);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -227,7 +241,8 @@ int main(int argc, char** argv)
             const std::string k = kind == std::string("trend") ? " trend" : "";
             const Figures& whole = g_figures[b + k + " whole"];
             const Figures& year = g_figures[b + k + " year"];
-            std::printf("%-8s Benzene %-5s whole history over %lld analyses: %7.1f ms, %zu rows (target under 100 ms)\n",
+            std::printf(
+                "%-8s Benzene %-5s whole history over %lld analyses: %7.1f ms, %zu rows (target under 100 ms)\n",
                 backend, kind, static_cast<long long>(kAnalyses), 1000 * whole.seconds, whole.rows);
             std::printf("%-8s Benzene %-5s one year at one instrument:      %7.2f ms, %zu rows\n", backend, kind,
                 1000 * year.seconds, year.rows);

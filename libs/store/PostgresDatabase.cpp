@@ -54,7 +54,10 @@ StoreValue Decode(const PGresult* result, int row, int column)
     const int size = PQgetlength(result, row, column);
     const Oid type = PQftype(result, column);
     // A number of another width than its type's is not read.
-    const int width = type == kInt2 ? 2 : type == kInt4 || type == kFloat4 ? 4 : type == kInt8 || type == kFloat8 ? 8 : 0;
+    const int width = type == kInt2        ? 2
+        : type == kInt4 || type == kFloat4 ? 4
+        : type == kInt8 || type == kFloat8 ? 8
+                                           : 0;
     if (width && size != width)
         return {};
     switch (type) {
@@ -128,7 +131,8 @@ std::unique_ptr<CPostgresDatabase> CPostgresDatabase::Open(const std::string& co
         return nullptr;
     }
     // Schema messages (NOTICE) are not the user's business.
-    PQsetNoticeProcessor(db->m_conn, [](void*, const char*) { }, nullptr);
+    PQsetNoticeProcessor(
+        db->m_conn, [](void*, const char*) {}, nullptr);
     return db;
 }
 

@@ -121,7 +121,8 @@ int StoreStatusFromText(const std::string& text)
             continue;
         bool same = true;
         for (size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(text[i]));
+            same = std::tolower(static_cast<unsigned char>(name[i]))
+                == std::tolower(static_cast<unsigned char>(text[i]));
         if (same)
             return s;
     }
@@ -315,9 +316,11 @@ bool CResultsStore::Replace(StoredAnalysis& a)
     bool known = false;
     const bool ok = m_db->Run("DELETE FROM analysis WHERE path = ?", { a.file.path }) && InsertAnalysis(a, known);
     // The same bytes stored under another path stay that row; it now names this path.
-    const bool moved = ok && (!known || m_db->Run("UPDATE analysis SET path = ?, file_size = ?, file_mtime = ?,"
-                                                  " file_state = 0 WHERE id = ?",
-                                          { a.file.path, a.file.size, a.file.mtime, a.id }));
+    const bool moved = ok
+        && (!known
+            || m_db->Run("UPDATE analysis SET path = ?, file_size = ?, file_mtime = ?,"
+                         " file_state = 0 WHERE id = ?",
+                { a.file.path, a.file.size, a.file.mtime, a.id }));
     return Release(moved);
 }
 
@@ -342,8 +345,8 @@ bool CResultsStore::Load(int64_t id, StoredAnalysis& a)
             { id }, &rows))
         return false;
     for (const StoreRow& r : rows)
-        a.compounds.push_back({ StoreBytes(r[0]), StoreReal(r[1]), static_cast<int>(StoreInt(r[2])),
-            static_cast<int>(StoreInt(r[3])) });
+        a.compounds.push_back(
+            { StoreBytes(r[0]), StoreReal(r[1]), static_cast<int>(StoreInt(r[2])), static_cast<int>(StoreInt(r[3])) });
     return true;
 }
 
@@ -492,7 +495,8 @@ bool CResultsStore::CompoundTrend(const StoreFilter& filter, std::vector<StoreTr
         return false;
     out.reserve(out.size() + rows.size());
     for (const StoreRow& r : rows)
-        out.push_back({ StoreInt(r[0]), StoreReal(r[1]), StoreInt(r[2]), StoreBytes(r[3]), static_cast<int>(StoreInt(r[4])) });
+        out.push_back(
+            { StoreInt(r[0]), StoreReal(r[1]), StoreInt(r[2]), StoreBytes(r[3]), static_cast<int>(StoreInt(r[4])) });
     return true;
 }
 

@@ -34,8 +34,8 @@ std::unique_ptr<CSqliteDatabase> CSqliteDatabase::Open(const std::string& path, 
         mode.clear();
         walSet = db->Run("PRAGMA journal_mode=WAL", {}, &mode);
     }
-    if (!walSet || !db->Execute("PRAGMA synchronous=NORMAL")
-        || !db->Execute("PRAGMA foreign_keys=ON") || !db->Execute("PRAGMA cache_size=-32768")) {
+    if (!walSet || !db->Execute("PRAGMA synchronous=NORMAL") || !db->Execute("PRAGMA foreign_keys=ON")
+        || !db->Execute("PRAGMA cache_size=-32768")) {
         message = db->m_error;
         return nullptr;
     }
@@ -69,8 +69,8 @@ sqlite3_stmt* CSqliteDatabase::Prepare(const std::string& sql)
     if (found != m_statements.end())
         return found->second;
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-            nullptr)
+    if (sqlite3_prepare_v3(
+            m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
         != SQLITE_OK) {
         Fail();
         return nullptr;
@@ -128,8 +128,8 @@ bool CSqliteDatabase::Run(const std::string& sql, const StoreRow& params, StoreR
             case SQLITE_TEXT: {
                 const void* bytes = sqlite3_column_blob(statement, c);
                 const int size = sqlite3_column_bytes(statement, c);
-                row[c] = bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size))
-                               : std::string();
+                row[c]
+                    = bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
                 break;
             }
             default:

@@ -111,8 +111,8 @@ StoredTvoc StoreTvocOf(const CVOCAnalysis& v)
     const std::time_t when = v.GetTime();
     std::tm parts {};
     if (localtime_r(&when, &parts))
-        t.runAt = StoreCivilSeconds(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-            parts.tm_min, parts.tm_sec);
+        t.runAt = StoreCivilSeconds(
+            parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     t.tag = v.GetTag();
     t.concentration = v.GetConcentration();
     t.area = v.GetArea();

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -115,8 +115,7 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 ++m_blockedReaders;
-                m_space.wait(
-                    lock, [&] { return m_stop || m_next >= m_jobs.size() || m_next < m_consumed + kWindow; });
+                m_space.wait(lock, [&] { return m_stop || m_next >= m_jobs.size() || m_next < m_consumed + kWindow; });
                 --m_blockedReaders;
                 if (m_stop || m_next >= m_jobs.size())
                     return;
@@ -209,8 +208,7 @@ bool CStoreIndexer::IndexDirectory(
             bool same = false;
             for (size_t i : known->second) {
                 StoreIndexedFile& f = indexed[i];
-                if (f.file.size != facts.size || f.file.mtime != facts.mtime
-                    || f.file.state == StoreFileState::Changed)
+                if (f.file.size != facts.size || f.file.mtime != facts.mtime || f.file.state == StoreFileState::Changed)
                     continue;
                 same = true;
                 if (f.file.state == StoreFileState::Missing) {

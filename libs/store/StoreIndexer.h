@@ -55,8 +55,8 @@ public:
     // Indexes each directory. False with message when the store failed (what
     // was committed until then stays); files that cannot be read are
     // reported in the report and do not stop the run.
-    bool Index(const std::vector<std::string>& directories, const StoreIndexOptions& options,
-        StoreIndexReport& report, std::string& message);
+    bool Index(const std::vector<std::string>& directories, const StoreIndexOptions& options, StoreIndexReport& report,
+        std::string& message);
 
 private:
     bool IndexDirectory(

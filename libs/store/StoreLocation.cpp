@@ -49,8 +49,7 @@ std::string StoreDescribe(const StoreLocation& where)
     return "on the PostgreSQL server";
 }
 
-std::unique_ptr<CResultsStore> StoreOpen(
-    const StoreLocation& where, bool create, std::string& message, int upToVersion)
+std::unique_ptr<CResultsStore> StoreOpen(const StoreLocation& where, bool create, std::string& message, int upToVersion)
 {
     std::unique_ptr<CStoreDatabase> db;
     std::string reason;

@@ -74,7 +74,8 @@ const std::vector<std::vector<const char*>>& Steps()
 std::string InDialect(const char* sql, const char* dialect)
 {
     const bool postgres = std::strcmp(dialect, "postgresql") == 0;
-    const struct {
+    const struct
+    {
         const char* name;
         const char* sqlite;
         const char* postgres;

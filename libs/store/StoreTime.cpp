@@ -89,15 +89,14 @@ bool StoreParseIso(const std::string& text, bool endOfDay, int64_t& civilSeconds
         const std::string tail = text.substr(10);
         if (tail.size() == 6 && std::sscanf(tail.c_str(), "%c%2d:%2d%n", &sep, &h, &mi, &more) == 3 && more == 6) {
             s = endOfDay ? 59 : 0;
-        } else if (!(tail.size() == 9
-                       && std::sscanf(tail.c_str(), "%c%2d:%2d:%2d%n", &sep, &h, &mi, &s, &more) == 4 && more == 9)) {
+        } else if (!(tail.size() == 9 && std::sscanf(tail.c_str(), "%c%2d:%2d:%2d%n", &sep, &h, &mi, &s, &more) == 4
+                       && more == 9)) {
             return false;
         }
         if (sep != 'T' && sep != ' ')
             return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0
-        || s < 0)
+    if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return false;
     civilSeconds = StoreCivilSeconds(y, mo, d, h, mi, s);
     return true;

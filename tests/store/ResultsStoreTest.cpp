@@ -1,11 +1,11 @@
 // The results store on both back-ends: whole analyses, exact bytes, identity,
 // filters, the schema's versions and the indexer over real files.
 
+#include "store/ResultsStore.h"
 #include "StoreTestSupport.h"
 #include "store/FileDigest.h"
 #include "store/PostgresDatabase.h"
 #include "store/SqliteDatabase.h"
-#include "store/ResultsStore.h"
 #include "store/StoreIndexer.h"
 #include "store/StoreSchema.h"
 #include "store/StoreTime.h"
@@ -164,7 +164,8 @@ TEST_P(StoreTest, HostileValuesComeBackByteForByte)
     for (size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string& v = values[i];
-        StoredAnalysis a = MakeAnalysis(v, v + "name" + std::to_string(i), "2026-01-01T00:00:00", v, { { v + "x", 1.0 } });
+        StoredAnalysis a
+            = MakeAnalysis(v, v + "name" + std::to_string(i), "2026-01-01T00:00:00", v, { { v + "x", 1.0 } });
         a.assayName = v;
         a.file.path = "/data/" + v;
         ASSERT_EQ(store->Add(a), CResultsStore::AddResult::Added) << store->Error();
@@ -203,7 +204,8 @@ TEST_P(StoreTest, IdentityIsSerialFileNameAndBytes)
     const Case cases[] = {
         { "copied folder", [](StoredAnalysis& a) { a.file.path = "/copy/PX-1/A6010100.PID"; },
             CResultsStore::AddResult::Known },
-        { "second download, new time", [](StoredAnalysis& a) { a.file.mtime += 1000; }, CResultsStore::AddResult::Known },
+        { "second download, new time", [](StoredAnalysis& a) { a.file.mtime += 1000; },
+            CResultsStore::AddResult::Known },
         { "other bytes", [](StoredAnalysis& a) { a.file.sha256 = StoreSha256("other"); },
             CResultsStore::AddResult::Added },
         { "other instrument", [](StoredAnalysis& a) { a.file.serial = "PX-2"; }, CResultsStore::AddResult::Added },
@@ -298,7 +300,8 @@ TEST_P(StoreTest, AFailedAnalysisLeavesNoRowAndTheBatchGoesOn)
     auto store = Open();
     ASSERT_TRUE(store);
     StoredAnalysis good1 = MakeAnalysis("PX-1", "g1", "2026-01-01T00:00:00", "T", { { "Benzene", 1 } });
-    StoredAnalysis bad = MakeAnalysis("PX-1", "bad", "2026-01-01T01:00:00", "T", { { "Benzene", 1 }, { "Toluene", 2 } });
+    StoredAnalysis bad
+        = MakeAnalysis("PX-1", "bad", "2026-01-01T01:00:00", "T", { { "Benzene", 1 }, { "Toluene", 2 } });
     bad.peaks[1].number = bad.peaks[0].number; // fails on the second peak
     StoredAnalysis good2 = MakeAnalysis("PX-1", "g2", "2026-01-01T02:00:00", "T", { { "Toluene", 1 } });
     ASSERT_TRUE(store->BeginBatch());
@@ -356,13 +359,13 @@ TEST_P(StoreTest, ANewerStoreIsRefusedAndLeftAsItIs)
     {
         auto store = Open();
         ASSERT_TRUE(store);
-        ASSERT_TRUE(store->Database().Run("UPDATE store_meta SET value = ? WHERE name = ?",
-            { std::string("99"), std::string("schema_version") }));
+        ASSERT_TRUE(store->Database().Run(
+            "UPDATE store_meta SET value = ? WHERE name = ?", { std::string("99"), std::string("schema_version") }));
     }
     std::string message;
     EXPECT_FALSE(StoreOpen(m_where, true, message));
-    EXPECT_NE(message.find("newer version of Orvane (schema 99; this version reads schema 2 and older)"),
-        std::string::npos)
+    EXPECT_NE(
+        message.find("newer version of Orvane (schema 99; this version reads schema 2 and older)"), std::string::npos)
         << message;
     // Still version 99: an older program changed nothing.
     std::unique_ptr<CStoreDatabase> raw;
@@ -385,8 +388,8 @@ protected:
             return;
         m_data = m_dir.Path() / "data";
         fs::create_directories(m_data / "PX-0042");
-        for (const char* name : { "RUN0001.PID", "RUN0001.ECD", "RUN0002.PID", "RUN0002.ECD", "RUN0003.PID",
-                 "RUN0003.ECD", "V0004.VOC" })
+        for (const char* name :
+            { "RUN0001.PID", "RUN0001.ECD", "RUN0002.PID", "RUN0002.ECD", "RUN0003.PID", "RUN0003.ECD", "V0004.VOC" })
             fs::copy_file(fs::path(ORVANE_EXAMPLES_DIR) / name, m_data / "PX-0042" / name);
     }
 
@@ -459,8 +462,8 @@ TEST_P(IndexerTest, RescansReportAddedKnownChangedAndMissing)
     StoreIndexReport fourth = Index(*store, { m_data.string() });
     EXPECT_EQ(fourth.changed, 1);
     EXPECT_EQ(fourth.missing, 0);
-    EXPECT_EQ(StoredAt(*store, (m_data / "copy" / "PX-0042" / "RUN0003.ECD").string()).file.state,
-        StoreFileState::Current);
+    EXPECT_EQ(
+        StoredAt(*store, (m_data / "copy" / "PX-0042" / "RUN0003.ECD").string()).file.state, StoreFileState::Current);
     StoreIndexReport accepted = Index(*store, { m_data.string() }, true);
     EXPECT_EQ(accepted.changed, 1);
     // The copied folder still holds the bytes as they were: that analysis

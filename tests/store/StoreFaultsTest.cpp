@@ -103,8 +103,8 @@ protected:
         m_where = { StoreLocation::Kind::Postgres, m_server.Conninfo("fleet") };
         m_data = m_dir.Path() / "data";
         fs::create_directories(m_data / "PX-0042");
-        for (const char* name : { "RUN0001.PID", "RUN0001.ECD", "RUN0002.PID", "RUN0002.ECD", "RUN0003.PID",
-                 "RUN0003.ECD", "V0004.VOC" }) {
+        for (const char* name :
+            { "RUN0001.PID", "RUN0001.ECD", "RUN0002.PID", "RUN0002.ECD", "RUN0003.PID", "RUN0003.ECD", "V0004.VOC" }) {
             fs::copy_file(fs::path(ORVANE_EXAMPLES_DIR) / name, m_data / "PX-0042" / name);
             m_files.push_back((m_data / "PX-0042" / name).string());
         }

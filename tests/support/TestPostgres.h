@@ -66,7 +66,8 @@ public:
     {
         if (!m_running)
             return;
-        Run(m_as + Quoted(m_bin + "/pg_ctl") + " -D " + Quoted(m_dir + "/data") + " -m immediate -w stop >/dev/null 2>&1");
+        Run(m_as + Quoted(m_bin + "/pg_ctl") + " -D " + Quoted(m_dir + "/data")
+            + " -m immediate -w stop >/dev/null 2>&1");
         m_running = false;
     }
 

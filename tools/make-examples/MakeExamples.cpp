@@ -24,11 +24,11 @@
 #include "services/UiServices.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,7 +172,6 @@ bool SaveAnalysis(CGravikDoc& doc, CChromatogram c, int detector, const std::str
     c.SetAssayID(doc.GetAssayID());
     return c.Save(CString(path)) == 1;
 }
-
 
 // The fleet's logs (see the head of this file).
 int WriteFleet(int argc, char** argv)

@@ -139,8 +139,8 @@ int OrvExportEdd(const std::vector<std::string>& args)
     // Replaced whole or not at all.
     CAtomicFile file;
     if (!file.Open(out.c_str()) || !file.Write(text.data(), text.size()) || !file.Commit()) {
-        OrvError("export-edd: cannot write %s: %s", OrvPrintable(out).c_str(),
-            QuelFileErrorText(file.GetError()).c_str());
+        OrvError(
+            "export-edd: cannot write %s: %s", OrvPrintable(out).c_str(), QuelFileErrorText(file.GetError()).c_str());
         return OrvFailed;
     }
     return exitCode;

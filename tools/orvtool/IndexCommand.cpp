@@ -67,8 +67,8 @@ int OrvIndex(const std::vector<std::string>& args)
             OrvPrintable(path).c_str());
     for (const std::string& path : report.missingFiles)
         std::printf("missing: %s\n", OrvPrintable(path).c_str());
-    std::printf("%d added, %d already stored, %d unchanged, %d changed, %d missing, %d unreadable (%s)\n",
-        report.added, report.known, report.unchanged, report.changed, report.missing, report.failed,
+    std::printf("%d added, %d already stored, %d unchanged, %d changed, %d missing, %d unreadable (%s)\n", report.added,
+        report.known, report.unchanged, report.changed, report.missing, report.failed,
         OrvPrintable(store->Describe()).c_str());
     if (!ok) {
         OrvError("index: the results store %s failed: %s (what was committed stays; run index again)",

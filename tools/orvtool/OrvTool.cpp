@@ -139,8 +139,9 @@ const std::vector<OrvCommand>& OrvCommands()
             "the store named by ORVANE_RESULTS_STORE, else the first DIR's\n"
             "OrvaneResults.db. The exit status is 1 when a file could not be read or\n"
             "the store failed (what was committed stays; run index again).\n" },
-        { "query", "[--compound NAME] [--from DATE] [--to DATE] [--instrument SERIAL]... [--tag TAG]... "
-                   "[--status STATUS] [--csv] [--store STORE]",
+        { "query",
+            "[--compound NAME] [--from DATE] [--to DATE] [--instrument SERIAL]... [--tag TAG]... "
+            "[--status STATUS] [--csv] [--store STORE]",
             "List the analyses of the results store, or with --compound that compound's history.", OrvQuery,
             "Without --compound one row per analysis (date and time, instrument, tag,\n"
             "column, detector, assay, status, file state, file); with it one row per\n"

@@ -95,8 +95,8 @@ int OrvQuery(const std::vector<std::string>& args)
             rows.push_back({ StoreIsoText(p.runAt), p.serial, p.tag, OrvColumnLetter(p.column),
                 OrvDetectorName(p.detector), p.compound, OrvFloat(static_cast<float>(p.concentration)),
                 StoreStatusText(p.analysisStatus), p.fileName });
-        PrintTable({ "Date/time", "Instrument", "Tag", "Column", "Detector", "Compound", "Conc (ppm)", "Status",
-                       "File" },
+        PrintTable(
+            { "Date/time", "Instrument", "Tag", "Column", "Detector", "Compound", "Conc (ppm)", "Status", "File" },
             rows, csv);
         return OrvOk;
     }
@@ -106,10 +106,10 @@ int OrvQuery(const std::vector<std::string>& args)
         return OrvFailed;
     }
     for (const StoredAnalysis& a : analyses)
-        rows.push_back({ StoreIsoText(a.runAt), a.file.serial, a.tag, OrvColumnLetter(a.column),
-            OrvDetectorName(a.detector), a.assayName, StoreStatusText(a.status), FileStateText(a.file.state),
-            a.file.path });
-    PrintTable({ "Date/time", "Instrument", "Tag", "Column", "Detector", "Assay", "Status", "File state", "File" },
-        rows, csv);
+        rows.push_back(
+            { StoreIsoText(a.runAt), a.file.serial, a.tag, OrvColumnLetter(a.column), OrvDetectorName(a.detector),
+                a.assayName, StoreStatusText(a.status), FileStateText(a.file.state), a.file.path });
+    PrintTable(
+        { "Date/time", "Instrument", "Tag", "Column", "Detector", "Assay", "Status", "File state", "File" }, rows, csv);
     return OrvOk;
 }

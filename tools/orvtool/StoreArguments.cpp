@@ -66,8 +66,8 @@ bool OrvTakeFilterOption(const std::vector<std::string>& args, size_t& i, StoreF
     } else if (option == "--from" || option == "--to") {
         int64_t at = 0;
         if (!StoreParseIso(value, option == "--to", at)) {
-            OrvError("%s: \"%s\" is not a date (YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS)",
-                option.c_str(), OrvPrintable(value).c_str());
+            OrvError("%s: \"%s\" is not a date (YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS)", option.c_str(),
+                OrvPrintable(value).c_str());
             return false;
         }
         (option == "--from" ? filter.from : filter.to) = at;
