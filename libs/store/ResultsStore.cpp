@@ -184,11 +184,8 @@ bool CResultsStore::Release(bool keep)
     if (m_inBatch) {
         if (keep)
             return m_db->Run("RELEASE SAVEPOINT one_record", {});
-        // Keep the reason of the failure, not that of the clean-up.
-        const std::string reason = m_db->Error();
         m_db->Execute("ROLLBACK TO SAVEPOINT one_record");
         m_db->Execute("RELEASE SAVEPOINT one_record");
-        (void)reason;
         return false;
     }
     if (keep && m_db->Commit())

@@ -51,8 +51,12 @@ CStoreWriter::Outcome CStoreWriter::StoreFile(const std::string& path, std::stri
         if (add(*store))
             return Outcome::Stored;
         storeMessage = store->Error();
-        // A broken connection is mended on the next call; a store that
-        // refuses for another reason is opened afresh too.
+        // A store in reach that refuses the record would refuse it from the
+        // outbox too: that is a failure, not a reason to queue.
+        if (!store->Unreachable()) {
+            message = path + ": " + storeMessage;
+            return Outcome::Failed;
+        }
         m_store.reset();
     }
     CResultsStore* outbox = Outbox(reason);
@@ -91,6 +95,10 @@ bool CStoreWriter::Push(int& pushed, std::string& message, const std::function<v
     CResultsStore* store = Store(message);
     if (!store)
         return false;
+    // A record the store refuses while in reach stays queued and the others
+    // go on; a lost connection ends the push.
+    int refused = 0;
+    std::string refusal;
     auto lost = [&]() {
         message = store->Error();
         m_store.reset();
@@ -104,8 +112,13 @@ bool CStoreWriter::Push(int& pushed, std::string& message, const std::function<v
         }
         const int64_t queuedId = full.id;
         full.id = 0;
-        if (store->Add(full) == CResultsStore::AddResult::Failed)
-            return lost();
+        if (store->Add(full) == CResultsStore::AddResult::Failed) {
+            if (store->Unreachable())
+                return lost();
+            ++refused;
+            refusal = store->Error();
+            continue;
+        }
         // Only now, with the store's commit done, does it leave the queue.
         if (!outbox->Remove(queuedId)) {
             message = outbox->Error();
@@ -118,8 +131,13 @@ bool CStoreWriter::Push(int& pushed, std::string& message, const std::function<v
     for (StoredTvoc reading : readings) {
         const int64_t queuedId = reading.id;
         reading.id = 0;
-        if (store->AddTvoc(reading) == CResultsStore::AddResult::Failed)
-            return lost();
+        if (store->AddTvoc(reading) == CResultsStore::AddResult::Failed) {
+            if (store->Unreachable())
+                return lost();
+            ++refused;
+            refusal = store->Error();
+            continue;
+        }
         if (!outbox->RemoveTvoc(queuedId)) {
             message = outbox->Error();
             return false;
@@ -127,6 +145,10 @@ bool CStoreWriter::Push(int& pushed, std::string& message, const std::function<v
         ++pushed;
         if (afterEach)
             afterEach(pushed);
+    }
+    if (refused) {
+        message = std::to_string(refused) + " queued records refused by the store (" + refusal + ")";
+        return false;
     }
     return true;
 }

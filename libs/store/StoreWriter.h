@@ -27,13 +27,14 @@ public:
     CStoreWriter(const StoreLocation& store, const std::string& dataDirectory);
     ~CStoreWriter();
 
-    // Adds the analysis or TVOC file at path. Queued when the store is out
-    // of reach; Failed (message says why) when the file cannot be read or
-    // neither the store nor the outbox takes it.
+    // Adds the analysis or TVOC file at path. Queued when the store cannot
+    // be opened or reached; Failed (message says why) when the file cannot be
+    // read, the store in reach refuses it, or the outbox cannot take it.
     Outcome StoreFile(const std::string& path, std::string& message);
     // Moves the outbox's records to the store. False (message says why) when
-    // the store could not take them all; the rest stays queued. afterEach is
-    // called with the count moved so far.
+    // the store could not take them all: the connection ended the push, or
+    // the store refused a record; the rest stays queued. afterEach is called
+    // with the count moved so far.
     bool Push(int& pushed, std::string& message, const std::function<void(int)>& afterEach = {});
     // Records waiting in the outbox (-1 when it cannot be read).
     int Queued();

@@ -118,6 +118,8 @@ TEST_F(StoreCommandsTest, IndexQueryAndTheDeliverableFromFilesAndStoreAgree)
     EXPECT_EQ(rows[1].substr(0, 28), "2026-03-01T06:54:00,PX-0102,");
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(Cells(rows[i])[5], "Benzene");
+    ToolRun readings = RunTool({ "query", "--store", data, "--tvoc", "--instrument", "PX-0101", "--csv" });
+    EXPECT_EQ(Lines(readings.out).size(), 1u + 2u) << readings.out; // one every six hours
     ToolRun table = RunTool({ "query", "--store", data, "--status", "cal" });
     EXPECT_EQ(Lines(table.out).size(), 1u + 24u) << table.out; // the PID analyses run on the Cal channel
 }

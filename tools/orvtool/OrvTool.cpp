@@ -141,11 +141,12 @@ const std::vector<OrvCommand>& OrvCommands()
             "the store failed (what was committed stays; run index again).\n" },
         { "query",
             "[--compound NAME] [--from DATE] [--to DATE] [--instrument SERIAL]... [--tag TAG]... "
-            "[--status STATUS] [--csv] [--store STORE]",
+            "[--status STATUS] [--tvoc] [--csv] [--store STORE]",
             "List the analyses of the results store, or with --compound that compound's history.", OrvQuery,
             "Without --compound one row per analysis (date and time, instrument, tag,\n"
             "column, detector, assay, status, file state, file); with it one row per\n"
-            "analysis that identified the compound, with its concentration in ppm.\n"
+            "analysis that identified the compound, with its concentration in ppm;\n"
+            "with --tvoc one row per TVOC reading (concentration, area, status byte).\n"
             "DATE is YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (the\n"
             "instrument's local time); --to DATE alone includes that whole day.\n"
             "--instrument and --tag may be given more than once (any of them\n"

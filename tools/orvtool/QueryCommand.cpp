@@ -1,6 +1,6 @@
-// orvtool query [filters] [--csv] [--store STORE]: the analyses of the
-// results store, or with --compound the history of that compound, as a
-// table or as CSV.
+// orvtool query [filters] [--tvoc] [--csv] [--store STORE]: the analyses of
+// the results store, with --compound the history of that compound, or with
+// --tvoc the TVOC readings, as a table or as CSV.
 
 #include "orvtool/OrvTool.h"
 #include "orvtool/StoreArguments.h"
@@ -63,6 +63,7 @@ int OrvQuery(const std::vector<std::string>& args)
     std::string storeText;
     StoreFilter filter;
     bool csv = false;
+    bool tvoc = false;
     for (size_t i = 0; i < args.size(); ++i) {
         bool usageError = false;
         bool taken = false;
@@ -74,10 +75,16 @@ int OrvQuery(const std::vector<std::string>& args)
         } else if (taken) {
         } else if (args[i] == "--csv") {
             csv = true;
+        } else if (args[i] == "--tvoc") {
+            tvoc = true;
         } else {
             OrvError("query: unknown argument \"%s\"", OrvPrintable(args[i]).c_str());
             return OrvUsage;
         }
+    }
+    if (tvoc && (!filter.compound.empty() || filter.status >= 0)) {
+        OrvError("query: --tvoc lists TVOC readings, which have no compounds or analysis status");
+        return OrvUsage;
     }
     int exitCode = OrvOk;
     std::unique_ptr<CResultsStore> store = OrvOpenStore("query", storeText, std::string(), false, exitCode);
@@ -98,6 +105,20 @@ int OrvQuery(const std::vector<std::string>& args)
         PrintTable(
             { "Date/time", "Instrument", "Tag", "Column", "Detector", "Compound", "Conc (ppm)", "Status", "File" },
             rows, csv);
+        return OrvOk;
+    }
+    if (tvoc) {
+        std::vector<StoredTvoc> readings;
+        if (!store->Tvocs(filter, readings)) {
+            OrvError("query: %s", OrvPrintable(store->Error()).c_str());
+            return OrvFailed;
+        }
+        for (const StoredTvoc& t : readings)
+            rows.push_back({ StoreIsoText(t.runAt), t.file.serial, t.tag, OrvFloat(static_cast<float>(t.concentration)),
+                OrvFloat(static_cast<float>(t.area)), std::to_string(t.status), FileStateText(t.file.state),
+                t.file.path });
+        PrintTable(
+            { "Date/time", "Instrument", "Tag", "TVOC (ppm)", "Area", "Status", "File state", "File" }, rows, csv);
         return OrvOk;
     }
     std::vector<StoredAnalysis> analyses;
