@@ -183,9 +183,12 @@ bool CStoreIndexer::IndexDirectory(
     for (size_t i = 0; i < indexed.size(); ++i)
         byPath[indexed[i].file.path].push_back(i);
 
+    // The counts as of the last commit: a failed batch counts for nothing.
+    StoreIndexReport committed = report;
     auto fail = [&](const std::string& why) {
         message = why;
         m_store.RollbackBatch();
+        report = committed;
         return false;
     };
     int inBatch = 0;
@@ -193,7 +196,10 @@ bool CStoreIndexer::IndexDirectory(
         if (++inBatch < options.batch)
             return true;
         inBatch = 0;
-        return m_store.CommitBatch() && m_store.BeginBatch();
+        if (!m_store.CommitBatch())
+            return false;
+        committed = report;
+        return m_store.BeginBatch();
     };
     if (!m_store.BeginBatch())
         return fail(m_store.Error());

@@ -181,6 +181,24 @@ TEST_F(StoreCommandsTest, AKilledIndexerLeavesWholeAnalysesAndARescanCompletesTh
     EXPECT_EQ(Counts(StoreInDirectory(data)).analyses, kFiles);
 }
 
+TEST_F(StoreCommandsTest, AFullDiskIsReportedCountsNothingUncommittedAndKeepsTheFiles)
+{
+    const std::string data = MakeFleet("data", "PX-0101", 200);
+    const std::string before = ReadAll((fs::path(data) / "PX-0101" / "A6030100.PID").string());
+    // Files may grow to 200 KB: the store's first batch does not fit.
+    const std::string full = "trap '' XFSZ; ulimit -f 400; exec " + ShellWords({ ORVTOOL_PATH, "index", data });
+    ToolRun run = RunShellCommand("sh -c " + ShellQuoted(full), m_dir.File("stderr.txt"));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // SQLite's words for the refused write ("disk I/O error", "database or disk is full").
+    EXPECT_NE(run.err.find("failed: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(what was committed stays; run index again)"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("0 added"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadAll((fs::path(data) / "PX-0101" / "A6030100.PID").string()), before);
+    ToolRun again = RunTool({ "index", data });
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("433 added"), std::string::npos) << again.out;
+}
+
 TEST_F(StoreCommandsTest, TwoIndexersWriteOnePostgresServerAtOnce)
 {
     TestPostgres server;
