@@ -55,6 +55,19 @@ void ReadTvoc(const StoreRow& row, StoredTvoc& t)
     t.status = static_cast<int>(StoreInt(row[15]));
 }
 
+// The least byte string after every string that starts with prefix (prefix
+// with its last byte below 0xFF increased, bytes of 0xFF dropped first);
+// empty when there is none.
+std::string PrefixEnd(std::string prefix)
+{
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
+        prefix.pop_back();
+    if (prefix.empty())
+        return prefix;
+    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
 // " AND ..." conditions of filter on the table alias t, their parameters
 // appended to params. Only the number of placeholders depends on the filter.
 std::string Conditions(const StoreFilter& filter, const char* t, StoreRow& params, bool withStatus)
@@ -80,24 +93,16 @@ std::string Conditions(const StoreFilter& filter, const char* t, StoreRow& param
         params.push_back(static_cast<int64_t>(filter.status));
     }
     if (!filter.under.empty()) {
-        sql += " AND substr(" + p + ".path, 1, CAST(? AS INTEGER)) = ?";
-        params.push_back(static_cast<int64_t>(filter.under.size()));
-        params.push_back(filter.under);
+        // The paths that start with under: a range of the path index.
+        const std::string end = PrefixEnd(filter.under);
+        sql += " AND " + p + ".path >= ?";
+        params.emplace_back(std::in_place_type<std::string>, filter.under);
+        if (!end.empty()) {
+            sql += " AND " + p + ".path < ?";
+            params.emplace_back(std::in_place_type<std::string>, end);
+        }
     }
     return sql;
-}
-
-// The least byte string after every string that starts with prefix (prefix
-// with its last byte below 0xFF increased, bytes of 0xFF dropped first);
-// empty when there is none.
-std::string PrefixEnd(std::string prefix)
-{
-    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
-        prefix.pop_back();
-    if (prefix.empty())
-        return prefix;
-    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
-    return prefix;
 }
 
 StoreRow FileParams(const StoredFile& f)
