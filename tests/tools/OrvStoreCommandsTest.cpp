@@ -120,8 +120,11 @@ TEST_F(StoreCommandsTest, IndexQueryAndTheDeliverableFromFilesAndStoreAgree)
         EXPECT_EQ(Cells(rows[i])[5], "Benzene");
     ToolRun readings = RunTool({ "query", "--store", data, "--tvoc", "--instrument", "PX-0101", "--csv" });
     EXPECT_EQ(Lines(readings.out).size(), 1u + 2u) << readings.out; // one every six hours
-    ToolRun table = RunTool({ "query", "--store", data, "--status", "cal" });
-    EXPECT_EQ(Lines(table.out).size(), 1u + 24u) << table.out; // the PID analyses run on the Cal channel
+    // Sample runs, those with an alarm peak listed as ALARM.
+    ToolRun samples = RunTool({ "query", "--store", data, "--status", "sample" });
+    ToolRun alarms = RunTool({ "query", "--store", data, "--status", "ALARM" });
+    EXPECT_GT(Lines(alarms.out).size(), 1u) << alarms.out;
+    EXPECT_EQ(Lines(samples.out).size() - 1 + Lines(alarms.out).size() - 1, 48u) << samples.out << alarms.out;
 }
 
 TEST_F(StoreCommandsTest, AKilledIndexerLeavesWholeAnalysesAndARescanCompletesThem)

@@ -275,7 +275,7 @@ int WriteFleet(int argc, char** argv)
                 char name[32];
                 std::snprintf(name, sizeof name, "A%s%02i%s", digits.c_str(), gcCounter, isPid ? ".PID" : ".ECD");
                 gcCounter = (gcCounter + 1) % 256;
-                ok = SaveAnalysis(doc, c, detector, (folder / name).string()) && ok;
+                ok = SaveAnalysis(doc, c, detector, doc.GetAssayID(), (folder / name).string()) && ok;
             }
             if (h % 6 == 5) {
                 CVOCAnalysis voc;
