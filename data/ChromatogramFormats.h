@@ -10,7 +10,7 @@
 // shown. The caller names the file with ChromatogramFormatFailureText and
 // shows both.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <string>
 #include <vector>

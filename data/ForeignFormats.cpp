@@ -7,7 +7,7 @@
 #include "data/ChromatogramFormats.h"
 #include "data/IntMethodParameters.h"
 #include "data/LittleEndian.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"

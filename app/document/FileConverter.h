@@ -6,7 +6,7 @@
 // exchange program. Neither command touches the assay or the pages: each
 // works on a chromatogram of its own.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/ChromatogramFormats.h"
 
 class CChromatogram;

@@ -4,7 +4,7 @@
 
 #include "link/protocol/AssayRecords.h"
 #include "data/Peak.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "services/UiServices.h"
 
 #include <algorithm>

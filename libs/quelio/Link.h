@@ -18,7 +18,7 @@
 // device with a growing delay (never a busy loop) and emits Reopened when it
 // is back. Begin and End stop the attempts.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "quelio/HayesModem.h"
 #include "quelio/LinkEngine.h"
 #include "quelio/LinkTrace.h"

@@ -3,7 +3,7 @@
 // Adding a command: write its function in its own file, declare it below and
 // add one row to the command table in OrvTool.cpp.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // seconds, so the popup cycles through the active faults; the first step
 // after each connection also starts the fault dial.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <cstdint>
 
