@@ -195,12 +195,13 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 
-    // Foreign formats (ForeignFormats.cpp): Tern200 analysis files (".GC"),
-    // written and read, and Lindquay raw files (".RAW"), written. Both are
-    // fixed little-endian byte layouts written and read with the archive's raw
-    // Read and Write; docs/file-formats.md gives them field by field. The path
-    // forms show a message naming the file when it cannot be created, opened
-    // or stored, and return 0.
+    // Foreign formats (TernFormat.cpp, LindquayFormat.cpp; the conversions
+    // reach them through the table of data/ChromatogramFormats.h): Tern200
+    // analysis files (".GC"), written and read, and Lindquay raw files
+    // (".RAW"), written. Both are fixed little-endian byte layouts written and
+    // read with the archive's raw Read and Write; docs/file-formats.md gives
+    // them field by field. The path forms show a message naming the file when
+    // it cannot be created, opened or stored, and return 0.
     static constexpr int kTernMaxSamples = 5000;
     static constexpr int kTernMaxPeaks = 50;
     static constexpr int kTernMaxLibrary = 25; // library records a Tern file may carry

@@ -103,6 +103,16 @@ const CChromatogramFormat* ChromatogramFormatOfName(const CString& path, bool or
     return nullptr;
 }
 
+unsigned char CChromatogram::DetectorOfFileName(const CString& path)
+{
+    if (path.size() < 4)
+        return 1;
+    CString end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return end == ".ECD" ? 0 : 1;
+}
+
 CString ChromatogramFormatFailureText(const CString& name, bool reading, const CString& path)
 {
     return QuelFormat("Could not %s (%s) file: %s!", reading ? "import" : "export", name.c_str(), path.c_str());
