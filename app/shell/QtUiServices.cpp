@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QStringList>
 
-using QtText::ToQString;
 using QtText::ToCString;
+using QtText::ToQString;
 
 namespace {
 
@@ -34,6 +34,20 @@ QMessageBox::Icon BoxIcon(int icon, int buttons)
     default:
         return buttons == IUiServices::YesNo || buttons == IUiServices::YesNoCancel ? QMessageBox::Question
                                                                                     : QMessageBox::Warning;
+    }
+}
+
+// What a box answers when none of its buttons was chosen: Cancel where there
+// is one, No for Yes/No, OK for a plain OK.
+int Refusal(int buttons)
+{
+    switch (buttons) {
+    case IUiServices::YesNo:
+        return IUiServices::IdNo;
+    case IUiServices::OK:
+        return IUiServices::IdOk;
+    default:
+        return IUiServices::IdCancel;
     }
 }
 
@@ -66,8 +80,10 @@ int QtUiServices::RunBox(QMessageBox* box)
 {
     QPointer<QMessageBox> guard(box);
     const int answer = box->exec();
-    delete guard.data();
-    return guard ? answer : QMessageBox::Cancel;
+    if (!guard)
+        return QMessageBox::Cancel;
+    delete box;
+    return answer;
 }
 
 int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, int icon)
@@ -98,10 +114,12 @@ int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, 
         return IdYes;
     case QMessageBox::No:
         return IdNo;
-    case QMessageBox::Cancel:
-        return IdCancel;
+    case QMessageBox::Ok:
+        return IdOk;
     default:
-        return buttons == OK ? IdOk : (buttons == OKCancel ? IdCancel : IdOk);
+        // Cancel, or a box that ended without a button (its parent went, the
+        // program is ending): the answer that changes nothing.
+        return Refusal(buttons);
     }
 }
 
