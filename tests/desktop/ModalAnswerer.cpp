@@ -50,6 +50,11 @@ void ModalAnswerer::Click(const QString& text, QMessageBox::StandardButton butto
                        } });
 }
 
+void ModalAnswerer::Box(const QString& text, std::function<void(QMessageBox*)> act)
+{
+    m_steps.push_back({ text, true, [act](QWidget* box) { act(static_cast<QMessageBox*>(box)); } });
+}
+
 void ModalAnswerer::Dialog(const QString& name, std::function<void(QDialog*)> act)
 {
     m_steps.push_back({ name, false, [act](QWidget* w) { act(static_cast<QDialog*>(w)); } });

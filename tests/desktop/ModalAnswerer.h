@@ -27,6 +27,8 @@ public:
     void Key(const QString& text, int key);
     // The same, answered with a mouse click on button.
     void Click(const QString& text, QMessageBox::StandardButton button);
+    // A message box that holds text is handed to act, which need not close it.
+    void Box(const QString& text, std::function<void(QMessageBox*)> act);
     // A modal window that is not a message box, found by object name
     // or class name; act must close it.
     void Dialog(const QString& name, std::function<void(QDialog*)> act);

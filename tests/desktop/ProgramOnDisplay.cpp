@@ -1,5 +1,7 @@
 #include "ProgramOnDisplay.h"
 
+#include "FileBytes.h"
+
 #include "ConvertCommands.h"
 #include "CreateDocument.h"
 #include "CreatePages.h"
@@ -187,6 +189,39 @@ bool ProgramOnDisplay::WaitUntil(const std::function<bool()>& done, int ms)
         QTest::qWait(10);
     }
     return true;
+}
+
+std::string ProgramOnDisplay::AssayCopy(const char* name)
+{
+    const std::string path = home.File(name);
+    CGravikDoc doc;
+    EXPECT_EQ(doc.OpenAssay(ORVANE_EXAMPLES_DIR "/BTEX.APP"), 1);
+    EXPECT_EQ(doc.SaveAssay(path.c_str()), 1);
+    return path;
+}
+
+void ProgramOnDisplay::OpenAssay()
+{
+    assayPath = AssayCopy("BTEX.APP");
+    ASSERT_EQ(Frame()->OpenFile(assayPath.c_str()), 1);
+    ASSERT_GE(Doc().FindCompound("Toluene"), 0);
+}
+
+void ProgramOnDisplay::OpenModifiedAssay()
+{
+    OpenAssay();
+    Doc().SetSerialNumber("SAVED-17");
+    Doc().SetModified(1);
+}
+
+bool ProgramOnDisplay::SavedModified() const
+{
+    return FileHolds(assayPath, "SAVED-17");
+}
+
+bool ProgramOnDisplay::FileHolds(const std::string& path, const std::string& text) const
+{
+    return ReadBytes(path).find(text) != std::string::npos;
 }
 
 std::string ProgramOnDisplay::Example(const std::string& name, const std::string& as) const

@@ -82,12 +82,22 @@ public:
     static void Run(int ms);
     static bool WaitUntil(const std::function<bool()>& done, int ms = 10000);
 
+    // A copy of the example assay that names itself by its path, as an
+    // assay saved on this machine does (saving goes to the stored name).
+    std::string AssayCopy(const char* name);
+    // The example assay, opened as a user opens a file (assayPath).
+    void OpenAssay();
+    // The same, changed in a way that shows in its file once saved.
+    void OpenModifiedAssay();
+    bool SavedModified() const;
+    bool FileHolds(const std::string& path, const std::string& text) const;
     // A copy of an example file in the test's folder.
     std::string Example(const std::string& name, const std::string& as = std::string()) const;
 
     TempDir home;
     std::string dataDir;
     std::string reviewDir; // the directory the Log Review lists
+    std::string assayPath;
     ModalAnswerer answer;
     std::unique_ptr<CPeregrixSim> sim;
     std::vector<std::string> simEvents;

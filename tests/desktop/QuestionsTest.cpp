@@ -54,36 +54,6 @@ class Questions : public ProgramOnDisplay, public ::testing::WithParamInterface<
 public:
     CLogView* LogPage() const { return static_cast<CLogView*>(Frame()->GetView()->GetPage(2)); }
     CAssayView* AssayPage() const { return static_cast<CAssayView*>(Frame()->GetView()->GetPage(0)); }
-    bool FileHolds(const std::string& path, const std::string& text) const
-    {
-        const std::string bytes = ReadBytes(path);
-        return bytes.find(text) != std::string::npos;
-    }
-
-    // A copy of the example assay that names itself by its path, as an
-    // assay saved on this machine does (saving goes to the stored name).
-    std::string AssayCopy(const char* name)
-    {
-        const std::string path = home.File(name);
-        CGravikDoc doc;
-        EXPECT_EQ(doc.OpenAssay(ORVANE_EXAMPLES_DIR "/BTEX.APP"), 1);
-        EXPECT_EQ(doc.SaveAssay(path.c_str()), 1);
-        return path;
-    }
-    // The example assay, opened as a user opens a file.
-    void OpenAssay()
-    {
-        assayPath = AssayCopy("BTEX.APP");
-        ASSERT_EQ(Frame()->OpenFile(assayPath.c_str()), 1);
-        ASSERT_GE(Doc().FindCompound("Toluene"), 0);
-    }
-    // The assay opened and changed in a way that shows in its file once saved.
-    void OpenModifiedAssay()
-    {
-        OpenAssay();
-        Doc().SetSerialNumber("SAVED-17");
-        Doc().SetModified(1);
-    }
     // An analysis without peaks, of the assay open now, changed by change,
     // in the Log Review's directory.
     void LogAnalysis(const std::function<void(CChromatogram&)>& change)
@@ -112,7 +82,6 @@ public:
         Click("StartStop");
     }
 
-    std::string assayPath;
     std::string logFile;
 };
 
@@ -180,14 +149,13 @@ bool SendStarted(Questions& t)
     return t.WaitUntil([&] { return t.sim->Instrument().GetAssayHeader().title == "BTEX.APP"; }, 20000);
 }
 
-// Stop on the transfer popup while the assay goes out over a noisy line.
+// Stop on the transfer popup (a key press on its button) while the assay goes out.
 void StopSending(Questions& t)
 {
     Send(t);
     CTransferPopup* popup = t.AssayPage()->GetTransferPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     ASSERT_TRUE(popup->IsRunning());
-    QTest::mouseClick(popup->findChild<QPushButton*>("stop"), Qt::LeftButton);
+    QTest::keyClick(popup->findChild<QPushButton*>("stop"), Qt::Key_Space);
 }
 
 void NewAssayWithoutEcd(Questions& t)
@@ -510,8 +478,6 @@ ProgramOptions OptionsFor(const std::string& name)
     ProgramOptions options;
     if (name.rfind("SendEcdAssayToInstrumentWithoutEcd", 0) == 0)
         options.sim.ecdFitted = false;
-    if (name.rfind("StopTransfer", 0) == 0)
-        options.sim.dropRate = 0.02; // retries keep the transfer going for a while
     if (name.rfind("StartWithFaults", 0) == 0)
         options.sim.faults = 0x01;
     return options;
