@@ -13,7 +13,7 @@ PACKAGES=(
   poppler-utils fonts-dejavu-core
   libnetcdf-dev netcdf-bin
   dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
-  locales xvfb xauth
+  locales xvfb xauth xdotool
 )
 
 missing=()
