@@ -10,6 +10,7 @@
 #include "link/instrument/RealTimeView.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/SettingsStore.h"
+#include "review/CompoundView.h"
 #include "review/LogView.h"
 #include "shell/GravikView.h"
 
@@ -39,6 +40,7 @@ ProgramOnDisplay::ProgramOnDisplay()
     reviewDir = home.File("review");
     fs::create_directories(reviewDir);
     CSettingsStore().WriteString(CLogView::kSettingsKey, "CurrentDirectory", reviewDir.c_str());
+    CSettingsStore().WriteString(CCompoundView::kSettingsKey, "CurrentDirectory", reviewDir.c_str());
     m_previousUi = SetUiServices(&m_ui);
     QuelSetMessageHook([](const CString& text) {
         UiServices().ShowDetail(text, QuelMessageDetail(), CString(), IUiServices::NoIcon);

@@ -2,7 +2,7 @@
 // The program as Orvsys puts it together (application object, Qt shell,
 // document with its inter-application server, the four pages, the Convert
 // commands and the Qt UI services), on the test's X display, connected to
-// the instrument simulator on a pseudo-terminal. Settings, data directory
+// the instrument simulator on a pseudo-terminal, with the help window. Settings, data directory
 // and runtime directory are private to the test. Questions are answered
 // through the ModalAnswerer by key presses and clicks on the real boxes.
 
@@ -12,6 +12,8 @@
 #include "document/FileConverter.h"
 #include "document/GravikDoc.h"
 #include "document/server/InterAppExchangeClient.h"
+#include "help/HelpService.h"
+#include "help/HelpViewer.h"
 #include "link/startup/GravikApp.h"
 #include "peregrix-sim/PeregrixSim.h"
 #include "shell/MainFrame.h"
@@ -96,7 +98,7 @@ public:
 
     TempDir home;
     std::string dataDir;
-    std::string reviewDir; // the directory the Log Review lists
+    std::string reviewDir; // the directory the review pages list
     std::string assayPath;
     ModalAnswerer answer;
     std::unique_ptr<CPeregrixSim> sim;
@@ -109,5 +111,6 @@ private:
     IUiServices* m_previousUi = nullptr;
     CInterAppExchangeClient m_linkway;
     CFileConverter m_converter { &m_linkway };
+    CHelpService m_help;
     bool m_started = false;
 };
