@@ -3,11 +3,11 @@
 # user starts them, and drives them from outside with xdotool (key presses on
 # the real windows), so that start-up, the event loop and the end are the
 # programs' own.
-# Usage: program-on-display.sh CHECK ORVSYS ORVCTL PEREGRIX_SIM ORVSETUP
+# Usage: program-on-display.sh CHECK ORVSYS ORVCTL PEREGRIX_SIM ORVSETUP ASSAY
 #   CHECK: exit-from-menu | startup-box-SIGTERM | startup-box-SIGHUP |
 #          startup-box-SIGINT | startup-box-quit | killed | setup-abort
 set -euo pipefail
-CHECK="$1" ORVSYS="$2" ORVCTL="$3" SIM="$4" ORVSETUP="$5"
+CHECK="$1" ORVSYS="$2" ORVCTL="$3" SIM="$4" ORVSETUP="$5" ASSAY="$6"
 
 WORK="$(mktemp -d)"
 chmod 700 "$WORK"
@@ -65,9 +65,9 @@ start_simulator() {
   SIM_PID=$!
   wait_for 100 test -e "$WORK/pgx" || fail "the simulator made no terminal"
 }
-# Orvsys as a user starts it, with the port given.
+# Orvsys as a user starts it, with the port given and any more arguments.
 start_program() {
-  "$ORVSYS" --port "$1" --data-dir "$WORK/data" >"$WORK/orvsys.log" 2>&1 &
+  "$ORVSYS" --port "$@" --data-dir "$WORK/data" >"$WORK/orvsys.log" 2>&1 &
   APP_PID=$!
   SERVICE="Gravik-$1"
   wait_for 200 sh -c "\"$ORVCTL\" list | grep -qxF \"$SERVICE\"" || fail "Orvsys does not serve $SERVICE"
@@ -89,12 +89,21 @@ start_with_startup_box() {
 case "$CHECK" in
   exit-from-menu)
     start_simulator
-    start_program "$WORK/pgx"
+    start_program "$WORK/pgx" "$ASSAY"
+    "$ORVCTL" request "$SERVICE" Assay | grep -q '"Toluene"' || fail "the assay on the command line did not open"
     focus_window ".* - Orvane"
-    # F1 opens the guide at the page's topic; then File > Exit from the keyboard.
+    # F1 opens the guide at the page's topic.
     xdotool key F1
     wait_for 100 sh -c "xdotool search --onlyvisible --name '^Orvane Help\$' >/dev/null 2>&1" \
       || fail "F1 opened no help window"
+    # File > New asks about the ECD; Yes makes the new assay.
+    focus_window ".* - Orvane"
+    xdotool key ctrl+n
+    focus_window Orvane
+    xdotool key y
+    wait_for 50 sh -c "! \"$ORVCTL\" request \"$SERVICE\" Assay | grep -q '\"Toluene\"'" \
+      || fail "Yes to \"Do you want to include support for the ECD?\" made no new assay"
+    # File > Exit from the keyboard: nothing was changed, nothing is asked.
     focus_window ".* - Orvane"
     xdotool key alt+f
     sleep 0.3
