@@ -22,10 +22,11 @@ class ProgramEnds : public ProgramOnDisplay
 public:
     ~ProgramEnds() override
     {
-        ProgramEnd::Reset();
-        // The loops' quit flag goes with a run of the main loop.
+        // What is still queued runs, and the loops' quit flag goes with a
+        // run of the main loop; then the request is forgotten.
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QApplication::exec();
+        ProgramEnd::Reset();
     }
 
     // What another program sends: "Quit" to the service of this port, from a
