@@ -4,6 +4,7 @@
 #include "CreateDocument.h"
 #include "CreatePages.h"
 #include "LogRouting.h"
+#include "ProgramNotifications.h"
 #include "Screenshots.h"
 #include "data/QuelMessage.h"
 #include "document/FileConverter.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
             shell.DestroyMainWindow();
         } else {
             AddConvertCommands(*shell.GetMainFrame(), converter);
+            CProgramNotifications notifications(app.GetSettingsStore());
+            notifications.Attach(*shell.GetMainFrame());
             // Closing the main window ends the program, whatever other windows are open.
             QApplication::setQuitOnLastWindowClosed(false);
             QObject::connect(
