@@ -1,12 +1,12 @@
 #include "data/Chromatogram.h"
 
 #include "data/AbsentValue.h"
-#include "quelio/ArchiveFile.h"
-#include "quelio/FileOps.h"
 #include "data/Printer.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +82,6 @@ int StoredCountLimit(int count)
 {
     return std::clamp(count, 0, TimeAxis::kStoredCount);
 }
-
 
 } // namespace
 
@@ -758,6 +757,16 @@ int CChromatogram::Load(CQuelArchive& ar, int withRawData)
     return 1;
 }
 
+int CChromatogram::LoadHeader(CQuelArchive& ar)
+{
+    char signature[14];
+    if (ar.Read(signature, sizeof signature) != sizeof signature || std::memcmp(signature, kSignature, 14) != 0)
+        return 0;
+    ReadRecord(ar, 0);
+    m_modified = 0;
+    return 1;
+}
+
 bool CChromatogram::HasAnalysisRecord(CQuelArchive& ar)
 {
     const unsigned long start = ar.GetPosition();
@@ -891,6 +900,12 @@ void CChromatogram::ReadRawData(CQuelArchive& ar)
 
 void CChromatogram::ArchiveIn(CQuelArchive& ar, int withRawData)
 {
+    ReadRecord(ar, withRawData);
+    UpdateAllPeaks();
+}
+
+void CChromatogram::ReadRecord(CQuelArchive& ar, int withRawData)
+{
     RemoveAll();
     m_assayName.clear();
     m_instrument.clear();
@@ -953,7 +968,6 @@ void CChromatogram::ArchiveIn(CQuelArchive& ar, int withRawData)
     }
     if (withRawData && name == "RawData")
         ReadRawData(ar);
-    UpdateAllPeaks();
 }
 
 // --- report pieces ---------------------------------------------------------

@@ -188,6 +188,9 @@ public:
     // withRawData 0 reads header, methods, peaks and notes only.
     int Load(const CString& path, int withRawData);
     int Load(CQuelArchive& ar, int withRawData);
+    // As Load without samples, and without building the graph overlays: the
+    // header, methods, peaks and notes of a listing row.
+    int LoadHeader(CQuelArchive& ar);
     // True when the archive holds the analysis signature followed by at least
     // one block: a file cut short before its first block is not an analysis.
     // For file archives (it seeks back to where it started).
@@ -229,6 +232,8 @@ private:
     void AppendPeak(const CPeak& peak);
     void ReadPeakListing(CQuelArchive& ar);
     void ReadRawData(CQuelArchive& ar);
+    // ArchiveIn without the overlays.
+    void ReadRecord(CQuelArchive& ar, int withRawData);
     void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples

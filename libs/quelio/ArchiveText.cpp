@@ -33,12 +33,24 @@ bool NeedsEscape(unsigned char c)
 void AppendEscape(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '"': out += "\\\""; break;
-    case ']': out += "\\]"; break;
-    case '\r': out += "\\r"; break;
-    case '\n': out += "\\n"; break;
-    case '\t': out += "\\t"; break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '"':
+        out += "\\\"";
+        break;
+    case ']':
+        out += "\\]";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
     default: {
         char hex[5];
         std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -61,10 +73,8 @@ std::string Escape(const char* bytes, size_t count)
     return out;
 }
 
-bool ParseInt(const CString& token, int& value)
+bool ParseInt(const char* first, const char* last, int& value)
 {
-    const char* first = token.data();
-    const char* last = first + token.size();
     if (first != last && *first == '+')
         ++first;
     int parsed = 0;
@@ -83,14 +93,50 @@ bool ParseInt(const CString& token, int& value)
     return false;
 }
 
-bool ParseFloat(const CString& token, float& value)
+// Plain decimals ("-12.345") of at most 2^24 in their digits and at most ten
+// decimals: the digits and the power of ten are exact floats, so one division
+// is the correctly rounded value, the one from_chars gives. false for every
+// other form.
+bool ParseShortDecimal(const char* first, const char* last, float& value)
 {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (token.size() == 10 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+    static constexpr float kPowers[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f };
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative)
+        ++p;
+    uint32_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<uint32_t>(c - '0');
+            if (++count > 9 || digits > (1u << 24))
+                return false;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || decimals == 0 || decimals > 10)
+        return false;
+    float v = static_cast<float>(digits);
+    if (decimals > 0)
+        v /= kPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+bool ParseFloat(const char* first, const char* last, float& value)
+{
+    const size_t size = static_cast<size_t>(last - first);
+    if (size == 10 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
         uint32_t bits = 0;
         for (size_t i = 2; i < 10; ++i) {
-            int h = HexDigit(static_cast<unsigned char>(token[i]));
+            int h = HexDigit(static_cast<unsigned char>(first[i]));
             if (h < 0)
                 return false;
             bits = (bits << 4) | static_cast<uint32_t>(h);
@@ -100,6 +146,8 @@ bool ParseFloat(const CString& token, float& value)
     }
     if (first != last && *first == '+')
         ++first;
+    if (ParseShortDecimal(first, last, value))
+        return true;
     float parsed = 0;
     auto [end, ec] = std::from_chars(first, last, parsed);
     if (end == last && (ec == std::errc() || ec == std::errc::result_out_of_range)) {
@@ -113,6 +161,23 @@ bool ParseFloat(const CString& token, float& value)
         return true;
     }
     return false;
+}
+
+// Bytes that end an unquoted token.
+struct TokenEnds
+{
+    bool is[256] = {};
+    constexpr TokenEnds()
+    {
+        for (unsigned char c : { ' ', '\r', '\n', '"', static_cast<char>(kArchiveRawMarker) })
+            is[c] = true;
+    }
+};
+constexpr TokenEnds kTokenEnds;
+
+bool EndsToken(char c)
+{
+    return kTokenEnds.is[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -147,9 +212,15 @@ bool CArchiveText::DecodeEscape(CString& out)
         return false;
     TextAdvance(1);
     switch (e) {
-    case 'r': out += '\r'; break;
-    case 'n': out += '\n'; break;
-    case 't': out += '\t'; break;
+    case 'r':
+        out += '\r';
+        break;
+    case 'n':
+        out += '\n';
+        break;
+    case 't':
+        out += '\t';
+        break;
     case 'x': {
         int h1 = HexDigit(Peek(0));
         int h2 = h1 >= 0 ? HexDigit(Peek(1)) : -1;
@@ -161,7 +232,9 @@ bool CArchiveText::DecodeEscape(CString& out)
         }
         break;
     }
-    default: out += static_cast<char>(e); break;
+    default:
+        out += static_cast<char>(e);
+        break;
     }
     return true;
 }
@@ -203,7 +276,7 @@ bool CArchiveText::ReadToken(CString& token)
         size_t n = TextAvailable(1);
         const char* p = TextPointer();
         size_t i = 0;
-        while (i < n && p[i] != ' ' && p[i] != '\r' && p[i] != '\n' && p[i] != marker && p[i] != '"')
+        while (i < n && !EndsToken(p[i]))
             ++i;
         token.append(p, i);
         TextAdvance(i);
@@ -264,16 +337,31 @@ CQuelArchive& CArchiveText::operator>>(CString& value)
 
 template<typename T, typename Parse> void CArchiveText::ReadNumber(T& value, Parse parse)
 {
+    SkipBlanks();
+    // An unquoted token that ends inside the bytes at hand is parsed where it
+    // lies; anything else goes the general way.
+    const char* p = m_readNext;
+    const char* end = m_readEnd;
+    if (p != end && !EndsToken(*p) && *p != '[') {
+        const char* q = p + 1;
+        while (q != end && !EndsToken(*q))
+            ++q;
+        if (q != end) {
+            parse(p, q, value);
+            m_readNext = q;
+            return;
+        }
+    }
     CString token;
     if (ReadToken(token))
-        parse(token, value);
+        parse(token.data(), token.data() + token.size(), value);
 }
 
 CQuelArchive& CArchiveText::operator>>(unsigned char& value)
 {
-    ReadNumber(value, [](const CString& token, unsigned char& v) {
+    ReadNumber(value, [](const char* first, const char* last, unsigned char& v) {
         int parsed = 0;
-        if (ParseInt(token, parsed) && parsed >= -128 && parsed <= 255)
+        if (ParseInt(first, last, parsed) && parsed >= -128 && parsed <= 255)
             v = static_cast<unsigned char>(parsed);
     });
     return *this;
@@ -281,13 +369,13 @@ CQuelArchive& CArchiveText::operator>>(unsigned char& value)
 
 CQuelArchive& CArchiveText::operator>>(float& value)
 {
-    ReadNumber(value, [](const CString& token, float& v) { ParseFloat(token, v); });
+    ReadNumber(value, [](const char* first, const char* last, float& v) { ParseFloat(first, last, v); });
     return *this;
 }
 
 CQuelArchive& CArchiveText::operator>>(int& value)
 {
-    ReadNumber(value, [](const CString& token, int& v) { ParseInt(token, v); });
+    ReadNumber(value, [](const char* first, const char* last, int& v) { ParseInt(first, last, v); });
     return *this;
 }
 
