@@ -77,6 +77,8 @@ public:
     void AddRawData(int32_t value, int index = -1);
     // The smoothed signal (mV) at stored index s; 0.0 outside the data.
     float GetRawData(int s) const;
+    // GetRawData of every stored index at once, value for value the same.
+    std::vector<float> GetRawDataAll() const;
     const std::vector<int32_t>& GetRawSamples() const { return m_rawData; }
     int GetRawStart() const { return 0; }
     int GetRawStop() const { return static_cast<int>(m_rawData.size()); }
