@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 void LogListing::RemoveAt(int i)
@@ -28,6 +29,40 @@ CString LogListing::JoinPath(const CString& directory, const CString& name)
         return directory + name;
     return directory + "/" + name;
 }
+
+namespace {
+
+// Sorts names as std::sort with operator< would, comparing the first eight
+// bytes as one number first (most names differ there), so that a folder of
+// 100,000 names sorts in a few milliseconds.
+void SortNames(std::vector<CString>& names)
+{
+    struct Key
+    {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    std::vector<Key> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const CString& name = names[i];
+        uint64_t prefix = 0;
+        for (size_t j = 0; j < 8; ++j)
+            prefix = prefix << 8 | (j < name.size() ? static_cast<unsigned char>(name[j]) : 0u);
+        keys[i] = { prefix, static_cast<uint32_t>(i) };
+    }
+    std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return names[a.index] < names[b.index];
+    });
+    std::vector<CString> sorted;
+    sorted.reserve(names.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(names[k.index]));
+    names = std::move(sorted);
+}
+
+} // namespace
 
 std::vector<std::vector<CString>> LogListing::FindFiles(const CString& directory, const std::vector<const char*>& exts)
 {
@@ -58,7 +93,7 @@ std::vector<std::vector<CString>> LogListing::FindFiles(const CString& directory
     }
     ::closedir(dir);
     for (std::vector<CString>& list : names)
-        std::sort(list.begin(), list.end());
+        SortNames(list);
     return names;
 }
 
@@ -93,7 +128,12 @@ void LogListing::Fill(const CString& directory, const CString& displayMode, cons
     if (exts.empty())
         return;
     // One pass over the directory; each extension's files then in name order.
-    for (const std::vector<CString>& names : FindFiles(directory, exts))
+    const std::vector<std::vector<CString>> found = FindFiles(directory, exts);
+    size_t total = 0;
+    for (const std::vector<CString>& names : found)
+        total += names.size();
+    m_entries.reserve(total);
+    for (const std::vector<CString>& names : found)
         AddNames(directory, names, progress);
 }
 
