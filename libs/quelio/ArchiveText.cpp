@@ -93,39 +93,48 @@ bool ParseInt(const char* first, const char* last, int& value)
     return false;
 }
 
-// Plain decimals ("-12.345") of at most 2^24 in their digits and at most ten
-// decimals: the digits and the power of ten are exact floats, so one division
-// is the correctly rounded value, the one from_chars gives. false for every
-// other form.
-bool ParseShortDecimal(const char* first, const char* last, float& value)
+// Plain decimals ("-12.345") of at most nine digits: the digits and the power
+// of ten are exact doubles, so their quotient is the correctly rounded double
+// of the value. Rounding that to float gives the correctly rounded float (the
+// one from_chars gives) unless the double lies within one of its units of a
+// point halfway between two floats, where the value could lie on the other
+// side: those, and every other form, return false for the general parser.
+bool ParseShortDecimal(const char* first, const char* last, const char** stop, float& value)
 {
-    static constexpr float kPowers[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f };
+    static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9 };
     const char* p = first;
     const bool negative = p != last && *p == '-';
     if (negative)
         ++p;
+    // Wrapping on long inputs is harmless: more than nine digits are refused.
     uint32_t digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (; p != last; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<uint32_t>(c - '0');
-            if (++count > 9 || digits > (1u << 24))
-                return false;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
+    const char* start = p;
+    while (p != last && static_cast<unsigned char>(*p - '0') < 10)
+        digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+    long count = p - start;
+    long decimals = 0;
+    if (p != last && *p == '.') {
+        const char* fraction = ++p;
+        while (p != last && static_cast<unsigned char>(*p - '0') < 10)
+            digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+        decimals = p - fraction;
+        if (decimals == 0)
             return false;
-        }
+        count += decimals;
     }
-    if (count == 0 || decimals == 0 || decimals > 10)
+    *stop = p;
+    if (count == 0 || count > 9)
         return false;
-    float v = static_cast<float>(digits);
-    if (decimals > 0)
-        v /= kPowers[decimals];
+    const double q = static_cast<double>(digits) / kPowers[decimals];
+    uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    // The 29 bits of a double's significand below a float's.
+    constexpr uint64_t kLow = (uint64_t { 1 } << 29) - 1;
+    constexpr uint64_t kHalf = uint64_t { 1 } << 28;
+    const uint64_t low = bits & kLow;
+    if (low >= kHalf - 1 && low <= kHalf + 1)
+        return false;
+    const float v = static_cast<float>(q);
     value = negative ? -v : v;
     return true;
 }
@@ -146,8 +155,12 @@ bool ParseFloat(const char* first, const char* last, float& value)
     }
     if (first != last && *first == '+')
         ++first;
-    if (ParseShortDecimal(first, last, value))
+    const char* stop = nullptr;
+    float shortValue = 0;
+    if (ParseShortDecimal(first, last, &stop, shortValue) && stop == last) {
+        value = shortValue;
         return true;
+    }
     float parsed = 0;
     auto [end, ec] = std::from_chars(first, last, parsed);
     if (end == last && (ec == std::errc() || ec == std::errc::result_out_of_range)) {
@@ -182,14 +195,14 @@ bool EndsToken(char c)
 
 } // namespace
 
-int CArchiveText::Peek(size_t offset)
+int CArchiveText::PeekFetching(size_t offset)
 {
     if (TextAvailable(offset + 1) <= offset)
         return -1;
     return static_cast<unsigned char>(TextPointer()[offset]);
 }
 
-void CArchiveText::SkipBlanks()
+void CArchiveText::SkipBlanksFetching()
 {
     for (;;) {
         size_t n = TextAvailable(1);
@@ -369,6 +382,16 @@ CQuelArchive& CArchiveText::operator>>(unsigned char& value)
 
 CQuelArchive& CArchiveText::operator>>(float& value)
 {
+    // A plain decimal that ends inside the bytes at hand is read in one scan.
+    SkipBlanks();
+    const char* stop = nullptr;
+    float parsed = 0;
+    if (m_readNext != m_readEnd && ParseShortDecimal(m_readNext, m_readEnd, &stop, parsed) && stop != m_readEnd
+        && EndsToken(*stop)) {
+        value = parsed;
+        m_readNext = stop;
+        return *this;
+    }
     ReadNumber(value, [](const char* first, const char* last, float& v) { ParseFloat(first, last, v); });
     return *this;
 }

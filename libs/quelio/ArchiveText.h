@@ -53,8 +53,25 @@ protected:
     bool m_lineOpen = false;
 
 private:
-    int Peek(size_t offset);
-    void SkipBlanks();
+    int Peek(size_t offset)
+    {
+        if (static_cast<size_t>(m_readEnd - m_readNext) > offset)
+            return static_cast<unsigned char>(m_readNext[offset]);
+        return PeekFetching(offset);
+    }
+    int PeekFetching(size_t offset);
+    void SkipBlanks()
+    {
+        // Usually no blank, or one before a value that is at hand.
+        if (m_readNext != m_readEnd && *m_readNext != ' ')
+            return;
+        if (m_readEnd - m_readNext > 1 && m_readNext[1] != ' ') {
+            ++m_readNext;
+            return;
+        }
+        SkipBlanksFetching();
+    }
+    void SkipBlanksFetching();
     // The next value token: false when the line, a block name, raw data or the
     // data ends here (nothing consumed).
     bool ReadToken(CString& token);

@@ -171,8 +171,9 @@ TEST_P(ArchiveValues, NumbersDoNotDependOnTheLocale)
 // the one std::from_chars gives, also where a token crosses a read chunk.
 TEST(ArchiveDecimals, ReadAsTheCorrectlyRoundedFloat)
 {
-    std::vector<std::string> texts = { "0", "-0", "+0.5", "16777216", "16777217", "1677721.7", "0.1", "-0.30000001",
-        "123456789", "1.0000000001", "0.00000000001", "007.50", "3.", ".5", "1e3", "-1.5e-3" };
+    std::vector<std::string> texts = { "0", "-0", "+0.5", "16777216", "16777217", "16777219", "33554435", "1677721.7",
+        "0.16777217", "8388608.5", "8388609.5", "999999999", "0.999999999", "4294967295", "4294967296.5", "0.1",
+        "-0.30000001", "123456789", "1.0000000001", "0.00000000001", "007.50", "3.", ".5", "1e3", "-1.5e-3" };
     uint64_t state = 12345;
     auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
