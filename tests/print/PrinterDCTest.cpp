@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -272,8 +274,7 @@ TEST(PrinterDC, JobWithoutPagesLeavesNoFileBehind)
 int main(int argc, char** argv)
 {
     // Listing the tests at build time runs without a display, too.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    PrepareQtTestEnvironment();
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

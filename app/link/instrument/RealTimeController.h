@@ -9,8 +9,15 @@
 // files (CLogStore), and carries out the Analyzer commands.
 //
 // Records are acted on only when their last packet (control bit 0x80) has
-// arrived; a live sample record is shown as it grows. The page shows what
-// this holds and is told about changes by the signals.
+// arrived, and only when the whole record is there: a record that ends short
+// is counted, logged (orvane.instrument) and otherwise ignored; a log entry
+// that cannot be completed (a short record, samples without the analysis
+// record before them, an analysis record whose samples never come) is
+// reported in the transfer popup, counted as not stored, and never stored;
+// at the end of a download that lost any, the popup stays open saying how
+// many until the user closes it.
+// A live sample record is shown as it grows. The page shows what this holds
+// and is told about changes by the signals.
 
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
@@ -122,6 +129,9 @@ public:
     int GetLogStoredCount() const { return m_logStored; }
     int GetLogFailedCount() const { return m_logFailed; }
     const std::vector<CString>& GetStoredFiles() const { return m_storedFiles; }
+    // Records that ended short of their size and were ignored (log entries
+    // among them are also counted as not stored).
+    int GetIncompleteRecordCount() const { return m_incompleteRecords; }
     CLogStore& GetLogStore() { return m_logStore; }
 
     // --- commands --------------------------------------------------------------
@@ -151,6 +161,7 @@ public:
 
 signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
+    void StatusRecordReceived(bool ecd); // a status record arrived (the instrument is talking)
     void GraphViewsChanged(); // list or selection; lay out again
     void LiveSamples(bool ecd);
     void AnalysisReceived(bool ecd);
@@ -184,6 +195,9 @@ private:
     void OpenTransferPopup(const CString& text);
     void SetTransferText(const CString& text);
     void StoreLogResult(const CLogStore::Result& result);
+    void NoteIncompleteRecord(const char* kind, int length);
+    // A log entry not stored: counted, logged and shown in the transfer popup.
+    void RefuseLogEntry(const CString& text, bool incomplete = false);
     void StartAlarmDial(const CString& message, bool fault);
     void Send(int type, int control, int value);
     double Now() const;
@@ -225,6 +239,12 @@ private:
     CLogStore m_logStore;
     int m_logStored = 0;
     int m_logFailed = 0;
+    int m_incompleteRecords = 0;
+    int m_logLostInDownload = 0; // entries refused since the last end of transfer
+    // Where the GC entry being received stands: its analysis record held and
+    // waiting for the samples, or refused (the entry is already reported).
+    enum class LogEntryState { None, HeaderHeld, HeaderRefused };
+    LogEntryState m_logEntry = LogEntryState::None;
     std::vector<CString> m_storedFiles;
 
     // Collaborators.

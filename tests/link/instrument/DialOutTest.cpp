@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,8 +167,7 @@ TEST_F(DialOutTest, LeavingDuringADialEndsItAndOnlyCloseKeepsTheNumber)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

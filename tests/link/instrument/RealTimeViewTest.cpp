@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -322,8 +324,7 @@ TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

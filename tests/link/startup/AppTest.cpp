@@ -2,15 +2,17 @@
 // shut-down, Com Setup, with a scripted shell, a recording link and the
 // settings under a temporary root.
 
+#include "FakeFrameDocument.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/AppShell.h"
 #include "link/startup/ComSetupList.h"
-#include "FakeFrameDocument.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/LinkControl.h"
-#include "ScriptedUiServices.h"
 #include "link/startup/SettingsStore.h"
-#include "TempDir.h"
+
+#include "SettingsBackendPrinter.h"
 
 #include <gtest/gtest.h>
 
