@@ -93,7 +93,7 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     m_statistics = Statistics();
 }
 
-inline void CPeakIntegrator::FeedAndRun(Channel& channel, float x, int p)
+void CPeakIntegrator::FeedAndRun(Channel& channel, float x, int p)
 {
     Feed(channel, x);
     ++m_statistics.feeds[channel.level];
@@ -101,14 +101,11 @@ inline void CPeakIntegrator::FeedAndRun(Channel& channel, float x, int p)
     // integration delay.
     if ((channel.level == 3 || m_groupState != 0) && p >= m_delayPosition) {
         ++m_statistics.stateRuns[channel.level];
-        // On the baseline a step changes nothing unless the slope rises
-        // past the threshold.
-        if (channel.state != 0 || channel.Slope(0) > m_slopeUp)
-            RunStateMachine(channel, p);
+        RunStateMachine(channel, p);
     }
 }
 
-inline void CPeakIntegrator::Feed(Channel& channel, float x)
+void CPeakIntegrator::Feed(Channel& channel, float x)
 {
     float* v = channel.values;
     const int pos = channel.valuePos;
@@ -119,16 +116,19 @@ inline void CPeakIntegrator::Feed(Channel& channel, float x)
     v[pos] = 0;
     const float kept = (v[0] + v[1]) + (v[2] + v[3] + v[4]);
     v[pos] = x;
-    const int h = channel.head == 0 ? 4 : channel.head - 1;
-    channel.head = h;
-    const float mean = (kept + x) * channel.meanScale;
-    channel.means[h] = mean;
-    channel.means[h + 5] = mean;
+    float* m = channel.means;
+    m[4] = m[3];
+    m[3] = m[2];
+    m[2] = m[1];
+    m[1] = m[0];
+    m[0] = (kept + x) * channel.meanScale;
     // Least-squares slope of the five means, in mV per second.
-    const float* m = channel.means + h;
-    const float slope = (2 * m[0] + (m[1] - m[3] - 2 * m[4])) * channel.slopeScale;
-    channel.slopes[h] = slope;
-    channel.slopes[h + 5] = slope;
+    float* slope = channel.slopes;
+    slope[4] = slope[3];
+    slope[3] = slope[2];
+    slope[2] = slope[1];
+    slope[1] = slope[0];
+    slope[0] = (2 * m[0] + (m[1] - m[3] - 2 * m[4])) * channel.slopeScale;
 }
 
 void CPeakIntegrator::Pass(int n)

@@ -53,12 +53,8 @@ private:
         float slopeScale = 1.5f; // 15 / (10 x factor): per second from per value
         float values[5] = {}; // last values fed, summed over factor samples (mV)
         int valuePos = 0; // next value to replace
-        // The last five means (mV) and slopes (mV/s) as rings that are never
-        // shifted: the newest is at head and each is stored twice (at i and
-        // i + 5), so that Mean(0..4) and Slope(0..4) are head + k.
-        float means[10] = {};
-        float slopes[10] = {};
-        int head = 0;
+        float means[5] = {}; // mV, the last five means, mean 0 newest
+        float slopes[5] = {}; // mV/s, the last five slopes, slope 0 newest
         int state = 0; // 0 baseline, 1-4 start confirmed, 5-9 rising, 10-15 after the apex
         int startPos = 0; // stored index where the current peak started
         float startLevel = 0; // mV, oldest mean when it started
@@ -71,14 +67,14 @@ private:
         int flattening = 0; // 1 once the slope turned upward after the apex
         int group = 0; // group number it works in
 
-        float Mean(int k) const { return means[head + k]; } // mean 0 newest
-        float Slope(int k) const { return slopes[head + k]; } // slope 0 newest
+        float Mean(int k) const { return means[k]; }
+        float Slope(int k) const { return slopes[k]; }
     };
 
     void Reset(const CIntegratorSignal& signal, const IntegratorInput& input);
     void Pass(int n);
     void FeedAndRun(Channel& channel, float x, int p);
-    static void Feed(Channel& channel, float x);
+    void Feed(Channel& channel, float x);
     void RunStateMachine(Channel& channel, int p);
     void FallBack(Channel& channel);
     bool FindApex(Channel& channel, int p);
