@@ -319,7 +319,8 @@ void CRealTimeController::OnStatus(int control, int length)
     }
     m_lastStatus[ecd ? 1 : 0] = status;
     m_texts.SetCommon(status);
-    const bool diagnostics = m_diagnosticsQuery && m_diagnosticsQuery();
+    // The diagnostics text follows every record, so that a one-shot request
+    // of another program gets the current one.
     if (ecd) {
         if (m_ecdPresent && status.ecdFitted == 0) {
             m_ecdPresent = false;
@@ -330,8 +331,7 @@ void CRealTimeController::OnStatus(int control, int length)
         }
         m_ecdOn = !status.IsDetectorPowerOff();
         m_texts.SetEcd(status);
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
         const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen);
         if (step.closePopup) {
@@ -349,11 +349,20 @@ void CRealTimeController::OnStatus(int control, int length)
             StartAlarmDial(step.text, true);
         m_pidOn = !status.IsDetectorPowerOff();
         m_texts.SetPid(status);
+        // A GC run the instrument reports started begins on empty analyses,
+        // also when its first samples are still to come; a run it reports
+        // ended takes no more samples (its analysis record may have been lost
+        // with the link). A TVOC run leaves the last GC run shown.
+        if ((status.state & kStateRunning) && !m_running) {
+            BeginRun(false);
+            BeginRun(true);
+        } else if (!status.IsRunning() && m_running) {
+            m_runOpen = {};
+        }
         m_running = status.IsRunning();
         m_startStopText = m_running ? "Stop" : "Start";
         m_currentColumn = status.column;
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
     }
     emit StatusChanged();
     emit StatusRecordReceived(ecd);
@@ -371,6 +380,7 @@ void CRealTimeController::OnLiveSamples(int control, int length)
     CSampleRecord record;
     if (!CSampleRecord::DecodeLive(buffer, bytes, record))
         return;
+    BeginRun(ecd);
     CChromatogram& chromatogram = Analysis(ecd);
     record.ApplyTo(chromatogram);
     const float maxTime = chromatogram.GetMaxTime();
@@ -382,11 +392,26 @@ void CRealTimeController::OnLiveSamples(int control, int length)
     emit LiveSamples(ecd);
 }
 
+void CRealTimeController::BeginRun(bool ecd)
+{
+    if (m_runOpen[ecd ? 1 : 0])
+        return;
+    m_runOpen[ecd ? 1 : 0] = true;
+    // The last run's trace, peaks, labels and baselines go, and with them the
+    // time axis they stretched; its results leave the list.
+    CChromatogram& chromatogram = Analysis(ecd);
+    chromatogram.RemoveAll();
+    chromatogram.SetData(0, static_cast<const int32_t*>(nullptr), 0);
+    RebuildResults();
+    emit RunStarted(ecd);
+}
+
 void CRealTimeController::OnAnalysis(int control, int length)
 {
     if (!IsLast(control))
         return;
     const bool ecd = IsEcd(control);
+    m_runOpen[ecd ? 1 : 0] = false;
     const uint8_t* buffer = m_analysisBuf[ecd ? kEcd : kPid];
     const size_t bytes = Length(length, kAnalysisRecordSize);
     if (!IsWholeAnalysisRecord(buffer, bytes)) {

@@ -63,9 +63,6 @@ public:
     void SetClock(std::function<double()> clock);
     // Opens the "Instrument Setup" dialog on the values; 1 = OK.
     void SetSetupEditor(std::function<int(CSetupValues&)> editor) { m_setupEditor = std::move(editor); }
-    // Whether an inter-application client is connected (diagnostics texts are
-    // built only then).
-    void SetDiagnosticsQuery(std::function<bool()> query) { m_diagnosticsQuery = std::move(query); }
     CAlarmDialer& Dialer() { return m_dialer; }
     // Page initialisation (first time only): registration, Identify, timer,
     // graph view list with the stored view (or "PID").
@@ -163,6 +160,9 @@ signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
     void StatusRecordReceived(bool ecd); // a status record arrived (the instrument is talking)
     void GraphViewsChanged(); // list or selection; lay out again
+    // A new run of that channel begins: its analysis and the results list
+    // are empty again.
+    void RunStarted(bool ecd);
     void LiveSamples(bool ecd);
     void AnalysisReceived(bool ecd);
     void ResultsChanged();
@@ -184,6 +184,7 @@ private:
     void OnPacket(int message, int control, int length);
     void OnStatus(int control, int length);
     void OnLiveSamples(int control, int length);
+    void BeginRun(bool ecd);
     void OnAnalysis(int control, int length);
     void OnIdentify(int length);
     void OnVoc(int length);
@@ -213,6 +214,9 @@ private:
     bool m_pidOn = false;
     bool m_ecdOn = false;
     bool m_running = false;
+    // A run of the channel (PID, ECD) has begun and its analysis record not
+    // yet come: live records add to it instead of starting a new one.
+    std::array<bool, 2> m_runOpen {};
     int m_currentColumn = 0;
     int m_nextColumn = 0;
     CString m_serial;
@@ -250,7 +254,6 @@ private:
     // Collaborators.
     std::function<double()> m_clock;
     std::function<int(CSetupValues&)> m_setupEditor;
-    std::function<bool()> m_diagnosticsQuery;
     CAlarmDialer m_dialer;
     // Setup replies being sent: the link reads them until delivered.
     std::deque<std::array<uint8_t, kSetupRecordSize>> m_setupReplies;

@@ -316,15 +316,12 @@ TEST_F(SimRealTime, SetupRecordDelayShownInMinutesAndSentBackInTenths)
     EXPECT_EQ(sim->Instrument().GetSetup().GetRunCount(), 3u);
 }
 
-TEST_F(SimRealTime, DiagnosticsTextWhileAClientIsConnected)
+TEST_F(SimRealTime, DiagnosticsTextFollowsEveryStatusRecord)
 {
+    // No client needs to be connected: a one-shot request reads the text.
     Open(FastOptions());
-    bool client = false;
-    controller->SetDiagnosticsQuery([&] { return client; });
     ASSERT_TRUE(Connected());
-    RunFor(500);
-    EXPECT_TRUE(doc.GetStatusText(CGravikDoc::kDetectorPID).empty());
-    client = true;
+    ASSERT_TRUE(WaitFor([&] { return !doc.GetStatusText(CGravikDoc::kDetectorPID).empty(); }, 5000));
     controller->OnColumn(kColumnC);
     controller->OnStart();
     ASSERT_TRUE(WaitFor(
