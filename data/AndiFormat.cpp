@@ -4,6 +4,8 @@
 #include "data/Peak.h"
 #include "data/QuelTime.h"
 #include "data/TimeAxis.h"
+#include "quelio/AtomicFile.h"
+#include "quelio/FileOps.h"
 
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -184,10 +186,16 @@ bool PutPeaks(int nc, const CChromatogram& c, const int (&vars)[kPeakColumnCount
     return Check(nc_put_var_text(nc, nameVar, names.data()), error, "peak_name");
 }
 
-bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
+// Where a netCDF classic file in memory ends (its header and values), 0 when
+// its header is damaged.
+uint64_t ClassicFileEnd(const unsigned char* data, size_t size);
+
+// Builds the whole file in memory; the library never opens a file by name,
+// so that the bytes reach the disk only through the one atomic replace.
+bool WriteFile(CChromatogram& c, std::vector<unsigned char>& bytes, std::string* error)
 {
     Writer w { -1, error };
-    if (!Check(nc_create(path.c_str(), NC_CLOBBER, &w.nc), error, "create"))
+    if (!Check(nc_create_mem("memory.cdf", NC_CLOBBER, 64 * 1024, &w.nc), error, "create"))
         return false;
     struct Closer
     {
@@ -251,9 +259,21 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
         return false;
     if (peakCount > 0 && !PutPeaks(nc, c, peakVars, nameVar, error))
         return false;
-    int status = nc_close(nc);
+    NC_memio memory {};
+    int status = nc_close_memio(nc, &memory);
     w.nc = -1;
-    return Check(status, error, "close");
+    if (!Check(status, error, "close"))
+        return false;
+    const auto* begin = static_cast<const unsigned char*>(memory.memory);
+    // The library's buffer may be larger than the file: cut at the end of the
+    // last variable's values.
+    const uint64_t end = ClassicFileEnd(begin, memory.size);
+    const bool sized = end > 0 && end <= memory.size;
+    if (sized)
+        bytes.assign(begin, begin + end);
+    if (!(memory.flags & NC_MEMIO_LOCKED))
+        std::free(memory.memory);
+    return sized ? true : SetError(error, "the netCDF library wrote a damaged header");
 }
 
 // Reading.
@@ -408,14 +428,29 @@ private:
             return false;
         if (!List(0x0C, [this] { return Attribute(); }))
             return false;
-        return Word(type) && TypeSize(type) != 0 && Word(vsize) && Skip(m_offsetSize);
+        uint32_t high = 0, low = 0;
+        if (!Word(type) || TypeSize(type) == 0 || !Word(vsize) || (m_offsetSize == 8 && !Word(high)) || !Word(low))
+            return false;
+        m_dataEnd = std::max<uint64_t>(m_dataEnd, (static_cast<uint64_t>(high) << 32 | low) + vsize);
+        return true;
     }
 
     const unsigned char* m_data;
     size_t m_size;
     size_t m_at = 0;
     size_t m_offsetSize = 4;
+    uint64_t m_dataEnd = 0;
+
+public:
+    // After a successful Check: where the file's header and values end.
+    uint64_t End() const { return std::max<uint64_t>(m_at, m_dataEnd); }
 };
+
+uint64_t ClassicFileEnd(const unsigned char* data, size_t size)
+{
+    CHeaderCheck header(data, size);
+    return header.Check() ? header.End() : 0;
+}
 
 // Bytes the variables' values take at least (each padded to 4 bytes, as the
 // classic format stores them); a file shorter than that was cut off.
@@ -622,22 +657,17 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
 
 int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
 {
-    // Written beside the destination under a unique name, then renamed over it,
-    // so that a failure leaves the old file as it was.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return SetError(error, path + ": " + std::strerror(errno));
-    close(fd);
-    if (!WriteFile(chromatogram, temp, error)) {
-        unlink(temp.c_str());
+    // The destination is checked before the file is built, and written by the
+    // same atomic replace as every other file (mode and links kept, devices,
+    // read-only files and hard-linked files refused).
+    CAtomicFile file;
+    if (!file.Open(path.c_str()))
+        return SetError(error, QuelFileErrorText(file.GetError()));
+    std::vector<unsigned char> bytes;
+    if (!WriteFile(chromatogram, bytes, error))
         return 0;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        unlink(temp.c_str());
-        return 0;
-    }
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit())
+        return SetError(error, QuelFileErrorText(file.GetError()));
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "SetupInstaller.h"
 
+#include "SetupFiles.h"
 #include "link/startup/SettingsStore.h"
 
 #include <QFile>
@@ -38,61 +39,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-}
-
-// Writes text to path through a temporary file in the same directory and a
-// rename, so that a failure leaves the old file as it was.
-bool WriteFileAtomically(const fs::path& path, const std::string& text, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-        error = path.parent_path().string() + ": " + ec.message();
-        return false;
-    }
-    fs::path temp = path;
-    temp += ".orvsetup-new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = temp.string() + ": " + std::strerror(errno);
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = path.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-// Copies one file through a temporary name beside the destination, with the
-// source's permissions.
-bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::path temp = to;
-    temp += ".orvsetup-new";
-    fs::remove(temp, ec);
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-        error = from.string() + " -> " + to.string() + ": " + ec.message();
-        return false;
-    }
-    fs::permissions(temp, fs::status(from).permissions(), ec);
-    fs::rename(temp, to, ec);
-    if (ec) {
-        error = to.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 bool SameDirectory(const std::string& a, const std::string& b)
@@ -212,7 +158,7 @@ int CSetupInstaller::CopyProgramFiles()
             continue;
         fs::path relative = fs::relative(it->path(), source, ec);
         std::string error;
-        if (!CopyFileAtomically(it->path(), fs::path(m_choices.programDir) / relative, error))
+        if (!SetupCopyFile(it->path(), fs::path(m_choices.programDir) / relative, error))
             return Fail(StageFiles, error);
         ++copied;
     }
@@ -246,13 +192,13 @@ int CSetupInstaller::CreateEntries()
     std::string error;
 
     std::string mime = ReadResource(kMimeTypes);
-    if (mime.empty() || !WriteFileAtomically(home / "mime/packages/orvane.xml", mime, error))
+    if (mime.empty() || !SetupWriteFile(home / "mime/packages/orvane.xml", mime, error))
         return Fail(StageEntries, error.empty() ? "file types missing from the installer" : error);
     for (const char* icon : kIcons) {
         std::string svg = ReadResource((std::string(":/setup/icons/") + icon + ".svg").c_str());
         const char* kind = std::strcmp(icon, "orvane") == 0 ? "apps" : "mimetypes";
         if (svg.empty()
-            || !WriteFileAtomically(home / "icons/hicolor/scalable" / kind / (std::string(icon) + ".svg"), svg, error))
+            || !SetupWriteFile(home / "icons/hicolor/scalable" / kind / (std::string(icon) + ".svg"), svg, error))
             return Fail(StageEntries, error.empty() ? std::string("icon missing from the installer: ") + icon : error);
     }
     for (const auto& [resource, name] :
@@ -260,7 +206,7 @@ int CSetupInstaller::CreateEntries()
         std::string entry = ReadResource(resource);
         ReplaceAll(entry, "@ORVANE_BINDIR@", bindir);
         ReplaceAll(entry, "@ORVANE_DOCDIR@", docdir);
-        if (entry.empty() || !WriteFileAtomically(home / "applications" / name, entry, error))
+        if (entry.empty() || !SetupWriteFile(home / "applications" / name, entry, error))
             return Fail(StageEntries, error.empty() ? "menu entry missing from the installer" : error);
     }
     m_log.push_back("file types, icons and menu entries in " + m_choices.dataHome);

@@ -2,6 +2,7 @@
 // another program's layout, and files that are not ANDI chromatograms.
 
 #include "data/AndiFormat.h"
+#include "HostileFiles.h"
 #include "TempDir.h"
 #include "data/Chromatogram.h"
 #include "data/Peak.h"
@@ -14,6 +15,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +112,59 @@ TEST(AndiFormat, ExportedFileReadsBackWithSamplesPeaksAndTimes)
         EXPECT_NE(header.find(name), std::string::npos) << name << "\n" << header;
     const std::string data = Output("ncdump -v peak_amount '" + dir.File("run.cdf") + "'");
     EXPECT_NE(data.find("peak_amount = 2.5, -9999"), std::string::npos) << data;
+}
+
+// The export follows the rules of every other writer: the mode of a replaced
+// file kept, a link written through and kept, and what must not be replaced
+// refused with a reason and left as it was.
+TEST(AndiFormat, TheExportReplacesFilesByTheRulesOfEveryWriter)
+{
+    CChromatogram analysis = MakeAnalysis();
+    TempDir dir;
+    const std::string kept = dir.File("kept.cdf");
+    WriteBytes(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(Andi::SaveAndiFile(analysis, kept), 1);
+    struct stat status = {};
+    ASSERT_EQ(::lstat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(kept).substr(0, 3), "CDF");
+
+    const std::string link = dir.File("link.cdf");
+    ASSERT_EQ(::symlink("kept.cdf", link.c_str()), 0);
+    ASSERT_EQ(Andi::SaveAndiFile(analysis, link), 1);
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+
+    const std::string linked = dir.File("linked.cdf");
+    WriteBytes(linked, "shared");
+    ASSERT_EQ(::link(linked.c_str(), dir.File("other-name.cdf").c_str()), 0);
+    struct Case
+    {
+        Hostile kind;
+        std::string path;
+    };
+    const Case refused[] = { { Hostile::ReadOnly, dir.File("read-only.cdf") }, { Hostile::Fifo, dir.File("fifo.cdf") },
+        { Hostile::Directory, dir.File("dir.cdf") }, { Hostile::DanglingLink, dir.File("dangling.cdf") } };
+    std::string why;
+    for (const Case& c : refused)
+        ASSERT_TRUE(MakeHostile(c.kind, c.path, dir.File("victim"), why)) << HostileName(c.kind);
+    std::vector<std::string> paths = { linked };
+    for (const Case& c : refused)
+        paths.push_back(c.path);
+    const int entries = static_cast<int>(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_EQ(Andi::SaveAndiFile(analysis, path, &error), 0);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(ReadBytes(linked), "shared");
+    EXPECT_EQ(ReadBytes(dir.File("read-only.cdf")), "old read-only content");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), entries)
+        << "nothing left behind";
 }
 
 TEST(AndiFormat, AFileInAnotherProgramsLayoutIsImported)

@@ -62,6 +62,7 @@ CRealTimeController::CRealTimeController(CGravikDoc& document, IInstrumentLink& 
 CRealTimeController::~CRealTimeController()
 {
     m_timer.stop();
+    m_link.SetOpenedListener(nullptr, {});
     // The buffers go with this object: nothing may be copied into them later.
     for (int type :
         { QUEL_TYPE_STATUS, QUEL_TYPE_LIVE_SAMPLES, QUEL_TYPE_ANALYSIS, QUEL_TYPE_IDENTIFY_REPLY, QUEL_TYPE_VOC,
@@ -109,7 +110,12 @@ void CRealTimeController::Initialize(const CString& storedGraphView, bool startT
 {
     RegisterPackets();
     m_linkState = kLinkNotConnected;
-    SendIdentify();
+    // The page may exist before the port opens (the main window is made
+    // first): the first Identify goes out when it opens, and again whenever
+    // it reopens.
+    m_link.SetOpenedListener(this, [this] { OnLinkOpened(); });
+    if (m_link.IsOpen())
+        SendIdentify();
     if (startTimer)
         m_timer.start();
     FillGraphViews();
@@ -119,6 +125,23 @@ void CRealTimeController::Initialize(const CString& storedGraphView, bool startT
 void CRealTimeController::SendIdentify()
 {
     Send(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0);
+}
+
+// The port opened, or opened again after it was lost: whatever answers now
+// may be another instrument, or the same one restarted, so a new session
+// begins with Identify (its reply runs the hand-shake and the log download,
+// and brings the serial number under which entries are filed).
+void CRealTimeController::OnLinkOpened()
+{
+    const bool wasConnected = m_linkState == kLinkConnected;
+    m_linkState = kLinkNotConnected;
+    m_ticks = 0;
+    m_serial.Empty();
+    SendIdentify();
+    if (wasConnected) {
+        emit ConnectionChanged();
+        emit StatusChanged();
+    }
 }
 
 void CRealTimeController::Tick()
@@ -142,7 +165,16 @@ void CRealTimeController::Tick()
     if (lost) {
         emit ConnectionChanged();
         emit StatusChanged();
-        UiServices().Show("Lost connection with instrument!", "Orvane", IUiServices::Exclamation);
+        // Shown once the watchdog's tick is over: the box waits for a person,
+        // the watchdog and the link go on meanwhile (a reply that comes while
+        // it is open still connects).
+        if (!m_lostMessagePending) {
+            m_lostMessagePending = true;
+            QTimer::singleShot(0, this, [this] {
+                UiServices().Show("Lost connection with instrument!", "Orvane", IUiServices::Exclamation);
+                m_lostMessagePending = false;
+            });
+        }
     }
 }
 
@@ -292,8 +324,8 @@ void CRealTimeController::OnIdentify(int length)
     Send(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
     m_linkState = kLinkConnected;
     m_serial = DecodeIdentifyReply(m_identifyBuf, Length(length, sizeof m_identifyBuf));
+    m_faults.OnConnected(m_serial == m_faultDialSerial);
     m_doc.SetInstrumentSerial(m_serial);
-    m_faults.OnConnected();
     m_alarmDialBusy = false;
     m_ecdPresent = true;
     m_doc.SetInstrumentHasECD(1);
@@ -329,7 +361,8 @@ void CRealTimeController::OnStatus(int control, int length)
         if (diagnostics)
             m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
-        const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen);
+        const CFaultCycler::Step step
+            = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen, m_linkState == kLinkConnected);
         if (step.closePopup) {
             m_faultPopupOpen = false;
             m_alarmDialBusy = false;
@@ -341,8 +374,10 @@ void CRealTimeController::OnStatus(int control, int length)
             m_faultPopupText = step.text;
         if (step.openPopup || step.setText)
             emit FaultPopupChanged();
-        if (step.startFaultDial)
+        if (step.startFaultDial) {
+            m_faultDialSerial = m_serial;
             StartAlarmDial(step.text, true);
+        }
         m_pidOn = !status.IsDetectorPowerOff();
         m_texts.SetPid(status);
         m_running = status.IsRunning();

@@ -169,6 +169,7 @@ protected:
 private:
     void RegisterPackets();
     void SendIdentify();
+    void OnLinkOpened();
     void FillGraphViews();
     void OnPacket(int message, int control, int length);
     void OnStatus(int control, int length);
@@ -192,6 +193,7 @@ private:
     IInstrumentLink& m_link;
     QTimer m_timer;
     int m_ticks = 0;
+    bool m_lostMessagePending = false; // "Lost connection" waits to be shown, or is open
 
     // State.
     int m_linkState = kLinkNotConnected;
@@ -206,6 +208,7 @@ private:
     bool m_alarmDialBusy = false;
     bool m_setupPending = false;
     CFaultCycler m_faults;
+    CString m_faultDialSerial; // the instrument of the last fault dial
     CStatusPanelTexts m_texts;
     std::array<CStatusRecord, 2> m_lastStatus {}; // PID, ECD
     std::vector<CString> m_graphViews;
