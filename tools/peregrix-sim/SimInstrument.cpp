@@ -252,6 +252,7 @@ void CSimInstrument::Command(uint8_t type, uint8_t control, uint16_t value)
     const uint8_t recordControl = channel == kEcd ? QUEL_CONTROL_ECD_BIT : 0;
     switch (type) {
     case QUEL_CMD_IDENTIFY: {
+        AbortLogDownload();
         auto reply = EncodeIdentifyReply(m_options.serial);
         Send(QUEL_TYPE_IDENTIFY_REPLY, 0, reply.data(), reply.size());
         break;
@@ -719,21 +720,27 @@ void CSimInstrument::StartLogDownload()
     if (!m_logQueue.empty())
         return; // the download under way ends with its own end-of-transfer packet
     int gc = 0, voc = 0;
-    for (LogEntry& entry : m_log) {
-        if (entry.sent)
+    for (size_t i = 0; i < m_log.size(); ++i) {
+        LogEntry& entry = m_log[i];
+        if (entry.sent || entry.queued)
             continue;
-        entry.sent = true;
-        CSimRecord record;
+        // Marked sent only once its last record is delivered: an entry in
+        // flight when the program goes away is sent again next time.
+        entry.queued = true;
         if (entry.voc) {
             m_logQueue.push_back({ QUEL_TYPE_LOG_VOC, 0, 0, entry.vocRecord });
+            m_logQueueEntries.push_back(static_cast<int>(i));
             ++voc;
         } else {
             m_logQueue.push_back({ QUEL_TYPE_LOG_ANALYSIS, entry.control, 0, entry.analysis });
+            m_logQueueEntries.push_back(-1);
             m_logQueue.push_back({ QUEL_TYPE_LOG_SAMPLES, entry.control, 0, entry.samples });
+            m_logQueueEntries.push_back(static_cast<int>(i));
             ++gc;
         }
     }
     m_logQueue.push_back({ QUEL_TYPE_LOG_END, 0, 0, {} });
+    m_logQueueEntries.push_back(-1);
     Event("log download: " + std::to_string(gc) + " GC and " + std::to_string(voc) + " TVOC entries");
     PumpLogDownload();
 }
@@ -742,12 +749,40 @@ void CSimInstrument::StartLogDownload()
 // so that the program has handled each before the next overwrites its buffer.
 void CSimInstrument::PumpLogDownload()
 {
-    if (m_logQueue.empty() || (m_idle && !m_idle()))
+    if (m_idle && !m_idle())
+        return;
+    MarkLogDelivered();
+    if (m_logQueue.empty())
         return;
     CSimRecord record = std::move(m_logQueue.front());
     m_logQueue.pop_front();
+    m_logInFlight = m_logQueueEntries.empty() ? -1 : m_logQueueEntries.front();
+    if (!m_logQueueEntries.empty())
+        m_logQueueEntries.pop_front();
     if (m_send)
         m_send(std::move(record));
+}
+
+// Everything sent before is delivered once the line is idle: the entry whose
+// last record went out last is sent.
+void CSimInstrument::MarkLogDelivered()
+{
+    if (m_logInFlight >= 0 && static_cast<size_t>(m_logInFlight) < m_log.size())
+        m_log[static_cast<size_t>(m_logInFlight)].sent = true;
+    m_logInFlight = -1;
+}
+
+// A new session (Identify): a download under way went to a program that is
+// gone; what it had not delivered is sent again when asked.
+void CSimInstrument::AbortLogDownload()
+{
+    if (!m_idle || m_idle())
+        MarkLogDelivered();
+    m_logQueue.clear();
+    m_logQueueEntries.clear();
+    m_logInFlight = -1;
+    for (LogEntry& entry : m_log)
+        entry.queued = false;
 }
 
 // Keypad and display ---------------------------------------------------

@@ -1,5 +1,6 @@
 #include "link/instrument/RealTimeController.h"
 
+#include "data/QuelMessage.h"
 #include "data/QuelTime.h"
 #include "document/GravikDoc.h"
 #include "link/instrument/InstrumentLink.h"
@@ -149,6 +150,9 @@ void CRealTimeController::Tick()
     if (++m_ticks < kWatchdogTicks)
         return;
     m_ticks = 0;
+    // Entries kept in the spool go where they belong once that can be written.
+    if (m_linkState == kLinkConnected)
+        StoreSpooled();
     const int activity = m_link.GetPacketActivity();
     if (activity && m_linkState != kLinkNotConnected)
         return;
@@ -332,6 +336,9 @@ void CRealTimeController::OnIdentify(int length)
     const CString view = m_graphView;
     FillGraphViews();
     SelectGraphView(view);
+    // Entries that came before the serial number was known, or that could
+    // not be stored before.
+    StoreSpooled();
     emit ConnectionChanged();
     emit StatusChanged();
 }
@@ -480,16 +487,7 @@ void CRealTimeController::OnLogSamples(int control, int length)
     CSampleRecord record;
     CSampleRecord::DecodeLog(m_logSamplesBuf, Length(length, kSampleRecordMaxSize), record);
     record.ApplyTo(m_logChromatogram);
-    const int detector = m_logChromatogram.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD;
-    const CString nextName = m_doc.GetLogFileName(detector);
-    const CString path = m_logStore.GcPath(m_logChromatogram, m_serial, nextName);
-    CLogStore::Result result;
-    result.path = path;
-    if (!path.empty()) {
-        SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
-        result.stored = m_logChromatogram.Save(path) == 1 ? 1 : 0;
-    }
-    StoreLogResult(result);
+    ReceiveLogEntry(false);
 }
 
 void CRealTimeController::OnLogVoc(int control, int length)
@@ -500,28 +498,98 @@ void CRealTimeController::OnLogVoc(int control, int length)
         return;
     DecodeVocRecord(m_logVocBuf, Length(length, kVocRecordSize), m_logVoc);
     m_logVoc.SetInstrument(m_serial);
-    const CString path = m_logStore.VocPath(m_logVoc, m_serial);
-    CLogStore::Result result;
-    result.path = path;
-    if (!path.empty()) {
-        SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
-        result.stored = m_logVoc.ArchiveOut(path) == 1 ? 1 : 0;
-    }
-    StoreLogResult(result);
+    ReceiveLogEntry(true);
 }
 
-void CRealTimeController::StoreLogResult(const CLogStore::Result& result)
+// A received entry is never dropped: stored where it belongs, or kept in the
+// spool while the instrument has not identified itself (its serial number
+// names the directory), while earlier entries still wait (so that the order
+// is kept), or when storing fails (read-only or full data directory). The
+// user is told once that entries are kept; they are stored when it can be.
+void CRealTimeController::ReceiveLogEntry(bool voc)
 {
-    if (result.stored) {
-        ++m_logStored;
-        m_storedFiles.push_back(result.path);
-        emit LogEntryStored(QString::fromStdString(result.path));
+    StoreSpooled();
+    const bool waiting = m_spool.GetCount() > 0;
+    if (!waiting && (voc ? StoreVocEntry(m_logVoc) : StoreGcEntry(m_logChromatogram)) == 1)
+        return;
+    if (voc)
+        m_spool.Keep(m_logVoc);
+    else
+        m_spool.Keep(m_logChromatogram);
+    if (m_serial.IsEmpty()) {
+        SetTransferText("Log entry kept until the instrument identifies itself");
         return;
     }
-    // Never shown as stored: the popup says what was lost.
     ++m_logFailed;
-    SetTransferText(result.path.empty() ? CString("Could not store log entry: no free file name!")
-                                        : QuelFormat("Could not store log file: %s", result.path.c_str()));
+    SetTransferText(m_logFailure);
+    if (!m_spoolReported) {
+        m_spoolReported = true;
+        const CString where = m_spool.GetDirectory().empty() ? CString("memory") : m_spool.GetDirectory();
+        const CString text = QuelFormat("Log entries could not be stored in the data directory. They are kept in %s "
+                                        "and stored there as soon as it can be written.",
+            where.c_str());
+        // Not a box per entry, and none inside the record's handling.
+        QTimer::singleShot(0, this, [text] { UiServices().Show(text, "Orvane", IUiServices::Exclamation); });
+    }
+}
+
+// Stores a GC entry under its instrument's serial number (the current one
+// when it has none); 1 when stored.
+int CRealTimeController::StoreGcEntry(CChromatogram& entry)
+{
+    if (entry.GetInstrument().IsEmpty())
+        entry.SetInstrument(m_serial);
+    if (entry.GetInstrument().IsEmpty())
+        return 0;
+    const int detector = entry.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD;
+    const CString path = m_logStore.GcPath(entry, entry.GetInstrument(), m_doc.GetLogFileName(detector));
+    if (path.empty()) {
+        m_logFailure = "Could not store log entry: no free file name!";
+        return 0;
+    }
+    SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
+    CQuelQuietMessages quiet; // reported once, by ReceiveLogEntry
+    if (entry.Save(path) != 1) {
+        m_logFailure = QuelFormat("Could not store log file: %s", path.c_str());
+        return 0;
+    }
+    ++m_logStored;
+    m_storedFiles.push_back(path);
+    emit LogEntryStored(QString::fromStdString(path));
+    return 1;
+}
+
+int CRealTimeController::StoreVocEntry(CVOCAnalysis& entry)
+{
+    if (entry.GetInstrument().IsEmpty())
+        entry.SetInstrument(m_serial);
+    if (entry.GetInstrument().IsEmpty())
+        return 0;
+    const CString path = m_logStore.VocPath(entry, entry.GetInstrument());
+    if (path.empty()) {
+        m_logFailure = "Could not store log entry: no free file name!";
+        return 0;
+    }
+    SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
+    CQuelQuietMessages quiet;
+    if (entry.ArchiveOut(path) != 1) {
+        m_logFailure = QuelFormat("Could not store log file: %s", path.c_str());
+        return 0;
+    }
+    ++m_logStored;
+    m_storedFiles.push_back(path);
+    emit LogEntryStored(QString::fromStdString(path));
+    return 1;
+}
+
+// Stores the entries the spool holds, oldest first; returns how many.
+int CRealTimeController::StoreSpooled()
+{
+    const int stored = m_spool.StoreAll([this](CChromatogram& entry) { return StoreGcEntry(entry); },
+        [this](CVOCAnalysis& entry) { return StoreVocEntry(entry); });
+    if (m_spool.GetCount() == 0)
+        m_spoolReported = false;
+    return stored;
 }
 
 void CRealTimeController::OnLogEnd()
@@ -656,6 +724,12 @@ void CRealTimeController::OnToggleEcd()
 
 void CRealTimeController::OnLogDownload()
 {
+    // Before the hand-shake the serial number (under which entries are filed)
+    // is not known: ask for it; the hand-shake downloads the log.
+    if (m_linkState != kLinkConnected) {
+        SendIdentify();
+        return;
+    }
     Send(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
 }
 

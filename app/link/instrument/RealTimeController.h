@@ -16,6 +16,7 @@
 #include "data/VOCAnalysis.h"
 #include "link/instrument/AlarmDialer.h"
 #include "link/instrument/FaultCycler.h"
+#include "link/instrument/LogSpool.h"
 #include "link/instrument/LogStore.h"
 #include "link/instrument/ResultsList.h"
 #include "link/instrument/SetupValues.h"
@@ -51,6 +52,9 @@ public:
     // --- set-up ---------------------------------------------------------------
     // The root for log entries (the application's data directory).
     void SetDataDirectory(const CString& directory) { m_logStore.SetDataDirectory(directory); }
+    // Where entries that cannot be stored are kept (CLogSpool); empty: in
+    // memory only.
+    void SetSpoolDirectory(const CString& directory) { m_spool.SetDirectory(directory); }
     // Seconds on a monotonic clock, for the fault popup's pace (tests step it).
     // The last fault check becomes the new clock's now.
     void SetClock(std::function<double()> clock);
@@ -118,9 +122,13 @@ public:
     bool IsTransferPopupOpen() const { return m_transferPopupOpen; }
     void CloseTransferPopup();
     const CString& GetTransferPopupText() const { return m_transferPopupText; }
-    // Log entries stored / not stored during this session, the last path.
+    // Log entries stored / not stored where they belong during this session
+    // (those not stored are kept in the spool), the last path.
     int GetLogStoredCount() const { return m_logStored; }
     int GetLogFailedCount() const { return m_logFailed; }
+    // Entries waiting in the spool: not stored yet, or received before the
+    // instrument identified itself.
+    int GetLogKeptCount() const { return m_spool.GetCount(); }
     const std::vector<CString>& GetStoredFiles() const { return m_storedFiles; }
     CLogStore& GetLogStore() { return m_logStore; }
 
@@ -184,7 +192,10 @@ private:
     void OnLogEnd();
     void OpenTransferPopup(const CString& text);
     void SetTransferText(const CString& text);
-    void StoreLogResult(const CLogStore::Result& result);
+    void ReceiveLogEntry(bool voc);
+    int StoreGcEntry(CChromatogram& entry);
+    int StoreVocEntry(CVOCAnalysis& entry);
+    int StoreSpooled();
     void StartAlarmDial(const CString& message, bool fault);
     void Send(int type, int control, int value);
     double Now() const;
@@ -226,6 +237,9 @@ private:
     CChromatogram m_logChromatogram;
     CVOCAnalysis m_logVoc;
     CLogStore m_logStore;
+    CLogSpool m_spool;
+    bool m_spoolReported = false; // the user was told that entries are kept
+    CString m_logFailure; // why the last entry was not stored
     int m_logStored = 0;
     int m_logFailed = 0;
     std::vector<CString> m_storedFiles;
