@@ -26,7 +26,7 @@ class CQuelQuietMessages
 {
 public:
     CQuelQuietMessages()
-        : m_previous(QuelSetMessageHook([](const CString&) { }))
+        : m_previous(QuelSetMessageHook([](const CString&) {}))
     { }
     ~CQuelQuietMessages() { QuelSetMessageHook(m_previous); }
     CQuelQuietMessages(const CQuelQuietMessages&) = delete;

@@ -35,8 +35,8 @@ CString CLogSpool::DefaultDirectory()
 CString CLogSpool::NextFile(const char* extension)
 {
     char name[64];
-    std::snprintf(name, sizeof name, "%010lld-%06u%s", static_cast<long long>(std::time(nullptr)), m_sequence++,
-        extension);
+    std::snprintf(
+        name, sizeof name, "%010lld-%06u%s", static_cast<long long>(std::time(nullptr)), m_sequence++, extension);
     return (fs::path(m_directory.c_str()) / name).string();
 }
 
