@@ -8,8 +8,6 @@
 #include "quelio/ArchiveString.h"
 #include "quelio/PacketTypes.h"
 
-#include <set>
-
 CDocumentServer::CDocumentServer(CGravikDoc& doc, ICommandLink* link, const std::string& portName)
     : m_doc(doc)
     , m_link(link)
@@ -104,13 +102,13 @@ int CDocumentServer::OnRequest(const std::string& topic, const std::string& item
 
 namespace {
 
-// What a poked assay record holds: whether it has the blocks every assay
-// record has (its information, each column's method, the PID libraries), and
-// how many compounds its libraries announce.
+// What a poked assay record holds: whether it has the block every assay
+// record has (a client may poke only some of the others: those missing are
+// emptied, as a request of the result shows), and how many compounds its
+// libraries announce.
 struct AssaySurvey
 {
     bool assayInfo = false;
-    std::set<std::string> required; // required blocks not seen
     long long compounds = 0;
     bool badCount = false; // a count below zero
 };
@@ -118,11 +116,6 @@ struct AssaySurvey
 AssaySurvey SurveyAssay(const std::string& data)
 {
     AssaySurvey survey;
-    for (const char* column : { "A", "B", "C" }) {
-        survey.required.insert(std::string("Method ") + column);
-        survey.required.insert(std::string("Library - PID ") + column);
-        survey.required.insert(std::string("RefLibrary - PID ") + column);
-    }
     CArchiveString ar { CString(data) };
     int emptyAnswers = 0;
     for (;;) {
@@ -136,7 +129,6 @@ AssaySurvey SurveyAssay(const std::string& data)
         emptyAnswers = 0;
         if (name == "Assay Info")
             survey.assayInfo = true;
-        survey.required.erase(name);
         CString label;
         ar >> label;
         if (label == "ColumnName") {
@@ -187,11 +179,6 @@ int CDocumentServer::OnPoke(const std::string&, const std::string& item, const s
         copy.ArchiveIn(ar, [&duplicates] { ++duplicates; });
     }
     const long long read = CompoundsIn(copy) + duplicates;
-    if (!survey.required.empty()) {
-        m_refusal = QuelFormat(
-            "a damaged assay record (no block \"%s\"); the assay is unchanged", survey.required.begin()->c_str());
-        return 0;
-    }
     if (survey.badCount || read != survey.compounds) {
         m_refusal = QuelFormat("a damaged assay record (%lld compounds announced, %lld read); the assay is unchanged",
             survey.compounds, read);

@@ -166,6 +166,10 @@ TEST_F(DocumentServerTest, AGarbagePokeIsRefusedAndTheAssayIsKept)
     const size_t at = hugeCount.find("\"CompoundCount\" 1");
     ASSERT_NE(at, std::string::npos);
     hugeCount.replace(at, 17, "\"CompoundCount\" 2000000000");
+    // Cut after the last library's count: its compound is missing.
+    const size_t last = good.rfind("\"CompoundCount\" 1\r\n");
+    ASSERT_NE(last, std::string::npos);
+    const std::string cut = good.substr(0, last + 19);
     std::string negative = good;
     negative.replace(negative.find("\"CompoundCount\" 1"), 17, "\"CompoundCount\" -5");
     const struct
@@ -177,7 +181,7 @@ TEST_F(DocumentServerTest, AGarbagePokeIsRefusedAndTheAssayIsKept)
         { "empty", "", "not an assay record" },
         { "text", "hello world\r\n", "not an assay record" },
         { "binary", std::string("\x00\xff[\x01]\r\n", 7), "not an assay record" },
-        { "half a record", good.substr(0, good.size() / 2), "damaged assay record" },
+        { "a library cut short", cut, "damaged assay record" },
         { "huge count", hugeCount, "damaged assay record" },
         { "negative count", negative, "damaged assay record" },
     };
