@@ -1,12 +1,12 @@
 #include "data/Chromatogram.h"
 
 #include "data/AbsentValue.h"
-#include "quelio/ArchiveFile.h"
-#include "quelio/FileOps.h"
 #include "data/Printer.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,6 @@ int StoredCountLimit(int count)
     return std::clamp(count, 0, TimeAxis::kStoredCount);
 }
 
-
 } // namespace
 
 CChromatogram::CChromatogram()
@@ -108,6 +107,7 @@ CChromatogram& CChromatogram::operator=(const CChromatogram& o)
     m_smoothWidth = o.m_smoothWidth;
     m_window = o.m_window;
     m_rawData = o.m_rawData;
+    m_announcedSamples = o.m_announcedSamples;
     m_signalScale = o.m_signalScale;
     // The label mode first, so that the rebuilt labels follow it.
     m_labelMode = o.m_labelMode;
@@ -179,6 +179,7 @@ uint16_t CChromatogram::PackSample(int value)
 
 void CChromatogram::SetData(int count, const int32_t* samples, int maxIndex)
 {
+    m_announcedSamples = 0;
     int n = samples ? StoredCountLimit(count) : 0;
     m_rawData.assign(samples, samples + n);
     m_maxIndex = maxIndex;
@@ -188,6 +189,7 @@ void CChromatogram::SetData(int count, const int32_t* samples, int maxIndex)
 
 void CChromatogram::SetData(int count, const int16_t* packed, int maxIndex, float factor)
 {
+    m_announcedSamples = 0;
     if (factor > 0.01f) {
         m_signalScale = 10.0f;
         factor *= 0.1f;
@@ -207,6 +209,7 @@ void CChromatogram::SetData(int count, const int16_t* packed, int maxIndex, floa
 
 void CChromatogram::SetData(int count, const uint32_t* samples, unsigned, float rate, float factor)
 {
+    m_announcedSamples = 0;
     m_rawData.clear();
     m_signalScale = 1.0f;
     m_modified = 1;
@@ -625,6 +628,7 @@ void CChromatogram::RemoveAllPeaks()
 void CChromatogram::RemoveAll()
 {
     m_rawData.clear();
+    m_announcedSamples = 0;
     RemoveAllPeaks();
     m_notes.clear();
     m_modified = 1;
@@ -862,6 +866,13 @@ void CChromatogram::ReadPeakListing(CQuelArchive& ar)
     }
 }
 
+CString CChromatogram::GetTruncationText() const
+{
+    if (!IsTruncated())
+        return CString();
+    return QuelFormat("truncated: %d of %d samples", static_cast<int>(m_rawData.size()), m_announcedSamples);
+}
+
 void CChromatogram::ReadRawData(CQuelArchive& ar)
 {
     CString label;
@@ -874,6 +885,7 @@ void CChromatogram::ReadRawData(CQuelArchive& ar)
     // The count is not trusted: the samples are read as far as the data
     // holds them, and never beyond the time axis table.
     size_t wanted = static_cast<size_t>(StoredCountLimit(count));
+    m_announcedSamples = static_cast<int>(wanted);
     m_rawData.reserve(std::min<size_t>(wanted, 1024));
     unsigned char chunk[4096];
     while (m_rawData.size() < wanted) {

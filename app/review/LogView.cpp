@@ -447,6 +447,9 @@ void CLogView::ShowControlValues()
             CPrinterString printer;
             m_analysis.Print(&printer, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
             text = printer.GetPrintString();
+            // A file cut short says so first.
+            if (m_analysis.IsTruncated())
+                text = m_analysis.GetTruncationText() + "\n" + text;
         }
     }
     if (text.size() > kMaxPaneText)

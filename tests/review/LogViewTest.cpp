@@ -304,4 +304,19 @@ TEST_F(LogViewTest, BadFilesGetRowsAndTheListingGoesOn)
     EXPECT_EQ(page->GetList()->GetItemCount(), 4);
 }
 
+// A file cut short is shown as far as it goes, and the pane says so.
+TEST_F(LogViewTest, AFileCutShortSaysSoInThePane)
+{
+    WriteThree();
+    const std::string bytes = ReadAll(Data("A.PID"));
+    std::ofstream(Data("A.PID"), std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 400);
+    auto page = MakePage();
+    ASSERT_EQ(page->GetCurrentFile(), Data("A.PID"));
+    ASSERT_TRUE(page->GetAnalysis().IsTruncated());
+    EXPECT_TRUE(page->GetPane()->toPlainText().startsWith(QStringLiteral("truncated: ")))
+        << page->GetPane()->toPlainText().left(80).toStdString();
+    page->GetList()->SelectRow(1);
+    EXPECT_FALSE(page->GetPane()->toPlainText().contains(QStringLiteral("truncated")));
+}
+
 } // namespace

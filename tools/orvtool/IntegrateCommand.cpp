@@ -35,6 +35,7 @@ struct IntegrateOptions
     // By IntMethodParameterId, as given (the filter level 1 to 4).
     std::optional<double> values[kIntMethodParameterCount];
     bool write = false;
+    bool writeTruncated = false; // --write-truncated: a file cut short is written too
 };
 
 const IntMethodParameter* FindParameter(const std::string& option)
@@ -76,6 +77,9 @@ std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions&
             o.mode = 0;
         } else if (a == "--write") {
             o.write = true;
+        } else if (a == "--write-truncated") {
+            o.write = true;
+            o.writeTruncated = true;
         } else if (const IntMethodParameter* p = FindParameter(a)) {
             double value = 0;
             if (i + 1 >= args.size() || !ParseNumberArg(args[i + 1], value) || !IsValidIntMethodValue(*p, value))
@@ -140,6 +144,12 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, const
         std::fputs(printer.GetPrintString().c_str(), stdout);
 
     if (options.write) {
+        // Saving would make the cut permanent: only when asked to.
+        if (c.IsTruncated() && !options.writeTruncated) {
+            OrvError("%s: not written: %s (--write-truncated writes it anyway)", OrvPrintable(file).c_str(),
+                c.GetTruncationText().c_str());
+            return OrvFailed;
+        }
         if (!c.Save(path))
             return OrvFailed;
         std::printf("Wrote %s (%d peaks).\n", OrvPrintable(file).c_str(), c.GetPeakCount());
@@ -178,7 +188,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--write]";
+    return text + " [--write|--write-truncated]";
 }
 
 std::string OrvIntegrateDetails()
@@ -192,6 +202,8 @@ std::string OrvIntegrateDetails()
             RangeText(p).c_str(), p.whole && *p.unit ? ", whole numbers" : "");
         text += line;
     }
+    text += "  --write-truncated     --write, also for a file cut short (fewer samples than\n"
+            "                        it announces; otherwise such a file is not written)\n";
     text += "  --write               save the file with the new peaks (named on standard\n"
             "                        output); without it the file is not changed\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"
