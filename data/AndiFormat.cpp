@@ -444,12 +444,19 @@ private:
 public:
     // After a successful Check: where the file's header and values end.
     uint64_t End() const { return std::max<uint64_t>(m_at, m_dataEnd); }
+    uint64_t HeaderEnd() const { return m_at; }
 };
 
 uint64_t ClassicFileEnd(const unsigned char* data, size_t size)
 {
     CHeaderCheck header(data, size);
     return header.Check() ? header.End() : 0;
+}
+
+uint64_t ClassicHeaderEnd(const unsigned char* data, size_t size)
+{
+    CHeaderCheck header(data, size);
+    return header.Check() ? header.HeaderEnd() : 0;
 }
 
 // Bytes the variables' values take at least (each padded to 4 bytes, as the
@@ -485,6 +492,10 @@ bool DataSize(int nc, unsigned long long& bytes)
 // The stored samples of a trace with any uniform interval and delay: the
 // trace interpolated to 15 points per second from time 0, each compressed
 // sample the mean of the positions it stands for, in mV x 10000 / signal scale.
+// The largest value a stored sample holds: INT32_MAX counts of 1/10000 mV at
+// signal scale 10.
+constexpr double kLargestMilliVolts = 2147483.0;
+
 std::vector<int32_t> ResampleTrace(
     std::vector<float> ordinate, double interval, double delay, double scaleToMilliVolts, float& signalScale)
 {
@@ -517,6 +528,10 @@ std::vector<int32_t> ResampleTrace(
         mean[static_cast<size_t>(s)] = sum / (next - first) * scaleToMilliVolts;
         largest = std::max(largest, std::fabs(mean[static_cast<size_t>(s)]));
     }
+    // A stored sample holds at most this many mV (at signal scale 10); a
+    // trace beyond it cannot be stored and is refused (empty result).
+    if (!(largest <= kLargestMilliVolts))
+        return {};
     // Signal scale 10 holds traces beyond the normal full scale (mV x 1000 counts).
     signalScale = largest > 2498.0 ? 10.0f : 1.0f;
     std::vector<int32_t> samples(mean.size());
@@ -552,6 +567,10 @@ bool ReadTrace(int nc, CChromatogram& result, std::string* error)
 
     float signalScale = 1.0f;
     std::vector<int32_t> samples = ResampleTrace(std::move(ordinate), interval, delay, scaleToMilliVolts, signalScale);
+    if (samples.empty())
+        return SetError(error,
+            QuelFormat("ordinate values out of range: the trace goes beyond %.0f mV, more than an analysis holds",
+                kLargestMilliVolts));
     result.SetSignalScale(signalScale);
     result.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
     return true;
@@ -620,9 +639,15 @@ bool ReadPeaks(int nc, CChromatogram& result, std::string* error)
         return false;
     const std::vector<std::string> names = ReadNames(nc, "peak_name", n);
     auto presentOr = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
+    // Retention times an analysis can hold: within its longest run.
+    const float longest = static_cast<float>(TimeAxis::kTimeCount) / static_cast<float>(kPositionsPerSecond);
     for (size_t i = 0; i < n; ++i) {
         if (!std::isfinite(rt[i]) || rt[i] == kAbsent)
             continue;
+        if (rt[i] < 0.0f || rt[i] > longest)
+            return SetError(error,
+                QuelFormat("peak %d: retention time %g s is outside 0 to %.0f s", static_cast<int>(i) + 1,
+                    static_cast<double>(rt[i]), static_cast<double>(longest)));
         CPeak peak;
         peak.SetName(CString(names[i].empty() ? "Unknown" : names[i]));
         peak.SetRetentionTime(rt[i]);
@@ -711,11 +736,17 @@ int LoadAndiMemory(CChromatogram& chromatogram, const void* data, size_t size, s
     if (!CHeaderCheck(bytes, size).Check())
         return SetError(error, "not an ANDI chromatogram (no netCDF classic header, or a damaged one)");
     int nc = -1;
+    // The library reads the header in blocks that may reach past the end of
+    // a small file, which it refuses in memory ("Operation not permitted"):
+    // zeros after the end give it room. What the file holds is checked
+    // against its real size.
+    const size_t headerEnd = static_cast<size_t>(std::min<uint64_t>(ClassicHeaderEnd(bytes, size), size));
     std::vector<unsigned char> copy(bytes, bytes + size);
+    copy.resize(size + std::max<size_t>(8192, headerEnd), 0);
     int status = nc_open_mem("memory.cdf", NC_NOWRITE, copy.size(), copy.data(), &nc);
     if (status != NC_NOERR)
         return SetError(error, "not an ANDI chromatogram (" + std::string(nc_strerror(status)) + ")");
-    bool ok = ReadOpenFile(nc, copy.size(), chromatogram, error);
+    bool ok = ReadOpenFile(nc, size, chromatogram, error);
     nc_close(nc);
     return ok ? 1 : 0;
 }

@@ -193,6 +193,56 @@ TEST(AndiFormat, AFileInAnotherProgramsLayoutIsImported)
     EXPECT_FLOAT_EQ(p.GetConcentration(), 0.0f);
 }
 
+// Small files in the standard's layout, with one thing changed: a long global
+// attribute is read; values an analysis cannot hold are refused with the
+// reason, not turned into others.
+TEST(AndiFormat, LongAttributesAreReadAndValuesOutOfRangeAreRefused)
+{
+    if (std::system("command -v ncgen > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ncgen (netcdf-bin) is not installed";
+    auto cdl = [](const std::string& attribute, const std::string& values, const std::string& peaks) {
+        return "netcdf t {\ndimensions:\n point_number = 3 ;\n peak_number = 1 ;\nvariables:\n"
+               " float actual_sampling_interval ;\n float actual_delay_time ;\n"
+               " float ordinate_values(point_number) ;\n float peak_retention_time(peak_number) ;\n"
+               " :dataset_completeness = \"C1+C2\" ;\n :aia_template_revision = \"1.0\" ;\n"
+               " :detector_unit = \"V\" ;\n :sample_name = \""
+            + attribute + "\" ;\ndata:\n actual_sampling_interval = 0.5 ;\n actual_delay_time = 0 ;\n"
+            + " ordinate_values = " + values + " ;\n peak_retention_time = " + peaks + " ;\n}\n";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string cdl;
+        const char* refusal; // empty: read
+    };
+    const Case cases[] = {
+        { "short attribute", cdl("Tank", "0.001, 0.002, 0.001", "0.5"), "" },
+        { "500-character attribute", cdl(std::string(500, 'a'), "0.001, 0.002, 0.001", "0.5"), "" },
+        { "3000-character attribute", cdl(std::string(3000, 'a'), "0.001, 0.002, 0.001", "0.5"), "" },
+        { "3e38 V", cdl("Tank", "0.001, 3e38, 0.001", "0.5"), "ordinate values out of range" },
+        { "-2500 V", cdl("Tank", "0.001, -2500, 0.001", "0.5"), "ordinate values out of range" },
+        { "peak at -5 s", cdl("Tank", "0.001, 0.002, 0.001", "-5"), "retention time -5 s is outside" },
+        { "peak at 1e30 s", cdl("Tank", "0.001, 0.002, 0.001", "1e30"), "retention time 1e+30 s is outside" },
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir.File("t.cdl")) << c.cdl;
+        ASSERT_EQ(
+            std::system(("ncgen -b -k classic -o '" + dir.File("t.cdf") + "' '" + dir.File("t.cdl") + "'").c_str()), 0);
+        CChromatogram read;
+        std::string error;
+        const int ok = Andi::LoadAndiFile(read, dir.File("t.cdf"), &error);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(ok, 1) << error;
+            EXPECT_NEAR(read.GetData(0.5f), 2.0f, 0.6f);
+        } else {
+            EXPECT_EQ(ok, 0);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(AndiFormat, FilesThatAreNotAndiChromatogramsAreRefused)
 {
     TempDir dir;

@@ -48,6 +48,7 @@ struct Writer
     const char* name;
     const char* file;
     std::function<bool(const std::string&)> save;
+    bool stamped = false; // holds the time it was written: compared by size and signature
 };
 
 std::vector<Writer> Writers()
@@ -92,7 +93,8 @@ std::vector<Writer> Writers()
             [](const std::string& path) {
                 CChromatogram c = Analysis();
                 return Andi::SaveAndiFile(c, path) == 1;
-            } },
+            },
+            true },
     };
 }
 
@@ -112,8 +114,10 @@ TEST(SecondUserRace, NoWriterIsRedirectedAndNoSaveIsFalselyReported)
         for (ReplaceWay way : { ReplaceWay::Unnamed, ReplaceWay::NamedExchange, ReplaceWay::NamedRename }) {
             SCOPED_TRACE(std::string(writer.name) + ", " + ReplaceWayName(way));
             ReplaceWayScope scope(way);
-            RaceCounts counts
-                = race.Run(writer.file, 60, writer.save, [&](const std::string& bytes) { return bytes == expected; });
+            RaceCounts counts = race.Run(writer.file, 60, writer.save, [&](const std::string& bytes) {
+                return writer.stamped ? bytes.size() == expected.size() && bytes.compare(0, 4, expected, 0, 4) == 0
+                                      : bytes == expected;
+            });
             std::printf("%-13s %-36s saves %3d  stored %3d  swaps %3d  victims overwritten %d  wrong %d  "
                         "links followed %d\n",
                 writer.name, ReplaceWayName(way), counts.saves, counts.done, counts.swaps, counts.victimsOverwritten,
