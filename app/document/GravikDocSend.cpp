@@ -73,6 +73,13 @@ int CGravikDoc::SendAssay()
             return 0;
     }
 
+    // A value that is not a number never reaches the instrument.
+    const CString notNumbers = MethodValues(m_assay, false);
+    if (!notNumbers.empty()) {
+        UiServices().ShowDetail("The Assay holds values that are not numbers! It is not sent.", notNumbers, "ERROR",
+            IUiServices::Exclamation);
+        return 0;
+    }
     m_sender->Send(m_assay, *m_assayLink);
     return 1;
 }
