@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -317,6 +319,37 @@ TEST_F(LogViewTest, AFileCutShortSaysSoInThePane)
         << page->GetPane()->toPlainText().left(80).toStdString();
     page->GetList()->SelectRow(1);
     EXPECT_FALSE(page->GetPane()->toPlainText().contains(QStringLiteral("truncated")));
+}
+
+// A directory whose name is not UTF-8 is entered from the list, stored and
+// found again at the next start, byte for byte (as the data directory is).
+TEST_F(LogViewTest, ADirectoryNamedInAnotherEncodingIsKeptByteForByte)
+{
+    const std::string name = "Stationsm\xe4ssig"; // Latin-1, not UTF-8
+    const std::string odd = DataDir() + "/" + name;
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(odd + "/A.PID", fields));
+    {
+        auto page = MakePage();
+        QListWidget* list = page->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toByteArray() == QByteArray(name.data(), name.size()))
+                item = list->item(i);
+        ASSERT_NE(item, nullptr) << "the list offers the directory";
+        emit list->itemDoubleClicked(item);
+        EXPECT_EQ(page->GetCurrentDirectory(), odd);
+        EXPECT_EQ(Names(*page), (std::vector<CString> { "A.PID" }));
+    }
+    CSettingsStore store;
+    CString stored;
+    ASSERT_EQ(store.ReadString(CLogView::kSettingsKey, "CurrentDirectory", stored), 1);
+    EXPECT_EQ(stored, odd);
+    QDir::setCurrent(QDir::rootPath());
+    auto again = MakePage();
+    EXPECT_EQ(again->GetCurrentDirectory(), odd);
 }
 
 } // namespace
