@@ -5,6 +5,10 @@
 #include "shell/AboutDlg.h"
 #include "data/Chromatogram.h"
 #include "shell/ComSetupDlg.h"
+#include "link/notify/NotificationCenter.h"
+#include "link/notify/NotificationsDlg.h"
+#include "link/notify/NotificationsModel.h"
+#include "link/startup/SettingsStore.h"
 #include "link/startup/ComSetupList.h"
 #include "graph/GraphWindow.h"
 #include "help/HelpViewer.h"
@@ -29,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -195,6 +200,28 @@ int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
     CAboutDlg about(frame);
     about.adjustSize();
     ok = Save(about.grab(), dir + "/about.png") && ok;
+
+    // The Notifications dialog with example settings, on a data area of its own.
+    {
+        QTemporaryDir notifyData;
+        CNotificationCenter center(notifyData.path(),
+            // The secret file's name as the user will see it; nothing is read there.
+            std::make_unique<CFileSecretStore>(
+                QStringLiteral("~/.local/share/Dovetal/Orvane/notification-secrets.json")));
+        CSettingsStore store;
+        CNotificationsModel model(center, store);
+        CNotificationSettings& s = model.Settings();
+        s.smtpServer = "smtp.example.org";
+        s.smtpUser = "orvane";
+        s.smtpFrom = "orvane@example.org";
+        s.Rule(NotificationRuleKind::Alarm).recipients = { "ops@example.org", "lab@example.org" };
+        s.Rule(NotificationRuleKind::Alarm).webhooks = { "https://hooks.example.org/orvane" };
+        s.Rule(NotificationRuleKind::Fault).recipients = { "service@example.org" };
+        s.Rule(NotificationRuleKind::Communication).recipients = { "ops@example.org" };
+        CNotificationsDlg notifications(model, {}, frame);
+        notifications.resize(760, 640);
+        ok = Save(notifications.grab(), dir + "/notifications.png") && ok;
+    }
 
     CChromatogram chrom;
     FillDemoChromatogram(chrom);

@@ -20,6 +20,7 @@
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 #include "LogRouting.h"
+#include "ProgramNotifications.h"
 #include "Screenshots.h"
 
 #include "link/startup/SettingsStore.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv)
             shell.DestroyMainWindow();
         } else {
             AddConvertCommands(*shell.GetMainFrame(), converter);
+            CProgramNotifications notifications(app.GetSettingsStore());
+            notifications.Attach(*shell.GetMainFrame());
             // Closing the main window ends the program, whatever other windows are open.
             QApplication::setQuitOnLastWindowClosed(false);
             QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);

@@ -12,6 +12,7 @@ PACKAGES=(
   libx11-dev
   poppler-utils fonts-dejavu-core
   libnetcdf-dev netcdf-bin
+  libcurl4-openssl-dev libsecret-1-dev libgps-dev gpsd python3-aiosmtpd openssl
   dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
   locales xvfb xauth
 )

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +19,11 @@ struct FormulaCase
     float value;
     FORMULAERROR error;
 };
+
+void PrintTo(const FormulaCase& c, std::ostream* os)
+{
+    *os << "\"" << c.text << "\"";
+}
 
 class BackFlushFormula : public ::testing::TestWithParam<FormulaCase>
 { };

@@ -1,7 +1,7 @@
 #include "orvtool/OrvTool.h"
 
-#include "orvtool/BatchFiles.h"
 #include "data/QuelMessage.h"
+#include "orvtool/BatchFiles.h"
 #include "orvtool/ToolUiServices.h"
 
 #include <charconv>
@@ -89,7 +89,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "  64.1333,0.2500\n" },
         { "integrate", IntegrateSynopsis().c_str(),
             "Re-integrate analyses (.PID, .ECD) with their own integration methods, the options overriding them; "
-            "print the peak reports; with --write save the files.",
+            "identify the peaks with an assay; print the peak reports; with --write save the files.",
             OrvIntegrate, IntegrateDetails().c_str() },
         { "assay", "FILE", "Print an assay file (.APP) as its assay report.", OrvAssay,
             "The report lists, for the ECD and then the PID, every column whose library\n"
@@ -123,6 +123,14 @@ const std::vector<OrvCommand>& OrvCommands()
             "sum of two peaks of one compound); \"Unknown\" peaks are left out. A file\n"
             "that is not an analysis is named on standard error and left out; the exit\n"
             "status is 1 when any was.\n" },
+        { "export-geo", "DIR [--out OUTDIR]", "Write the analyses below DIR as points on a map (GeoJSON and KML).",
+            OrvExportGeo,
+            "Writes OUTDIR/analyses.geojson and OUTDIR/analyses.kml (OUTDIR: DIR when not\n"
+            "given): one point per analysis (.PID, .ECD) below DIR with its tag, time,\n"
+            "compounds with their concentrations in ppm and highest alarm level. The\n"
+            "position is the one recorded beside the analysis (NAME.PID.location); an\n"
+            "analysis without one has a null geometry in GeoJSON and no placemark in\n"
+            "KML. The exit status is 1 when a file could not be read or written.\n" },
     };
     return commands;
 }

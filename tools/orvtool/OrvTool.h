@@ -53,3 +53,4 @@ int OrvIdentify(const std::vector<std::string>& args);
 int OrvSendAssay(const std::vector<std::string>& args);
 int OrvExportAndi(const std::vector<std::string>& args);
 int OrvPeaks(const std::vector<std::string>& args);
+int OrvExportGeo(const std::vector<std::string>& args);

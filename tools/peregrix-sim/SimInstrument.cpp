@@ -140,7 +140,7 @@ void CSimInstrument::LoadDefaultAssay()
                 c.window = 5.0f;
                 c.pointConc[0] = 10.0f;
                 c.pointArea[0] = static_cast<float>(10.0 * kDefaultResponse);
-                c.alarmLevel = 25.0f;
+                c.alarmLevel = m_options.alarmLevel;
                 auto bytes = c.Encode();
                 std::copy(bytes.begin(), bytes.end(), m_libraries[channel].begin() + static_cast<long>(at));
                 at += kCompoundRecordSize;
@@ -580,7 +580,9 @@ CChromatogram CSimInstrument::MakeAnalysis(
     c.SetAssayID(header.assayId);
     for (size_t j = 0; j < library.size() && j < CChromatogram::kKFactorCount; ++j)
         c.SetKFactor(static_cast<int>(j), library[j].kFactor);
-    c.SetChannel(channel == kEcd ? 2 : 1);
+    // The analysis channel field: a sample run, or a syringe injection when
+    // the column's method injects by syringe (calibrations set 1 themselves).
+    c.SetChannel(GetMethod(column).GetInjectMethod() == kInjectSyringe ? 2 : 0);
     c.SetTime(when);
     c.SetResultNumber(m_analysisNumber);
     c.SetColumn(static_cast<unsigned char>(column));
@@ -652,7 +654,9 @@ void CSimInstrument::Calibrate(int channel)
         c.SetPeak(i, peak);
     }
     m_faults &= static_cast<uint8_t>(~kFaultCalibration);
-    // The log entry of a calibration carries the analysis it calibrated from.
+    // The log entry of a calibration carries the analysis it calibrated from,
+    // marked as a calibration run.
+    c.SetChannel(1);
     AddGcLogEntry(channel, c, m_lastSamples[channel]);
     auto record = EncodeAnalysisRecord(c, true);
     m_lastAnalysis[channel].assign(record.begin(), record.end());
@@ -745,31 +749,37 @@ void CSimInstrument::StartLogDownload()
     PumpLogDownload();
 }
 
-// One record at a time: the next goes out when the previous one is delivered,
-// so that the program has handled each before the next overwrites its buffer.
+// One record at a time: the next goes out when the previous one is delivered.
+// Back to back, every record is queued at once and the link sends them as
+// fast as its window allows.
 void CSimInstrument::PumpLogDownload()
 {
-    if (m_idle && !m_idle())
-        return;
-    MarkLogDelivered();
-    if (m_logQueue.empty())
-        return;
-    CSimRecord record = std::move(m_logQueue.front());
-    m_logQueue.pop_front();
-    m_logInFlight = m_logQueueEntries.empty() ? -1 : m_logQueueEntries.front();
-    if (!m_logQueueEntries.empty())
-        m_logQueueEntries.pop_front();
-    if (m_send)
-        m_send(std::move(record));
+    const bool idle = !m_idle || m_idle();
+    if (idle)
+        MarkLogDelivered();
+    while (!m_logQueue.empty() && (m_options.logBackToBack || idle)) {
+        CSimRecord record = std::move(m_logQueue.front());
+        m_logQueue.pop_front();
+        if (!m_logQueueEntries.empty()) {
+            if (m_logQueueEntries.front() >= 0)
+                m_logInFlight.push_back(m_logQueueEntries.front());
+            m_logQueueEntries.pop_front();
+        }
+        if (m_send)
+            m_send(std::move(record));
+        if (!m_options.logBackToBack)
+            break;
+    }
 }
 
-// Everything sent before is delivered once the line is idle: the entry whose
-// last record went out last is sent.
+// Everything sent before is delivered once the line is idle: the entries
+// whose last records went out are sent.
 void CSimInstrument::MarkLogDelivered()
 {
-    if (m_logInFlight >= 0 && static_cast<size_t>(m_logInFlight) < m_log.size())
-        m_log[static_cast<size_t>(m_logInFlight)].sent = true;
-    m_logInFlight = -1;
+    for (int entry : m_logInFlight)
+        if (entry >= 0 && static_cast<size_t>(entry) < m_log.size())
+            m_log[static_cast<size_t>(entry)].sent = true;
+    m_logInFlight.clear();
 }
 
 // A new session (Identify): a download under way went to a program that is
@@ -780,7 +790,7 @@ void CSimInstrument::AbortLogDownload()
         MarkLogDelivered();
     m_logQueue.clear();
     m_logQueueEntries.clear();
-    m_logInFlight = -1;
+    m_logInFlight.clear();
     for (LogEntry& entry : m_log)
         entry.queued = false;
 }

@@ -184,7 +184,7 @@ private:
     std::vector<LogEntry> m_log;
     std::deque<CSimRecord> m_logQueue;
     std::deque<int> m_logQueueEntries; // per queued record: the entry it completes, or -1
-    int m_logInFlight = -1; // the entry whose last record went out last, until delivered
+    std::vector<int> m_logInFlight; // entries whose last record went out, until delivered
 
     // Display and keypad.
     CDisplayImage m_display;

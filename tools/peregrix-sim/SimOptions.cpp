@@ -39,11 +39,13 @@ const char* SimUsage()
            "  --log N[,M]        start with N GC and M TVOC log entries (M default N/5)\n"
            "  --log-seconds S    length of those GC runs (default: the column's method)\n"
            "  --faults MASK      fault bits to report (decimal or 0x hex)\n"
+           "  --alarm-level PPM  alarm concentration of the default assay's compounds (default 25)\n"
            "  --ber RATE         bit error rate on the line, both directions\n"
            "  --drop RATE        share of bytes lost on the line, both directions\n"
            "  --no-ecd           the instrument has no ECD\n"
            "  --seed N           seed of the chromatograms and the line noise (default 1)\n"
            "  --status-ms MS     time between status records (default 1000)\n"
+           "  --log-back-to-back send a log download's records without waiting between them\n"
            "  --verbose          print every command received\n"
            "  --help             this text\n";
 }
@@ -87,6 +89,14 @@ int ParseSimOptions(const std::vector<std::string>& args, CSimOptions& o, bool& 
                 return 0;
             }
             o.speed = d;
+        } else if (a == "--alarm-level") {
+            if (!value(v))
+                return 0;
+            if (!ParseDouble(v, d) || !(d >= 0) || d > 1e6) {
+                error = "--alarm-level takes a concentration from 0 to 1000000 ppm";
+                return 0;
+            }
+            o.alarmLevel = static_cast<float>(d);
         } else if (a == "--log") {
             if (!value(v))
                 return 0;
@@ -141,6 +151,8 @@ int ParseSimOptions(const std::vector<std::string>& args, CSimOptions& o, bool& 
                 return 0;
             }
             o.statusIntervalMs = static_cast<int>(u);
+        } else if (a == "--log-back-to-back") {
+            o.logBackToBack = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {

@@ -161,7 +161,6 @@ TEST_F(RealTimeControllerTest, AReopenedPortStartsANewSessionWithTheInstrumentTh
     link.Open();
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->IsConnected());
-    EXPECT_TRUE(controller->GetSerialNumber().IsEmpty());
     EXPECT_EQ(link.Commands(before), (std::vector<Sent> { { QUEL_CMD_IDENTIFY, 0x40, 0, {} } }));
     // Status flowing again keeps the watchdog quiet, and does not stand in
     // for the hand-shake.

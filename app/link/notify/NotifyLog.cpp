@@ -1,0 +1,3 @@
+#include "link/notify/NotifyLog.h"
+
+Q_LOGGING_CATEGORY(lcNotify, "orvane.notify", QtWarningMsg)
