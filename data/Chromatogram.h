@@ -77,6 +77,8 @@ public:
     void AddRawData(int32_t value, int index = -1);
     // The smoothed signal (mV) at stored index s; 0.0 outside the data.
     float GetRawData(int s) const;
+    // GetRawData of every stored index at once, value for value the same.
+    std::vector<float> GetRawDataAll() const;
     const std::vector<int32_t>& GetRawSamples() const { return m_rawData; }
     // The samples the file's raw-data block announced (0 when none was read),
     // and whether fewer were there: the file was cut short.
@@ -194,6 +196,9 @@ public:
     // withRawData 0 reads header, methods, peaks and notes only.
     int Load(const CString& path, int withRawData);
     int Load(CQuelArchive& ar, int withRawData);
+    // As Load without samples, and without building the graph overlays: the
+    // header, methods, peaks and notes of a listing row.
+    int LoadHeader(CQuelArchive& ar);
     // True when the archive holds the analysis signature followed by at least
     // one block: a file cut short before its first block is not an analysis.
     // For file archives (it seeks back to where it started).
@@ -249,6 +254,8 @@ private:
     void AppendPeak(const CPeak& peak);
     void ReadPeakListing(CQuelArchive& ar);
     void ReadRawData(CQuelArchive& ar);
+    // ArchiveIn without the overlays.
+    void ReadRecord(CQuelArchive& ar, int withRawData);
     void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples

@@ -91,7 +91,7 @@ std::string QuelFileErrorText(int error)
     }
 }
 
-int QuelOpenInputFile(const char* path, int* error)
+int QuelOpenInputFile(const char* path, int* error, size_t* size)
 {
     int ignored = 0;
     int& reason = error ? *error : ignored;
@@ -120,9 +120,10 @@ int QuelOpenInputFile(const char* path, int* error)
         ::close(fd);
         return -1;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Only regular files get here, and their reads never wait: the flag is
+    // left as it is (two system calls less per file in a listing).
+    if (size)
+        *size = static_cast<size_t>(status.st_size);
     return fd;
 }
 
