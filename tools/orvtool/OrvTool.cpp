@@ -1,7 +1,7 @@
 #include "orvtool/OrvTool.h"
 
-#include "orvtool/BatchFiles.h"
 #include "data/QuelMessage.h"
+#include "orvtool/BatchFiles.h"
 #include "orvtool/ToolUiServices.h"
 
 #include <charconv>
@@ -131,6 +131,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "position is the one recorded beside the analysis (NAME.PID.location); an\n"
             "analysis without one has a null geometry in GeoJSON and no placemark in\n"
             "KML. The exit status is 1 when a file could not be read or written.\n" },
+        { "qc", "DIR [--assay FILE] [--role FILE=ROLE]... [--limit NAME=VALUE]... [--mdl FILE,...] [--save-limits]",
+            "Evaluate the quality control of the analyses in DIR; exit 1 when a check fails.", OrvQc, OrvQcDetails() },
     };
     return commands;
 }

@@ -54,3 +54,5 @@ int OrvSendAssay(const std::vector<std::string>& args);
 int OrvExportAndi(const std::vector<std::string>& args);
 int OrvPeaks(const std::vector<std::string>& args);
 int OrvExportGeo(const std::vector<std::string>& args);
+int OrvQc(const std::vector<std::string>& args);
+const char* OrvQcDetails(); // the --help lines of qc
