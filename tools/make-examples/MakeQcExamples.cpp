@@ -51,6 +51,7 @@ CMethod RunMethod()
 {
     CMethod m;
     m.SetAnalysisTime(420.0f);
+    m.SetECDState(0); // a PID-only assay
     return m;
 }
 
@@ -156,6 +157,8 @@ int main(int argc, char** argv)
     doc.SetECDSupport(0);
     AddLibrary(doc, 0);
     AddLibrary(doc, 1);
+    doc.SetColumn(2);
+    doc.SetMethod(RunMethod());
     bool ok = doc.SaveAssay(CString("QC.APP")) == 1;
 
     struct Run
@@ -175,7 +178,7 @@ int main(int argc, char** argv)
         { "QC0006", { 12.0, 20.0, 5.0 }, 0, 9, 40, "MW-5" }, // column A ...
         { "QC0007", { 12.5, 9.0, 5.2 }, 1, 9, 50, "MW-5" }, // ... and B: toluene differs
         { "QC0008", { 100.0, 100.0, 100.0 }, 0, 10, 0, "CCV 100%" }, // passing check standard
-        { "QC0009", { 4.0, 7.0, 3.0 }, 0, 10, 20, "MW-6" },
+        { "QC0009", { 0.0, 7.0, 3.0 }, 0, 10, 20, "MW-6" }, // no benzene
     };
     int number = 1;
     for (const Run& r : runs) {

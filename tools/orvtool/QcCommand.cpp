@@ -165,8 +165,16 @@ int ReadAssay(CAssay& assay, const std::string& path)
     return OrvOk;
 }
 
+// Writes the assay back with the ID it was stored with: reading raised it by
+// one per library entry, and only the limits change here, so that analyses
+// tied to the assay stay tied to it.
 int WriteAssay(CAssay& assay, const std::string& path)
 {
+    int entries = 0;
+    for (int detector = 0; detector < CAssay::kDetectors; ++detector)
+        for (int column = 0; column < CAssay::kColumns; ++column)
+            entries += static_cast<int>(assay.GetLibrary(detector, column).size());
+    assay.SetAssayID(assay.GetAssayID() - entries);
     CArchiveFile file;
     if (!file.Open(path.c_str(), CArchiveFile::modeCreate | CArchiveFile::modeWrite)) {
         OrvError("Could not create file \"%s\"! (%s)", OrvPrintable(path).c_str(),
@@ -348,9 +356,13 @@ void PrintResults(const CQcEvaluation& e)
         if (a.role.role == QcRole::Duplicate)
             role += " of " + OrvPrintable(a.role.duplicateOf);
         std::printf("  %s (%s)\n", OrvPrintable(a.fileName).c_str(), role.c_str());
-        for (const CQcResult& r : a.results)
-            std::printf(
-                "    %-16s %-10s %s\n", OrvPrintable(r.compound).c_str(), r.reported.c_str(), r.qualifiers.c_str());
+        for (const CQcResult& r : a.results) {
+            if (r.qualifiers.empty())
+                std::printf("    %-16s %s\n", OrvPrintable(r.compound).c_str(), r.reported.c_str());
+            else
+                std::printf(
+                    "    %-16s %-10s %s\n", OrvPrintable(r.compound).c_str(), r.reported.c_str(), r.qualifiers.c_str());
+        }
     }
     std::string counts;
     for (const auto& [q, n] : e.qualifierCounts)
