@@ -4,6 +4,7 @@
 #include "DocumentTestSupport.h"
 #include "document/Assay.h"
 #include "document/AssayQcCompounds.h"
+#include "print/PrinterString.h"
 #include "quelio/ArchiveString.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,30 @@ TEST(AssayQcBlock, CompoundsForTheEvaluation)
     EXPECT_FLOAT_EQ(list[1].nominal, 100.0f); // the calibration concentration
     EXPECT_FLOAT_EQ(list[1].reportingLimit, 2.0f); // typed
     EXPECT_FLOAT_EQ(list[1].mdl, 0.0f);
+}
+
+TEST(AssayQcBlock, ReportShowsCalibrationStatisticsOnlyWithLimits)
+{
+    CAssay assay;
+    CLibraryCompound bent = MakeCompound("Toluene", 158.0f);
+    bent.SetFitType(FitQuadratic);
+    bent.StoreFitPoint(100, 10);
+    bent.StoreFitPoint(520, 50);
+    bent.StoreFitPoint(1000, 100);
+    assay.AddCompound(CAssay::kDetectorPID, 0, bent);
+    CPrinterString plain;
+    assay.PrintAssayReport(plain);
+    EXPECT_EQ(plain.GetPrintString().find("r^2"), CString::npos);
+
+    CQcLimits limits;
+    limits.pointErrorMax = 2.5f; // the 50 ppm level is 2.68 % off (expected_statistics.py)
+    assay.SetQcLimits(limits);
+    CPrinterString printer;
+    assay.PrintAssayReport(printer);
+    const CString text = printer.GetPrintString();
+    EXPECT_NE(text.find("10.00 PPM  -1.03 %\n"), CString::npos) << text;
+    EXPECT_NE(text.find("50.00 PPM  +2.68 %  OUTSIDE\n"), CString::npos) << text;
+    EXPECT_NE(text.find("r^2 0.9990  r 0.9995  RF mean 10.13  RF %RSD 2.28 %: FAIL\n"), CString::npos) << text;
 }
 
 } // namespace
