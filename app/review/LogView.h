@@ -12,8 +12,8 @@
 #include "data/GraphOverlay.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
-#include "shell/QuelFormView.h"
 #include "review/ReviewWatch.h"
+#include "shell/QuelFormView.h"
 
 #include <QTimer>
 
@@ -24,6 +24,7 @@ class CGravikDoc;
 class GraphWindow;
 class QButtonGroup;
 class QComboBox;
+class QFont;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -109,6 +110,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadSettings();
@@ -118,7 +120,13 @@ private:
     void OnTimer();
     void SaveIfModified();
     void EnableControls(bool enable, bool withList);
+    // The pane's font and tab stops for its mode.
     void SetTabStops();
+    // The report text the pane shows for sections of analysis.
+    static CString PaneReport(CChromatogram& analysis, int sections);
+    // Width of the pane that shows the whole peak table.
+    int PeaksPaneWidth();
+    void FitLowerPanes();
     CString ListText(int entry, int column);
     CGravikDoc* Document() const;
 
@@ -150,6 +158,8 @@ private:
     QSplitter* m_lower = nullptr; // pane or history | graph
     QSplitter* m_upper = nullptr; // file list over m_lower
     bool m_shown = false;
+    bool m_lowerMovedByUser = false; // the pane and graph divider was dragged
+    int m_peaksPaneWidth = 0; // pixels, worked out on first use
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     ReviewWatch m_watch;

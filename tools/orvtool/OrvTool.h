@@ -54,5 +54,9 @@ int OrvSendAssay(const std::vector<std::string>& args);
 int OrvExportAndi(const std::vector<std::string>& args);
 int OrvPeaks(const std::vector<std::string>& args);
 int OrvExportGeo(const std::vector<std::string>& args);
+// The results store (IndexCommand.cpp, QueryCommand.cpp, ExportEddCommand.cpp).
+int OrvIndex(const std::vector<std::string>& args);
+int OrvQuery(const std::vector<std::string>& args);
+int OrvExportEdd(const std::vector<std::string>& args);
 int OrvQc(const std::vector<std::string>& args);
 const char* OrvQcDetails(); // the --help lines of qc
