@@ -251,7 +251,10 @@ private:
 
     void Confirmations()
     {
-        const long long window = static_cast<long long>(std::llround(m_limits.confirmWindow * 60.0));
+        // A damaged limit (negative, NaN, huge) pairs nothing or everything within a year.
+        const double window0 = m_limits.confirmWindow;
+        const double minutes = std::isnan(window0) ? 0.0 : std::clamp(window0, 0.0, 525600.0);
+        const long long window = std::llround(minutes * 60.0);
         std::vector<bool> paired(m_analyses.size(), false);
         for (size_t oi = 0; oi < m_order.size(); ++oi) {
             size_t i = m_order[oi];
