@@ -57,6 +57,8 @@ public:
     {
         Calibration();
         Sequence();
+        for (CQcControlChart& c : m_out.controlCharts)
+            c.chart = MakeControlChart(c.values);
         Duplicates();
         Confirmations();
         Report();
@@ -128,6 +130,11 @@ private:
                 CQcCheck check = CheckStandard(a);
                 if (check.verdict != QcVerdict::NotEvaluated)
                     stream.checkFailing = check.verdict == QcVerdict::Fail;
+                for (const CQcCheckLine& line : check.lines) {
+                    CQcControlChart& chart = ChartOf(a, line.compound);
+                    chart.files.push_back(a.fileName);
+                    chart.values.push_back(line.value);
+                }
                 m_out.checks.push_back(check);
                 break;
             }
@@ -151,6 +158,19 @@ private:
                 break;
             }
         }
+    }
+
+    CQcControlChart& ChartOf(const CQcAnalysis& a, const CString& compound)
+    {
+        for (CQcControlChart& c : m_out.controlCharts)
+            if (c.detector == a.detector && c.column == a.column && c.compound == compound)
+                return c;
+        CQcControlChart chart;
+        chart.detector = a.detector;
+        chart.column = a.column;
+        chart.compound = compound;
+        m_out.controlCharts.push_back(chart);
+        return m_out.controlCharts.back();
     }
 
     CQcCheck CheckStandard(const CQcAnalysis& a) const

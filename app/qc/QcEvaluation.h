@@ -20,6 +20,7 @@
 
 #include "data/CString.h"
 #include "qc/CalibrationStats.h"
+#include "qc/ControlChart.h"
 #include "qc/QcLimits.h"
 #include "qc/SampleRoles.h"
 
@@ -97,11 +98,24 @@ struct CQcCalibrationReport
     CCalibrationStats stats;
 };
 
+// A compound's results in the evaluated check standards of its stream, in
+// time order, as a control chart.
+struct CQcControlChart
+{
+    int detector = 1;
+    int column = 0;
+    CString compound;
+    std::vector<CString> files; // the check standards
+    std::vector<double> values; // ppm, measured
+    CControlChart chart;
+};
+
 struct CQcEvaluation
 {
     std::vector<CQcCalibrationReport> calibration;
     std::vector<CQcCheck> checks;
     std::vector<CQcAnalysisReport> analyses; // Sample, Duplicate and Spike, in time order
+    std::vector<CQcControlChart> controlCharts; // per compound with check standards
     std::map<std::string, int> qualifierCounts; // by qualifier or flag
 
     // A calibration or check that failed.

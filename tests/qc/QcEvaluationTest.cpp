@@ -95,6 +95,13 @@ TEST(QcEvaluation, FailingCheckFlagsUntilTheNextPassingCheck)
     EXPECT_EQ(Qualifiers(e, "S3.PID", "Benzene"), "");
     EXPECT_TRUE(e.AnyFailed());
     EXPECT_EQ(e.qualifierCounts.at("CHK"), 4);
+    // The evaluated checks make each compound's control chart, in time order.
+    ASSERT_EQ(e.controlCharts.size(), 2u);
+    EXPECT_EQ(e.controlCharts[0].compound, "Benzene");
+    EXPECT_EQ(e.controlCharts[0].files, (std::vector<CString> { "C1.PID", "C2.PID" }));
+    EXPECT_EQ(e.controlCharts[0].values, (std::vector<double> { 125, 101 }));
+    EXPECT_TRUE(e.controlCharts[0].chart.defined);
+    EXPECT_DOUBLE_EQ(e.controlCharts[0].chart.mean, 113);
 
     CQcLimits wide;
     wide.checkDiffMax = 30;

@@ -3,6 +3,7 @@
 
 #include "data/CurveFitData.h"
 #include "qc/CalibrationStats.h"
+#include "qc/ControlChart.h"
 #include "qc/DetectionLimit.h"
 #include "qc/QcEvaluation.h"
 
@@ -146,6 +147,30 @@ TEST(RelativePercentDifference, Values)
         EXPECT_NEAR(RelativePercentDifference(row[0], row[1]), row[2], 1e-6);
         EXPECT_NEAR(RelativePercentDifference(row[1], row[0]), row[2], 1e-6);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ControlChart, LinesAndPointsBeyondThem)
+{
+    // Fifteen check-standard results, the last far off (expected_statistics.py).
+    const std::vector<double> values = { 100, 102, 98, 101, 99, 100, 103, 97, 100, 101, 100, 99, 101, 100, 130 };
+    CControlChart c = MakeControlChart(values);
+    ASSERT_TRUE(c.defined);
+    EXPECT_NEAR(c.mean, 102.066666667, 1e-9);
+    EXPECT_NEAR(c.s, 7.86916828666, 1e-9);
+    EXPECT_NEAR(c.lower3, 78.4591618067, 1e-9);
+    EXPECT_NEAR(c.upper3, 125.674171527, 1e-9);
+    EXPECT_NEAR(c.upper2, 102.066666667 + 2 * 7.86916828666, 1e-9);
+    EXPECT_EQ(c.beyond3, std::vector<size_t> { 14 });
+    EXPECT_EQ(c.beyond2, std::vector<size_t> { 14 });
+
+    EXPECT_FALSE(MakeControlChart({ 100 }).defined);
+    CControlChart flat = MakeControlChart({ 5, 5, 5 });
+    EXPECT_TRUE(flat.defined);
+    EXPECT_TRUE(flat.beyond3.empty()); // nothing is off a flat line
 }
 
 } // namespace

@@ -61,3 +61,9 @@ for reps in ([1.0, 1.1, 0.9, 1.05, 0.95, 1.08, 0.92], [2.0, 2.4, 1.7, 2.2, 1.9, 
 
 for a, b in ((10, 12), (10, 13), (20, 9), (5, 0)):
     print(f"rpd {a} {b} {100 * abs(a - b) / ((a + b) / 2):.9g}")
+
+checks = [100, 102, 98, 101, 99, 100, 103, 97, 100, 101, 100, 99, 101, 100, 130]
+m = sum(checks) / len(checks)
+s = math.sqrt(sum((v - m) ** 2 for v in checks) / (len(checks) - 1))
+print(f"chart mean {m:.12g} s {s:.12g} -3s {m - 3 * s:.12g} +3s {m + 3 * s:.12g}",
+      "beyond 3s", [i for i, v in enumerate(checks) if abs(v - m) > 3 * s])

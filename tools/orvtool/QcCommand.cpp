@@ -348,6 +348,26 @@ void PrintChecks(const CQcEvaluation& e)
     }
 }
 
+void PrintControlCharts(const CQcEvaluation& e)
+{
+    bool any = false;
+    for (const CQcControlChart& c : e.controlCharts) {
+        if (!c.chart.defined)
+            continue;
+        if (!any)
+            std::printf("\nControl charts (check standards)\n");
+        any = true;
+        const CControlChart& k = c.chart;
+        std::string beyond;
+        for (size_t i : k.beyond3)
+            beyond += (beyond.empty() ? "" : ", ") + OrvPrintable(c.files[i]) + " (" + Num(c.values[i]) + ")";
+        std::printf("  %s %s %s: %zu checks, mean %s, s %s, +-2s %s..%s, +-3s %s..%s; beyond 3 s: %s\n",
+            kDetectorWords[c.detector], kColumnWords[c.column], OrvPrintable(c.compound).c_str(), c.values.size(),
+            Num(k.mean).c_str(), Num(k.s).c_str(), Num(k.lower2).c_str(), Num(k.upper2).c_str(), Num(k.lower3).c_str(),
+            Num(k.upper3).c_str(), beyond.empty() ? "none" : beyond.c_str());
+    }
+}
+
 void PrintResults(const CQcEvaluation& e)
 {
     std::printf("\nResults\n");
@@ -477,6 +497,7 @@ int OrvQc(const std::vector<std::string>& args)
     PrintCalibration(evaluation);
     PrintDetectionLimits(compounds, limits);
     PrintChecks(evaluation);
+    PrintControlCharts(evaluation);
     PrintResults(evaluation);
     int failedChecks = 0;
     for (const CQcCalibrationReport& c : evaluation.calibration)
@@ -501,7 +522,9 @@ const char* OrvQcDetails()
            "  each Sample, Duplicate and Spike with its results and qualifiers\n"
            "  (U below the MDL, shown \"< RL\"; J between MDL and RL; B held by the\n"
            "  period's blank; E above the top calibration level; CHK after a failing\n"
-           "  check standard, DUP, CONF), and the qualifier counts.\n"
+           "  check standard, DUP, CONF), and the qualifier counts; per compound\n"
+           "  the control chart of the check standards (mean, +-2 s, +-3 s, the\n"
+           "  checks beyond 3 s).\n"
            "Limits are the assay's (defaults without them). Options:\n"
            "  --role FILE=ROLE        sets the role of FILE (a name in DIR) and saves\n"
            "                          ROLES.QC: sample, blank, check, duplicate:ORIGINAL,\n"
