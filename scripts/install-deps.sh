@@ -15,7 +15,7 @@ PACKAGES=(
   libcurl4-openssl-dev libsecret-1-dev libgps-dev gpsd python3-aiosmtpd openssl
   libsqlite3-dev libpq-dev nettle-dev postgresql
   dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
-  locales xvfb xauth
+  locales xvfb xauth xdotool
 )
 
 missing=()
