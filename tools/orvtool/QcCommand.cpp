@@ -21,6 +21,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -237,6 +238,9 @@ std::string Num(double value, const char* format = "%.4g")
 {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
+    // A value that rounds to zero is shown without a sign ("+0.00", not "-0.00").
+    if (std::strchr(text, '-') && !std::strpbrk(text, "123456789"))
+        std::snprintf(text, sizeof text, format, 0.0);
     return text;
 }
 
