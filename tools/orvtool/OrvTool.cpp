@@ -170,6 +170,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "the results store with --store, ordered by date and time. The same files\n"
             "give the same table both ways. --out FILE writes FILE (replaced whole);\n"
             "standard output otherwise.\n" },
+        { "qc", "DIR [--assay FILE] [--role FILE=ROLE]... [--limit NAME=VALUE]... [--mdl FILE,...] [--save-limits]",
+            "Evaluate the quality control of the analyses in DIR; exit 1 when a check fails.", OrvQc, OrvQcDetails() },
     };
     return commands;
 }

@@ -60,3 +60,5 @@ int OrvExportGeo(const std::vector<std::string>& args);
 int OrvIndex(const std::vector<std::string>& args);
 int OrvQuery(const std::vector<std::string>& args);
 int OrvExportEdd(const std::vector<std::string>& args);
+int OrvQc(const std::vector<std::string>& args);
+const char* OrvQcDetails(); // the --help lines of qc
