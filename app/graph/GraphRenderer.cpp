@@ -1,8 +1,8 @@
 #include "graph/GraphRenderer.h"
 
 #include "graph/GraphAxes.h"
-#include "qttext/QtText.h"
 #include "graph/GraphTitle.h"
+#include "qttext/QtText.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -200,18 +200,37 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
     count = std::clamp(count, 0L, kMaxTraceSamples);
 
     const float first = static_cast<float>(x1);
+    // The sample times and their pixel columns are the same for every trace:
+    // worked out once, in loops of their own, which run without waiting on
+    // the sources.
+    std::vector<float> times(static_cast<size_t>(count));
+    for (long k = 0; k < count; ++k)
+        times[static_cast<size_t>(k)] = static_cast<float>(tStart + static_cast<double>(k) * step);
+    std::vector<int> columns(static_cast<size_t>(count));
+    for (long k = 0; k < count; ++k)
+        columns[static_cast<size_t>(k)] = map.PixelX(times[static_cast<size_t>(k)]);
+    const int firstColumn = map.PixelX(first);
+    std::vector<float> values(static_cast<size_t>(count));
+
     // One trace: its points from x1 (shifted up by offset) up to its stop.
     auto sample = [&](CGraphData& source, float offset, float sourceStop) {
         QPolygon trace;
-        trace.reserve(static_cast<qsizetype>(count) + 1);
-        trace << QPoint(map.PixelX(first), map.PixelY(source.GetData(first) + offset));
-        for (long k = 0; k < count; ++k) {
-            float t = static_cast<float>(tStart + static_cast<double>(k) * step);
-            if (t > sourceStop)
-                break;
-            QPoint point(map.PixelX(t), map.PixelY(source.GetData(t) + offset));
-            if (point != trace.constLast())
+        const float firstValue = source.GetData(first) + offset;
+        // The times rise, so the samples up to the stop are a prefix.
+        long samples = 0;
+        while (samples < count && !(times[static_cast<size_t>(samples)] > sourceStop))
+            ++samples;
+        for (long k = 0; k < samples; ++k)
+            values[static_cast<size_t>(k)] = source.GetData(times[static_cast<size_t>(k)]) + offset;
+        trace.reserve(static_cast<qsizetype>(samples) + 1);
+        QPoint last(firstColumn, map.PixelY(firstValue));
+        trace << last;
+        for (long k = 0; k < samples; ++k) {
+            const QPoint point(columns[static_cast<size_t>(k)], map.PixelY(values[static_cast<size_t>(k)]));
+            if (point != last) {
                 trace << point;
+                last = point;
+            }
         }
         return trace;
     };
