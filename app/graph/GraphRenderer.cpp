@@ -2,6 +2,7 @@
 
 #include "graph/GraphAxes.h"
 #include "graph/GraphTitle.h"
+#include "graph/TracePolyline.h"
 #include "qttext/QtText.h"
 
 #include <QPainter>
@@ -82,12 +83,28 @@ TextMetrics GraphRenderer::Metrics(const QFontMetrics& fm)
 void GraphRenderer::DrawAll(QPainter& p, const PixelRect& repaint, const QColor& background)
 {
     const PixelRect& client = m_layout.client;
-    p.fillRect(QRect(client.left, client.top, client.Width() + 1, client.Height() + 1), background);
+    const PixelRect& plot = m_layout.plot;
+    const QRect area(client.left, client.top, client.Width() + 1, client.Height() + 1);
+    // The plot's frame and white interior below cover every pixel of the plot
+    // when one unit is one pixel: the background is then filled only around
+    // it, so a large window's pixels are written once, not twice.
+    const QPaintDevice* device = p.device();
+    if (device && device->devicePixelRatio() == 1 && p.worldTransform().isIdentity() && plot.Width() >= 2
+        && plot.Height() >= 2 && area.contains(plot.ToQRect())) {
+        const int right = area.left() + area.width();
+        const int bottom = area.top() + area.height();
+        p.fillRect(QRect(area.left(), area.top(), area.width(), plot.top - area.top()), background);
+        p.fillRect(QRect(area.left(), plot.bottom, area.width(), bottom - plot.bottom), background);
+        p.fillRect(QRect(area.left(), plot.top, plot.left - area.left(), plot.Height()), background);
+        p.fillRect(QRect(plot.right, plot.top, right - plot.right, plot.Height()), background);
+    } else {
+        p.fillRect(area, background);
+    }
     p.setBackground(background);
 
     p.setPen(SolidPen(Qt::black));
     p.setBrush(Qt::white);
-    p.drawRect(Outline(m_layout.plot));
+    p.drawRect(Outline(plot));
     p.setBrush(Qt::NoBrush);
 
     p.setFont(m_fonts.axis);
@@ -220,18 +237,12 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
         long samples = 0;
         while (samples < count && !(times[static_cast<size_t>(samples)] > sourceStop))
             ++samples;
-        for (long k = 0; k < samples; ++k)
-            values[static_cast<size_t>(k)] = source.GetData(times[static_cast<size_t>(k)]) + offset;
+        source.GetDataSeries(times.data(), values.data(), samples);
         trace.reserve(static_cast<qsizetype>(samples) + 1);
-        QPoint last(firstColumn, map.PixelY(firstValue));
-        trace << last;
-        for (long k = 0; k < samples; ++k) {
-            const QPoint point(columns[static_cast<size_t>(k)], map.PixelY(values[static_cast<size_t>(k)]));
-            if (point != last) {
-                trace << point;
-                last = point;
-            }
-        }
+        trace << QPoint(firstColumn, map.PixelY(firstValue));
+        for (long k = 0; k < samples; ++k)
+            AppendTracePoint(
+                trace, QPoint(columns[static_cast<size_t>(k)], map.PixelY(values[static_cast<size_t>(k)] + offset)));
         return trace;
     };
 
