@@ -80,6 +80,12 @@ public:
     // GetRawData of every stored index at once, value for value the same.
     std::vector<float> GetRawDataAll() const;
     const std::vector<int32_t>& GetRawSamples() const { return m_rawData; }
+    // The samples the file's raw-data block announced (0 when none was read),
+    // and whether fewer were there: the file was cut short.
+    int GetAnnouncedSampleCount() const { return m_announcedSamples; }
+    bool IsTruncated() const { return m_announcedSamples > static_cast<int>(m_rawData.size()); }
+    // "truncated: N of M samples", empty when the samples are all there.
+    CString GetTruncationText() const;
     int GetRawStart() const { return 0; }
     int GetRawStop() const { return static_cast<int>(m_rawData.size()); }
     float GetSignalScale() const { return m_signalScale; }
@@ -201,17 +207,21 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 
-    // Foreign formats (ForeignFormats.cpp): Tern200 analysis files (".GC"),
-    // written and read, and Lindquay raw files (".RAW"), written. Both are
-    // fixed little-endian byte layouts written and read with the archive's raw
-    // Read and Write; docs/file-formats.md gives them field by field. The path
-    // forms show a message naming the file when it cannot be created, opened
-    // or stored, and return 0.
+    // Foreign formats (TernFormat.cpp, LindquayFormat.cpp; the conversions
+    // reach them through the table of data/ChromatogramFormats.h): Tern200
+    // analysis files (".GC"), written and read, and Lindquay raw files
+    // (".RAW"), written. Both are fixed little-endian byte layouts written and
+    // read with the archive's raw Read and Write; docs/file-formats.md gives
+    // them field by field. The path forms show a message naming the file when
+    // it cannot be created, opened or stored, and return 0.
     static constexpr int kTernMaxSamples = 5000;
     static constexpr int kTernMaxPeaks = 50;
     static constexpr int kTernMaxLibrary = 25; // library records a Tern file may carry
     // Writes the first kTernMaxSamples samples (packed) and kTernMaxPeaks peaks.
     int SaveTernFormatFile(const char* path);
+    // The path forms with a reason: 0 with why in *reason (when given) and
+    // nothing shown; the format table's readers and writers.
+    int SaveTernFormatFile(const char* path, std::string* reason);
     int SaveTernFormatFile(CQuelArchive& ar);
     // Replaces the peak list and the notes, and with withRawData the samples
     // (unpacked, signal scale kept) and the view window. Header, methods, date
@@ -229,12 +239,14 @@ public:
     // which the file does not hold. What the file cannot hold (assay,
     // instrument, tag, detector temperature, method, column) stays as it is.
     int ImportTernFormatFile(const char* path, unsigned char detector);
+    int ImportTernFormatFile(const char* path, unsigned char detector, std::string* reason);
     // The detector field an analysis file of that name stands for: 0 (ECD)
     // for a name ending in ".ECD" in any case, else 1 (PID).
     static unsigned char DetectorOfFileName(const CString& path);
     // Writes 15 samples per whole second of GetStopTime, in microvolts, lifted
     // by an offset that makes the smallest of them 0 when any is negative.
     int SaveLQ41FormatFile(const char* path);
+    int SaveLQ41FormatFile(const char* path, std::string* reason);
     int SaveLQ41FormatFile(CQuelArchive& ar);
 
     // Analysis report pieces, selected by the kPrint... bits.
@@ -254,6 +266,7 @@ private:
     void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples
+    int m_announcedSamples = 0; // by the raw-data block read, 0 when none
     std::vector<CPeak> m_peaks; // in insertion order
     CString m_assayName;
     int m_assayID = 0;

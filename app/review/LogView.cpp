@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,56 @@ CString StripCommonIndent(const CString& text)
     return out;
 }
 
+// The pane's lines without their trailing blanks, and a rule of dashes no
+// longer than the longest line of text: the pane is as wide as the table it
+// shows, not as the printed page's rule.
+CString FitRulesToText(const CString& text)
+{
+    std::vector<CString> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == CString::npos)
+            end = text.size();
+        CString line = text.substr(start, end - start);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr)
+            line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (cr)
+            line.push_back('\r');
+        lines.push_back(line);
+        start = end + 1;
+    }
+    auto isRule = [](const CString& line) {
+        const size_t first = line.find_first_not_of(' ');
+        return first != CString::npos && line.find_first_not_of("-\r", first) == CString::npos;
+    };
+    size_t widest = 0;
+    for (const CString& line : lines)
+        if (!isRule(line))
+            widest = std::max(widest, line.size() - (!line.empty() && line.back() == '\r' ? 1 : 0));
+    CString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CString line = lines[i];
+        if (isRule(line) && widest > 0) {
+            const bool cr = line.back() == '\r';
+            if (cr)
+                line.pop_back();
+            if (line.size() > widest)
+                line.resize(widest);
+            if (cr)
+                line.push_back('\r');
+        }
+        out += line;
+        if (i + 1 < lines.size())
+            out += '\n';
+    }
+    return out;
+}
+
 CString WidthName(int column)
 {
     return CString("ColumWidth-") + LogListEntry::HeaderText(column);
@@ -119,7 +170,7 @@ CLogView::CLogView(int templateId, QWidget* parent)
     SetPageKind(PageKindLog);
     SetPageTitle("Log Review");
     m_columnWidths.fill(-1);
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     ReadSettings();
 
     m_dirLabel = new QLabel(this);
@@ -130,8 +181,9 @@ CLogView::CLogView(int templateId, QWidget* parent)
     // Narrow enough to leave the peak table and the graph their room.
     m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
-    connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
-        [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
+    connect(m_directory, &ReviewDirectory::DirectoryChosen, this, [this](const QByteArray& entry) {
+        ChangeDirectory(CString(entry.constData(), static_cast<size_t>(entry.size())));
+    });
 
     m_display = new QComboBox(this);
     for (const char* mode : kDisplayModes)
@@ -225,8 +277,7 @@ void CLogView::ReadSettings()
 {
     CSettingsStore store;
     CString directory;
-    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory)
-        && QDir(QString::fromStdString(directory)).exists())
+    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory) && ReviewDirectory::IsDirectory(directory))
         m_currentDirectory = directory;
     int autoUpdate = 0;
     if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
@@ -268,7 +319,7 @@ void CLogView::OnInitialUpdate()
         m_list->AddColumn(LogListEntry::HeaderText(i), i, m_columnWidths[static_cast<size_t>(i)]);
     m_paneButtons[2]->setChecked(true);
     SetTabStops();
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
     m_initialised = true;
     if (m_autoUpdate) {
@@ -305,7 +356,7 @@ void CLogView::OnTimer()
     if (!m_autoUpdate || !m_watch.IsOpen() || !m_watch.Signalled() || m_busy)
         return;
     OpenWatch();
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
 }
 
@@ -354,8 +405,7 @@ void CLogView::RefreshListing()
     TakeControlValues();
     SaveIfModified();
 
-    const QString current = QDir::currentPath();
-    m_currentDirectory = current.toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     m_directory->Fill(m_currentDirectory);
 
     {
@@ -404,7 +454,7 @@ void CLogView::RefreshListing()
 void CLogView::ChooseDisplay(const CString& mode)
 {
     m_displayMode = mode;
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
 }
 
@@ -457,7 +507,8 @@ CString CLogView::PaneReport(CChromatogram& analysis, int sections)
         for (int column : kPeaksColumns)
             printer.AddTab(column);
     analysis.Print(&printer, sections);
-    return StripCommonIndent(printer.GetPrintString());
+    const CString text = StripCommonIndent(printer.GetPrintString());
+    return sections == kPeaksSections ? FitRulesToText(text) : text;
 }
 
 int CLogView::PeaksPaneWidth()
@@ -528,6 +579,9 @@ void CLogView::ShowControlValues()
             text = m_analysis.GetNotes();
         } else {
             text = PaneReport(m_analysis, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
+            // A file cut short says so first.
+            if (m_analysis.IsTruncated())
+                text = m_analysis.GetTruncationText() + "\n" + text;
         }
     }
     if (text.size() > kMaxPaneText)
@@ -541,10 +595,10 @@ int CLogView::ChangeDirectory(const CString& entry)
     if (m_busy)
         return 0;
     const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
-    if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
+    ReviewDirectory::SetCurrent(m_currentDirectory);
+    if (target.empty() || !ReviewDirectory::SetCurrent(target))
         return 0;
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     if (m_autoUpdate)
         OpenWatch();
     RefreshListing();
@@ -778,7 +832,7 @@ int CLogView::OnCommand(int id)
         PrintLogReport();
         return 1;
     case UpdateListing:
-        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        ReviewDirectory::SetCurrent(m_currentDirectory);
         RefreshListing();
         return 1;
     case AutoUpdate:

@@ -15,9 +15,11 @@
 #include "shell/ShellCommands.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -75,6 +77,12 @@ TEST_F(Flows, TheFourPagesShowOnTheDisplay)
             ASSERT_TRUE(WaitUntil([&] { return review->GetCompound() == "Toluene"; }));
         }
         Run(300);
+        if (tab == 2) {
+            // At the size the program opens with, the peak table is read whole.
+            auto* pane = page->findChild<QAbstractScrollArea*>(QStringLiteral("pane"));
+            ASSERT_NE(pane, nullptr);
+            EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << "the peak table needs scrolling";
+        }
         SaveScreenPicture(QString::fromLatin1(names[tab]));
         EXPECT_TRUE(Frame()->rect().contains(page->mapTo(Frame(), page->rect().bottomRight())))
             << names[tab] << " reaches beyond the main window";

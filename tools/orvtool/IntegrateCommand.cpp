@@ -47,6 +47,7 @@ struct IntegrateOptions
     bool write = false;
     std::string assay; // --assay FILE; empty: the assay beside each analysis
     bool keepNames = false;
+    bool writeTruncated = false; // --write-truncated: a file cut short is written too
 };
 
 const IntMethodParameter* FindParameter(const std::string& option)
@@ -88,6 +89,9 @@ std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions&
             o.mode = 0;
         } else if (a == "--write") {
             o.write = true;
+        } else if (a == "--write-truncated") {
+            o.write = true;
+            o.writeTruncated = true;
         } else if (a == "--keep-names") {
             o.keepNames = true;
         } else if (a == "--assay") {
@@ -264,6 +268,12 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, Assay
         OrvError("note: %s: peaks not identified: %s", OrvPrintable(file).c_str(), unnamed);
     }
     if (options.write) {
+        // Saving would make the cut permanent: only when asked to.
+        if (c.IsTruncated() && !options.writeTruncated) {
+            OrvError("%s: not written: %s (--write-truncated writes it anyway)", OrvPrintable(file).c_str(),
+                c.GetTruncationText().c_str());
+            return OrvFailed;
+        }
         if (!c.Save(path))
             return OrvFailed;
         std::printf("Wrote %s (%d peaks).\n", OrvPrintable(file).c_str(), c.GetPeakCount());
@@ -303,7 +313,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--assay FILE] [--keep-names] [--write]";
+    return text + " [--assay FILE] [--keep-names] [--write|--write-truncated]";
 }
 
 std::string OrvIntegrateDetails()
@@ -328,6 +338,8 @@ std::string OrvIntegrateDetails()
             "                        whose stored peaks are identified is not written when\n"
             "                        there is no assay to identify the new ones (and no\n"
             "                        --keep-names): its names would be lost\n"
+            "  --write-truncated     --write, also for a file cut short (fewer samples than\n"
+            "                        it announces; otherwise such a file is not written)\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"
             "more than one analysis each report starts with a \"File:\" line; a file that\n"
             "cannot be read or written is named on standard error and the others are done;\n"
