@@ -10,6 +10,7 @@
 
 #include "data/Chromatogram.h"
 #include "data/IntMethodParameters.h"
+#include "history/AnalysisSave.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 
@@ -35,6 +36,8 @@ struct IntegrateOptions
     // By IntMethodParameterId, as given (the filter level 1 to 4).
     std::optional<double> values[kIntMethodParameterCount];
     bool write = false;
+    std::string reason; // --reason, for the audit trail of a --write
+    std::string user; // --user
 };
 
 const IntMethodParameter* FindParameter(const std::string& option)
@@ -126,6 +129,7 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, const
     CString path(file);
     if (OrvLoadAnalysis(path, c) != OrvOk)
         return OrvFailed;
+    const CAnalysisSummary before = CAnalysisSummary::Of(c);
     ApplyIntegrationOptions(c, options);
     Integrate(c);
 
@@ -140,8 +144,12 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, const
         std::fputs(printer.GetPrintString().c_str(), stdout);
 
     if (options.write) {
-        if (!c.Save(path))
+        std::string problem;
+        if (!QuelSaveAnalysisWithHistory(
+                c, file, before, { "integrate", options.reason, { {}, options.user }, {} }, &problem)) {
+            OrvError("%s", OrvPrintable(problem).c_str());
             return OrvFailed;
+        }
         std::printf("Wrote %s (%d peaks).\n", OrvPrintable(file).c_str(), c.GetPeakCount());
     }
     return OrvOk;
@@ -152,7 +160,10 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, const
 int OrvIntegrate(const std::vector<std::string>& args)
 {
     IntegrateOptions options;
-    std::string problem = ParseOptions(args, options);
+    std::vector<std::string> rest = args;
+    std::string problem = OrvTakeWhoAndWhy(rest, options.reason, options.user);
+    if (problem.empty())
+        problem = ParseOptions(rest, options);
     if (!problem.empty()) {
         OrvError("%s (see orvtool integrate --help)", problem.c_str());
         return OrvUsage;
@@ -178,7 +189,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--write]";
+    return text + " [--write [--reason TEXT] [--user NAME]]";
 }
 
 std::string OrvIntegrateDetails()
@@ -193,7 +204,10 @@ std::string OrvIntegrateDetails()
         text += line;
     }
     text += "  --write               save the file with the new peaks (named on standard\n"
-            "                        output); without it the file is not changed\n"
+            "                        output); without it the file is not changed. The old\n"
+            "                        bytes are kept as a version in the history folder\n"
+            "  --reason TEXT         why, for the audit trail of --write\n"
+            "  --user NAME           who, for the audit trail (the login is recorded too)\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"
             "more than one analysis each report starts with a \"File:\" line; a file that\n"
             "cannot be read or written is named on standard error and the others are done;\n"

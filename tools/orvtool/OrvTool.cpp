@@ -1,7 +1,7 @@
 #include "orvtool/OrvTool.h"
 
-#include "orvtool/BatchFiles.h"
 #include "data/QuelMessage.h"
+#include "orvtool/BatchFiles.h"
 #include "orvtool/ToolUiServices.h"
 
 #include <charconv>
@@ -131,6 +131,23 @@ const std::vector<OrvCommand>& OrvCommands()
             "position is the one recorded beside the analysis (NAME.PID.location); an\n"
             "analysis without one has a null geometry in GeoJSON and no placemark in\n"
             "KML. The exit status is 1 when a file could not be read or written.\n" },
+        { "history", "FILE", "Print the versions and the audit trail kept for an analysis.", OrvHistory,
+            "The history of DIR/NAME is kept in DIR/.history/NAME/: the versions\n"
+            "(NAME.vNNNN.EXT, the bytes before each change, plain analysis files) and\n"
+            "audit-trail.txt (docs/history.md). Each trail entry is printed with who,\n"
+            "when, what and why. The exit status is 1 when the history is damaged.\n" },
+        { "restore", "FILE VERSION --reason TEXT [--user NAME]", "Give an analysis the bytes of a kept version back.",
+            OrvRestore,
+            "VERSION is a number from orvtool history (\"3\", \"v3\") or a version's file\n"
+            "name. The current bytes are kept as a new version first; a deleted analysis\n"
+            "is brought back. The restore is recorded in the audit trail.\n" },
+        { "verify", "DIR... [--record]", "List analyses changed outside Orvane; exit 1 when any is.", OrvVerify,
+            "Each analysis below DIR is compared with the SHA-256 last recorded in its\n"
+            "audit trail. Listed: files changed or removed without a trail entry\n"
+            "(\"changed outside Orvane\"), damaged trails and versions, and files with no\n"
+            "record. --record records the digest of every analysis not recorded yet\n"
+            "(\"first-seen\"). The exit status is 1 when any file was changed outside\n"
+            "Orvane or a history is damaged.\n" },
     };
     return commands;
 }

@@ -54,3 +54,8 @@ int OrvSendAssay(const std::vector<std::string>& args);
 int OrvExportAndi(const std::vector<std::string>& args);
 int OrvPeaks(const std::vector<std::string>& args);
 int OrvExportGeo(const std::vector<std::string>& args);
+int OrvHistory(const std::vector<std::string>& args);
+int OrvRestore(const std::vector<std::string>& args);
+int OrvVerify(const std::vector<std::string>& args);
+// Takes "--reason TEXT" and "--user NAME" out of args; "" or what is wrong.
+std::string OrvTakeWhoAndWhy(std::vector<std::string>& args, std::string& reason, std::string& user);
