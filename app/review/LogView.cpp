@@ -3,9 +3,12 @@
 #include "document/GravikDoc.h"
 #include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
+#include "history/AnalysisHistory.h"
+#include "history/AnalysisSave.h"
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"
 #include "print/PrinterString.h"
+#include "review/ChangeReasons.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
@@ -283,9 +286,40 @@ void CLogView::SaveIfModified()
     // The page's own write must not look like a change from outside.
     const bool watching = m_watch.IsOpen();
     CloseWatch();
-    m_analysis.Save(m_currentFile);
+    // The file's old bytes are kept as a version and the change goes into
+    // the audit trail; should that fail, the file stays as it was.
+    const CAnalysisSummary now = CAnalysisSummary::Of(m_analysis);
+    CHistoryChange change;
+    change.action = !m_changeAction.empty() ? m_changeAction
+        : now.notes != m_savedSummary.notes   ? "notes"
+                                              : "edit";
+    change.reason = m_changeReason;
+    change.who.user = CChangeReasons(false).GetUser();
+    std::string problem;
+    if (QuelSaveAnalysisWithHistory(m_analysis, m_currentFile, m_savedSummary, change, &problem)) {
+        m_savedSummary = now;
+        m_changeAction.clear();
+        m_changeReason.clear();
+    } else {
+        UiServices().ShowDetail(
+            QuelFormat("Could not save file: %s!", m_currentFile.c_str()), problem, CString(), IUiServices::Exclamation);
+    }
     if (watching)
         OpenWatch();
+}
+
+bool CLogView::AskChangeReason(const char* action, const CString& prompt, bool altersResults)
+{
+    CString reason;
+    if (!CChangeReasons(m_writeSettings).Ask(prompt, altersResults, reason))
+        return false;
+    if (m_changeAction.empty() || m_changeAction == "edit")
+        m_changeAction = action;
+    else if (m_changeAction.find(action) == std::string::npos)
+        m_changeAction += std::string("+") + action;
+    if (!reason.IsEmpty())
+        m_changeReason = m_changeReason.empty() ? std::string(reason) : m_changeReason + "; " + reason;
+    return true;
 }
 
 void CLogView::EnableControls(bool enable, bool withList)
@@ -380,6 +414,9 @@ void CLogView::SelectRow(int row)
     } else {
         EnableControls(true, false);
         m_loaded = m_analysis.Load(path, 1);
+        m_savedSummary = CAnalysisSummary::Of(m_analysis);
+        m_changeAction.clear();
+        m_changeReason.clear();
         if (m_loaded != 1) {
             m_currentFile.clear();
             // The graph must not go on showing the analysis chosen before.
@@ -519,10 +556,22 @@ void CLogView::DeleteCurrent()
             row = r;
     if (entry >= 0 && row >= 0) {
         // The file goes first: a file that cannot be deleted keeps its row.
-        if (!QFile::remove(QString::fromStdString(m_currentFile))) {
-            UiServices().Show(
-                QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), CString(), IUiServices::Exclamation);
-        } else {
+        // The file moves into its history folder rather than being unlinked.
+        CString reason;
+        CChangeReasons reasons(m_writeSettings);
+        CHistoryChange change;
+        change.action = "delete";
+        change.who.user = reasons.GetUser();
+        std::string problem;
+        bool deleted = false;
+        if (reasons.Ask(QuelFormat("Deleting %s.", ReviewFileName(m_currentFile).c_str()), true, reason)) {
+            change.reason = reason;
+            deleted = CAnalysisHistory(m_currentFile).Delete(change, &problem) == 1;
+            if (!deleted)
+                UiServices().ShowDetail(QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), problem,
+                    CString(), IUiServices::Exclamation);
+        }
+        if (deleted) {
             // No other row becomes the current one.
             const QSignalBlocker block(m_list);
             m_list->SelectRow(-1);
@@ -587,7 +636,8 @@ void CLogView::Reintegrate()
     const CGravikDoc::Selection previous = doc->GetSelection();
     doc->SetDetector(m_analysis.IsPID() ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
     doc->SetColumn(m_analysis.GetColumn());
-    if (doc->CheckAnalysis(m_analysis, 0) == 1) {
+    if (doc->CheckAnalysis(m_analysis, 0) == 1
+        && AskChangeReason("reintegrate", "Re-integrating " + ReviewFileName(m_currentFile) + ".", true)) {
         BusyScope busy;
         Integrate(m_analysis);
         doc->Identify(m_analysis);

@@ -10,6 +10,7 @@
 
 #include "data/Chromatogram.h"
 #include "data/GraphOverlay.h"
+#include "history/AnalysisSummary.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
 #include "shell/QuelFormView.h"
@@ -117,6 +118,8 @@ private:
     void CloseWatch();
     void OnTimer();
     void SaveIfModified();
+    // Asks why the loaded analysis is changed; false when the user cancels.
+    bool AskChangeReason(const char* action, const CString& prompt, bool altersResults);
     void EnableControls(bool enable, bool withList);
     void SetTabStops();
     CString ListText(int entry, int column);
@@ -138,6 +141,11 @@ private:
     bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
     IntMethodEditor m_intMethodEditor;
+    // The loaded analysis as its file holds it, and the changes made to it
+    // since, for the audit trail of the next save.
+    CAnalysisSummary m_savedSummary;
+    std::string m_changeAction;
+    std::string m_changeReason;
 
     QLabel* m_dirLabel = nullptr;
     QListWidget* m_dirList = nullptr;

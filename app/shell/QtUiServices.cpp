@@ -2,6 +2,7 @@
 
 #include "qttext/QtText.h"
 #include "shell/MainFrame.h"
+#include "shell/ReasonDialog.h"
 #include "shell/ShellLog.h"
 
 #include <QApplication>
@@ -10,8 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 
-using QtText::ToQString;
 using QtText::ToCString;
+using QtText::ToQString;
 
 namespace {
 
@@ -165,4 +166,16 @@ void QtUiServices::BeginBusy()
 void QtUiServices::EndBusy()
 {
     QApplication::restoreOverrideCursor();
+}
+
+int QtUiServices::AskReason(const CString& prompt, const std::vector<CString>& recent, bool required, CString& reason)
+{
+    QStringList offered;
+    for (const CString& text : recent)
+        offered << ToQString(text);
+    CReasonDialog dialog(ToQString(prompt), offered, required, DialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    reason = ToCString(dialog.GetReason());
+    return 1;
 }

@@ -48,6 +48,16 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Whether the analysis may be replaced at all (not read-only, not a
+// directory...), asked before anything is kept or recorded.
+int CanReplace(const std::string& path, std::string* problem)
+{
+    CAtomicFile probe;
+    if (probe.Open(path.c_str()))
+        return 1;
+    return Fail(problem, Reason(path + " cannot be written", probe.GetError()));
+}
+
 } // namespace
 
 bool QuelIsHistoryFolder(const std::string& name)
@@ -135,7 +145,7 @@ int CAnalysisHistory::Append(CAuditEntry& entry, const CHistoryChange& change, s
     return 1;
 }
 
-int CAnalysisHistory::RecordFirstSeen(const std::string& action, const CHistoryWho& who, std::string* problem)
+int CAnalysisHistory::RecordFirstSeenSteps(const std::string& action, const CHistoryWho& who, std::string* problem)
 {
     CAuditTrailRead read;
     if (!ReadTrail(read, problem))
@@ -173,7 +183,7 @@ int CAnalysisHistory::Replace(
     const std::string after = QuelSha256Hex(newBytes.data(), newBytes.size());
     if (!currentMissing && before == after)
         return 1;
-    if (!EnsureFolder(problem))
+    if (!CanReplace(m_path, problem) || !EnsureFolder(problem))
         return 0;
     const CHistoryCheck state = Check();
 
@@ -232,11 +242,11 @@ int CAnalysisHistory::Replace(
     return 1;
 }
 
-int CAnalysisHistory::Change(const CHistoryChange& change, const Writer& writeNew, std::string* problem)
+int CAnalysisHistory::ChangeSteps(const CHistoryChange& change, const Writer& writeNew, std::string* problem)
 {
     if (!Exists(m_path))
         return Fail(problem, m_path + " does not exist");
-    if (!EnsureFolder(problem))
+    if (!CanReplace(m_path, problem) || !EnsureFolder(problem))
         return 0;
     const std::string staging = m_folder + "/.staging" + m_extension;
     ::unlink(staging.c_str());
@@ -253,7 +263,7 @@ int CAnalysisHistory::Change(const CHistoryChange& change, const Writer& writeNe
     return Replace(newBytes, change, false, problem);
 }
 
-int CAnalysisHistory::Delete(const CHistoryChange& change, std::string* problem)
+int CAnalysisHistory::DeleteSteps(const CHistoryChange& change, std::string* problem)
 {
     CAuditTrailRead read;
     if (!ReadTrail(read, problem))
@@ -307,7 +317,7 @@ int CAnalysisHistory::Delete(const CHistoryChange& change, std::string* problem)
     return 1;
 }
 
-int CAnalysisHistory::Restore(int version, const CHistoryChange& change, std::string* problem)
+int CAnalysisHistory::RestoreSteps(int version, const CHistoryChange& change, std::string* problem)
 {
     const std::string path = m_folder + "/" + VersionName(version);
     std::string bytes;
@@ -403,4 +413,43 @@ CHistoryCheck CAnalysisHistory::Check() const
     else
         check.state = CHistoryCheck::RemovedOutside;
     return check;
+}
+
+// A refused change leaves no empty history folders behind.
+void CAnalysisHistory::DropEmptyFolders() const
+{
+    ::rmdir(m_folder.c_str());
+    ::rmdir((m_directory + "/" + kFolderName).c_str());
+}
+
+int CAnalysisHistory::RecordFirstSeen(const std::string& action, const CHistoryWho& who, std::string* problem)
+{
+    const int done = RecordFirstSeenSteps(action, who, problem);
+    if (!done)
+        DropEmptyFolders();
+    return done;
+}
+
+int CAnalysisHistory::Change(const CHistoryChange& change, const Writer& writeNew, std::string* problem)
+{
+    const int done = ChangeSteps(change, writeNew, problem);
+    if (!done)
+        DropEmptyFolders();
+    return done;
+}
+
+int CAnalysisHistory::Delete(const CHistoryChange& change, std::string* problem)
+{
+    const int done = DeleteSteps(change, problem);
+    if (!done)
+        DropEmptyFolders();
+    return done;
+}
+
+int CAnalysisHistory::Restore(int version, const CHistoryChange& change, std::string* problem)
+{
+    const int done = RestoreSteps(version, change, problem);
+    if (!done)
+        DropEmptyFolders();
+    return done;
 }

@@ -91,6 +91,11 @@ public:
     CHistoryCheck Check() const;
 
 private:
+    int RecordFirstSeenSteps(const std::string& action, const CHistoryWho& who, std::string* problem);
+    int ChangeSteps(const CHistoryChange& change, const Writer& writeNew, std::string* problem);
+    int DeleteSteps(const CHistoryChange& change, std::string* problem);
+    int RestoreSteps(int version, const CHistoryChange& change, std::string* problem);
+    void DropEmptyFolders() const;
     int EnsureFolder(std::string* problem) const;
     int NextSequence(const CAuditTrailRead& read) const;
     int Append(CAuditEntry& entry, const CHistoryChange& change, std::string* problem) const;
