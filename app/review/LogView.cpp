@@ -290,9 +290,7 @@ void CLogView::SaveIfModified()
     // the audit trail; should that fail, the file stays as it was.
     const CAnalysisSummary now = CAnalysisSummary::Of(m_analysis);
     CHistoryChange change;
-    change.action = !m_changeAction.empty() ? m_changeAction
-        : now.notes != m_savedSummary.notes   ? "notes"
-                                              : "edit";
+    change.action = !m_changeAction.empty() ? m_changeAction : now.notes != m_savedSummary.notes ? "notes" : "edit";
     change.reason = m_changeReason;
     change.who.user = CChangeReasons(false).GetUser();
     std::string problem;
@@ -301,25 +299,21 @@ void CLogView::SaveIfModified()
         m_changeAction.clear();
         m_changeReason.clear();
     } else {
-        UiServices().ShowDetail(
-            QuelFormat("Could not save file: %s!", m_currentFile.c_str()), problem, CString(), IUiServices::Exclamation);
+        UiServices().ShowDetail(QuelFormat("Could not save file: %s!", m_currentFile.c_str()), problem, CString(),
+            IUiServices::Exclamation);
     }
     if (watching)
         OpenWatch();
 }
 
-bool CLogView::AskChangeReason(const char* action, const CString& prompt, bool altersResults)
+void CLogView::NoteChange(const char* action, const CString& reason)
 {
-    CString reason;
-    if (!CChangeReasons(m_writeSettings).Ask(prompt, altersResults, reason))
-        return false;
     if (m_changeAction.empty() || m_changeAction == "edit")
         m_changeAction = action;
     else if (m_changeAction.find(action) == std::string::npos)
         m_changeAction += std::string("+") + action;
     if (!reason.IsEmpty())
         m_changeReason = m_changeReason.empty() ? std::string(reason) : m_changeReason + "; " + reason;
-    return true;
 }
 
 void CLogView::EnableControls(bool enable, bool withList)
@@ -636,8 +630,11 @@ void CLogView::Reintegrate()
     const CGravikDoc::Selection previous = doc->GetSelection();
     doc->SetDetector(m_analysis.IsPID() ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
     doc->SetColumn(m_analysis.GetColumn());
-    if (doc->CheckAnalysis(m_analysis, 0) == 1
-        && AskChangeReason("reintegrate", "Re-integrating " + ReviewFileName(m_currentFile) + ".", true)) {
+    // The reason first: a cancelled re-integration leaves the analysis as it was.
+    CString reason;
+    if (CChangeReasons(m_writeSettings).Ask("Re-integrating " + ReviewFileName(m_currentFile) + ".", true, reason)
+        && doc->CheckAnalysis(m_analysis, 0) == 1) {
+        NoteChange("reintegrate", reason);
         BusyScope busy;
         Integrate(m_analysis);
         doc->Identify(m_analysis);

@@ -13,8 +13,8 @@
 #include "history/AnalysisSummary.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
-#include "shell/QuelFormView.h"
 #include "review/ReviewWatch.h"
+#include "shell/QuelFormView.h"
 
 #include <QTimer>
 
@@ -118,8 +118,9 @@ private:
     void CloseWatch();
     void OnTimer();
     void SaveIfModified();
-    // Asks why the loaded analysis is changed; false when the user cancels.
-    bool AskChangeReason(const char* action, const CString& prompt, bool altersResults);
+    // Remembers a change of the loaded analysis and its reason for the
+    // audit trail of the next save.
+    void NoteChange(const char* action, const CString& reason);
     void EnableControls(bool enable, bool withList);
     void SetTabStops();
     CString ListText(int entry, int column);
