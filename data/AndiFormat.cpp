@@ -73,6 +73,119 @@ float OrAbsent(float value)
     return std::isfinite(value) ? value : kAbsent;
 }
 
+// What the standard has no field for, kept in attributes of the file of
+// this program's own ("orvane_" names, docs/file-formats.md): the method, the
+// integration method, the temperatures and the rest of the analysis header.
+// Each is one number; a reader takes a value only when it is finite and in
+// its range, else the field keeps its default.
+struct OwnNumber
+{
+    const char* name;
+    double minimum, maximum;
+    bool whole;
+    double (*get)(const CChromatogram&);
+    void (*set)(CChromatogram&, double);
+};
+
+const OwnNumber kOwnNumbers[] = {
+    // Method.
+    { "orvane_analysis_time", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetAnalysisTime(); },
+        [](CChromatogram& c, double v) { c.SetAnalysisTime(static_cast<float>(v)); } },
+    { "orvane_inject_time", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetInjectTime(); },
+        [](CChromatogram& c, double v) { c.SetInjectTime(static_cast<float>(v)); } },
+    { "orvane_back_flush_time", -100000, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetBackFlushTime(); },
+        [](CChromatogram& c, double v) { c.SetBackFlushTime(static_cast<float>(v)); } },
+    { "orvane_pump_time", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetPumpTime(); },
+        [](CChromatogram& c, double v) { c.SetPumpTime(static_cast<float>(v)); } },
+    { "orvane_pressure", -100000, 100000, false, [](const CChromatogram& c) -> double { return c.GetPressure(); },
+        [](CChromatogram& c, double v) { c.SetPressure(static_cast<float>(v)); } },
+    { "orvane_oven_set_temperature", -1000, 1000, false,
+        [](const CChromatogram& c) -> double { return c.GetOvenSetTemp(); },
+        [](CChromatogram& c, double v) { c.SetOvenSetTemp(static_cast<float>(v)); } },
+    { "orvane_ecd_oven_set_temperature", -1000, 1000, false,
+        [](const CChromatogram& c) -> double { return c.GetECDOvenSetTemp(); },
+        [](CChromatogram& c, double v) { c.SetECDOvenSetTemp(static_cast<float>(v)); } },
+    { "orvane_gain", 0, 255, true, [](const CChromatogram& c) -> double { return c.GetGain(); },
+        [](CChromatogram& c, double v) { c.SetGain(static_cast<unsigned char>(v)); } },
+    { "orvane_inject_method", 0, 1, true, [](const CChromatogram& c) -> double { return c.GetInjectMethod(); },
+        [](CChromatogram& c, double v) { c.SetInjectMethod(static_cast<INJMTH>(v)); } },
+    { "orvane_inject_volume", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetInjectVolume(); },
+        [](CChromatogram& c, double v) { c.SetInjectVolume(static_cast<float>(v)); } },
+    { "orvane_sample_group_rate", 0, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetSampleGrpRate(); },
+        [](CChromatogram& c, double v) { c.SetSampleGrpRate(static_cast<float>(v)); } },
+    { "orvane_sample_rate", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetSampleRate(); },
+        [](CChromatogram& c, double v) { c.SetSampleRate(static_cast<float>(v)); } },
+    { "orvane_dilution_factor", 0, 1e9, false, [](const CChromatogram& c) -> double { return c.GetDilutionFactor(); },
+        [](CChromatogram& c, double v) { c.SetDilutionFactor(static_cast<float>(v)); } },
+    { "orvane_ecd_state", 0, 3, true, [](const CChromatogram& c) -> double { return c.GetECDState(); },
+        [](CChromatogram& c, double v) { c.SetECDState(static_cast<unsigned char>(v)); } },
+    { "orvane_pid_state", 0, 3, true, [](const CChromatogram& c) -> double { return c.GetPIDState(); },
+        [](CChromatogram& c, double v) { c.SetPIDState(static_cast<unsigned char>(v)); } },
+    // Integration method (the ranges of the integration-method dialog).
+    { "orvane_integration_mode", 0, 1, true, [](const CChromatogram& c) -> double { return c.GetMode(); },
+        [](CChromatogram& c, double v) { c.SetMode(static_cast<unsigned char>(v)); } },
+    { "orvane_auto_slope_up", 0.001, 100000, false, [](const CChromatogram& c) -> double { return c.GetAutoSlopeUp(); },
+        [](CChromatogram& c, double v) { c.SetAutoSlopeUp(static_cast<float>(v)); } },
+    { "orvane_auto_slope_down", 0.001, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetAutoSlopeDown(); },
+        [](CChromatogram& c, double v) { c.SetAutoSlopeDown(static_cast<float>(v)); } },
+    { "orvane_auto_min_height", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetAutoMinHeight(); },
+        [](CChromatogram& c, double v) { c.SetAutoMinHeight(static_cast<float>(v)); } },
+    { "orvane_manual_slope_up", 0.001, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetManualSlopeUp(); },
+        [](CChromatogram& c, double v) { c.SetManualSlopeUp(static_cast<float>(v)); } },
+    { "orvane_manual_slope_down", 0.001, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetManualSlopeDown(); },
+        [](CChromatogram& c, double v) { c.SetManualSlopeDown(static_cast<float>(v)); } },
+    { "orvane_manual_min_height", 0, 100000, false,
+        [](const CChromatogram& c) -> double { return c.GetManualMinHeight(); },
+        [](CChromatogram& c, double v) { c.SetManualMinHeight(static_cast<float>(v)); } },
+    { "orvane_min_area", 0, 100000, false, [](const CChromatogram& c) -> double { return c.GetMinArea(); },
+        [](CChromatogram& c, double v) { c.SetMinArea(static_cast<float>(v)); } },
+    { "orvane_filter_level", 0, 3, true, [](const CChromatogram& c) -> double { return c.GetFilterSetting(); },
+        [](CChromatogram& c, double v) { c.SetFilterLevel(static_cast<unsigned char>(v)); } },
+    { "orvane_integration_delay", 0, 1000, true, [](const CChromatogram& c) -> double { return c.GetIntDelay(); },
+        [](CChromatogram& c, double v) { c.SetIntDelay(static_cast<int>(v)); } },
+    // Analysis header.
+    { "orvane_column_temperature", -1000, 1000, false,
+        [](const CChromatogram& c) -> double { return c.GetColumnTemp(); },
+        [](CChromatogram& c, double v) { c.SetColumnTemp(static_cast<float>(v)); } },
+    { "orvane_detector_temperature", -1000, 1000, false,
+        [](const CChromatogram& c) -> double { return c.GetDetectorTemp(); },
+        [](CChromatogram& c, double v) { c.SetDetectorTemp(static_cast<float>(v)); } },
+    { "orvane_ambient_temperature", -1000, 1000, false,
+        [](const CChromatogram& c) -> double { return c.GetAmbientTemp(); },
+        [](CChromatogram& c, double v) { c.SetAmbientTemp(static_cast<float>(v)); } },
+    { "orvane_column", 0, 3, true, [](const CChromatogram& c) -> double { return c.GetColumn(); },
+        [](CChromatogram& c, double v) { c.SetColumn(static_cast<unsigned char>(v)); } },
+    { "orvane_channel", 0, 2, true, [](const CChromatogram& c) -> double { return c.GetChannel(); },
+        [](CChromatogram& c, double v) { c.SetChannel(static_cast<unsigned char>(v)); } },
+    { "orvane_analysis_number", -2147483648.0, 2147483647.0, true,
+        [](const CChromatogram& c) -> double { return c.GetResultNumber(); },
+        [](CChromatogram& c, double v) { c.SetResultNumber(static_cast<int>(v)); } },
+    { "orvane_assay_id", -2147483648.0, 2147483647.0, true,
+        [](const CChromatogram& c) -> double { return c.GetAssayID(); },
+        [](CChromatogram& c, double v) { c.SetAssayID(static_cast<int>(v)); } },
+};
+
+bool PutOwnNumbers(int nc, const CChromatogram& c, std::string* error)
+{
+    for (const OwnNumber& own : kOwnNumbers) {
+        const double value = own.get(c);
+        if (!Check(nc_put_att_double(nc, NC_GLOBAL, own.name, NC_DOUBLE, 1, &value), error, own.name))
+            return false;
+    }
+    std::vector<float> factors;
+    for (int i = 0; i < CChromatogram::kKFactorCount; ++i)
+        factors.push_back(c.GetKFactor(i));
+    if (!Check(nc_put_att_float(nc, NC_GLOBAL, "orvane_k_factors", NC_FLOAT, factors.size(), factors.data()), error,
+            "orvane_k_factors"))
+        return false;
+    return PutText(nc, NC_GLOBAL, "orvane_back_flush_formula", c.GetBackFlushStr(), error);
+}
+
 struct Writer
 {
     int nc = -1;
@@ -161,6 +274,9 @@ const PeakColumn kPeakColumns[] = {
     { "baseline_start_value", "mV", [](const CPeak& p) { return p.GetBaselineStart(); } },
     { "baseline_stop_time", "seconds", [](const CPeak& p) { return p.GetEndTime(); } },
     { "baseline_stop_value", "mV", [](const CPeak& p) { return p.GetBaselineEnd(); } },
+    // This program's own: the status bits (alarms, calibration) and the mark.
+    { "orvane_peak_status", nullptr, [](const CPeak& p) { return static_cast<float>(p.GetStatus()); } },
+    { "orvane_peak_mark", nullptr, [](const CPeak& p) { return static_cast<float>(p.GetMark()); } },
 };
 constexpr size_t kPeakColumnCount = sizeof kPeakColumns / sizeof kPeakColumns[0];
 
@@ -210,7 +326,7 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
         || !Check(nc_def_dim(nc, "_32_byte_string", 32, &nameDim), error, "_32_byte_string")
         || !Check(nc_def_dim(nc, "_2_byte_string", 2, &codeDim), error, "_2_byte_string"))
         return false;
-    if (!PutGlobals(nc, c, peakCount, error))
+    if (!PutGlobals(nc, c, peakCount, error) || !PutOwnNumbers(nc, c, error))
         return false;
 
     const int runTime = w.DefineFloat("actual_run_time_length", 0, nullptr, "seconds");
@@ -515,11 +631,50 @@ bool ReadTrace(int nc, CChromatogram& result, std::string* error)
     else if (unit == "uV" || unit == "microvolts")
         scaleToMilliVolts = 0.001;
 
+    // The file holds the interval as a float: the detector's rate, 1/15 s,
+    // is taken exactly, so that the positions fall on the file's points and
+    // a file this program wrote reads back sample for sample.
+    double exactInterval = interval;
+    if (std::fabs(interval * kPositionsPerSecond - 1.0) < 1e-6)
+        exactInterval = 1.0 / kPositionsPerSecond;
     float signalScale = 1.0f;
-    std::vector<int32_t> samples = ResampleTrace(std::move(ordinate), interval, delay, scaleToMilliVolts, signalScale);
+    std::vector<int32_t> samples
+        = ResampleTrace(std::move(ordinate), exactInterval, delay, scaleToMilliVolts, signalScale);
     result.SetSignalScale(signalScale);
     result.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
     return true;
+}
+
+// One number of an attribute of the file; false when it is missing, not a
+// single number, or not finite.
+bool GetNumber(int nc, const char* name, double& value)
+{
+    size_t length = 0;
+    nc_type type;
+    if (nc_inq_att(nc, NC_GLOBAL, name, &type, &length) != NC_NOERR || type == NC_CHAR || length != 1)
+        return false;
+    return nc_get_att_double(nc, NC_GLOBAL, name, &value) == NC_NOERR && std::isfinite(value);
+}
+
+void ReadOwnNumbers(int nc, CChromatogram& result)
+{
+    for (const OwnNumber& own : kOwnNumbers) {
+        double value = 0;
+        if (GetNumber(nc, own.name, value) && value >= own.minimum && value <= own.maximum
+            && (!own.whole || value == std::floor(value)))
+            own.set(result, value);
+    }
+    size_t length = 0;
+    nc_type type;
+    std::vector<float> factors(CChromatogram::kKFactorCount);
+    if (nc_inq_att(nc, NC_GLOBAL, "orvane_k_factors", &type, &length) == NC_NOERR && type != NC_CHAR
+        && length == factors.size() && nc_get_att_float(nc, NC_GLOBAL, "orvane_k_factors", factors.data()) == NC_NOERR)
+        for (int i = 0; i < CChromatogram::kKFactorCount; ++i)
+            if (std::isfinite(factors[static_cast<size_t>(i)]))
+                result.SetKFactor(i, factors[static_cast<size_t>(i)]);
+    const std::string formula = GetText(nc, NC_GLOBAL, "orvane_back_flush_formula");
+    if (nc_inq_att(nc, NC_GLOBAL, "orvane_back_flush_formula", &type, &length) == NC_NOERR && type == NC_CHAR)
+        result.SetBackFlushStr(CString(formula));
 }
 
 void ReadDescription(int nc, CChromatogram& result)
@@ -532,7 +687,9 @@ void ReadDescription(int nc, CChromatogram& result)
     result.SetInstrument(CString(GetText(nc, NC_GLOBAL, "instrument_id")));
     const bool ecd = GetText(nc, NC_GLOBAL, "detector_name").find("ECD") != std::string::npos;
     result.SetDetector(ecd ? 0 : 1);
-    result.SetChannel(ecd ? 2 : 1);
+    // A sample run unless the file says otherwise (orvane_channel).
+    result.SetChannel(0);
+    ReadOwnNumbers(nc, result);
 }
 
 // The names of a char variable of rows names, each at most 1024 bytes wide;
@@ -577,12 +734,16 @@ bool ReadPeaks(int nc, CChromatogram& result, std::string* error)
             out.assign(n, kAbsent);
         return true;
     };
-    std::vector<float> start, end, area, height, amount, bStart, bStartValue, bStop, bStopValue;
+    std::vector<float> start, end, area, height, amount, bStart, bStartValue, bStop, bStopValue, status, mark;
     if (!column("peak_start_time", start) || !column("peak_end_time", end) || !column("peak_area", area)
         || !column("peak_height", height) || !column("peak_amount", amount) || !column("baseline_start_time", bStart)
         || !column("baseline_start_value", bStartValue) || !column("baseline_stop_time", bStop)
-        || !column("baseline_stop_value", bStopValue))
+        || !column("baseline_stop_value", bStopValue) || !column("orvane_peak_status", status)
+        || !column("orvane_peak_mark", mark))
         return false;
+    // A byte of the file's own, or 0.
+    auto byteOr0
+        = [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 255.0f ? static_cast<unsigned char>(v) : 0; };
     const std::vector<std::string> names = ReadNames(nc, "peak_name", n);
     auto presentOr = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
     for (size_t i = 0; i < n; ++i) {
@@ -598,6 +759,8 @@ bool ReadPeaks(int nc, CChromatogram& result, std::string* error)
         peak.SetConcentration(presentOr(amount[i], 0.0f));
         peak.SetBaselineStart(presentOr(bStartValue[i], 0.0f));
         peak.SetBaselineEnd(presentOr(bStopValue[i], 0.0f));
+        peak.SetStatus(byteOr0(status[i]));
+        peak.SetMark(byteOr0(mark[i]));
         result.AddPeak(peak);
     }
     return true;
@@ -613,19 +776,45 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
         return false;
     ReadDescription(nc, result);
     c = result;
-    // Assignment keeps the target's assay name; the file's method name is it.
+    // Assignment keeps the target's assay name and ID; the file's method name
+    // is the name, and the ID is the file's own (0 when it has none).
     c.SetAssayName(GetText(nc, NC_GLOBAL, "company_method_name").c_str());
+    c.SetAssayID(result.GetAssayID());
     return true;
 }
 
 } // namespace
 
+// Creates a new file beside path under a unique name. It gets the mode of
+// the file it will replace, or, for a new file, 0666 less the umask (the
+// system applies it to a file created with that mode, as to any new file).
+int CreateBeside(const std::string& path, std::string& temp)
+{
+    struct stat old
+    { };
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%06x", static_cast<unsigned>(std::rand()) & 0xFFFFFFu);
+        temp = path + suffix;
+        const int fd
+            = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0 && replacing)
+            ::fchmod(fd, old.st_mode & 07777);
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
 {
     // Written beside the destination under a unique name, then renamed over it,
     // so that a failure leaves the old file as it was.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    int fd = CreateBeside(path, temp);
     if (fd < 0)
         return SetError(error, path + ": " + std::strerror(errno));
     close(fd);

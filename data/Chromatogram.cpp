@@ -1,12 +1,12 @@
 #include "data/Chromatogram.h"
 
 #include "data/AbsentValue.h"
-#include "quelio/ArchiveFile.h"
-#include "quelio/FileOps.h"
 #include "data/Printer.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +82,6 @@ int StoredCountLimit(int count)
 {
     return std::clamp(count, 0, TimeAxis::kStoredCount);
 }
-
 
 } // namespace
 
@@ -1000,12 +999,20 @@ void CChromatogram::Print(CPrinter* printer, int sections)
     if ((sections & kPrintNotes) && !m_notes.empty())
         PrintNotes(printer);
     if ((sections & kPrintPeaks) && !m_peaks.empty()) {
+        // On paper a table that fits on a page is not split, and one that
+        // goes on to the next page takes its heading with it.
+        int rows = 0;
+        for (const CPeak& peak : m_peaks)
+            rows += peak.m_area < m_minArea ? 0 : 1;
+        printer->KeepLinesTogether(3 + rows);
         printer->PrintBoldLine(0, "PEAK REPORT:\n");
         CPeak::PrintHeader(printer);
+        printer->SetContinuedHeading([printer] { CPeak::PrintHeader(printer); });
         for (int i = 0; i < GetPeakCount(); ++i) {
             const CPeak& peak = m_peaks[static_cast<size_t>(i)];
             if (!(peak.m_area < m_minArea))
                 peak.Print(printer, i + 1);
         }
+        printer->SetContinuedHeading({});
     }
 }

@@ -214,6 +214,18 @@ public:
     // chromatogram unchanged (the path form also shows the import message).
     int LoadTernFormatFile(const char* path, int withRawData);
     int LoadTernFormatFile(CQuelArchive& ar, int withRawData);
+    // A Tern200 file as a whole analysis, for conversions: what
+    // LoadTernFormatFile takes, and also the date and time, the column and
+    // ambient temperatures (whole degrees) and the integration method (filter
+    // level, mode, both modes' slopes and minimum height, the delay) the file
+    // holds; the notes without the blanks the writer pads them with; the
+    // analysis time from the trace (GetMaxTime); and detector (1 PID, 0 ECD),
+    // which the file does not hold. What the file cannot hold (assay,
+    // instrument, tag, detector temperature, method, column) stays as it is.
+    int ImportTernFormatFile(const char* path, unsigned char detector);
+    // The detector field an analysis file of that name stands for: 0 (ECD)
+    // for a name ending in ".ECD" in any case, else 1 (PID).
+    static unsigned char DetectorOfFileName(const CString& path);
     // Writes 15 samples per whole second of GetStopTime, in microvolts, lifted
     // by an offset that makes the smallest of them 0 when any is negative.
     int SaveLQ41FormatFile(const char* path);
@@ -223,6 +235,8 @@ public:
     void Print(CPrinter* printer, int sections);
 
 private:
+    // LoadTernFormatFile; whole: also what ImportTernFormatFile takes.
+    int ReadTernFormat(CQuelArchive& ar, int withRawData, bool whole);
     void AddMarkerLines();
     void AddPeakOverlays(const CPeak& peak, int i);
     // AddPeak without the overlays.

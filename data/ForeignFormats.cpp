@@ -4,13 +4,15 @@
 
 #include "data/Chromatogram.h"
 
-#include "quelio/ArchiveFile.h"
-#include "quelio/FileOps.h"
+#include "data/IntMethodParameters.h"
 #include "data/LittleEndian.h"
 #include "data/QuelArchive.h"
 #include "data/QuelMessage.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/FileOps.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,6 +33,18 @@ template<typename T> T TruncateTo(double value)
     if (value <= low)
         return std::numeric_limits<T>::min();
     return static_cast<T>(value);
+}
+
+// A value times scale, truncated toward zero into an integer field, where a
+// product that lies within float rounding of a whole number is that number:
+// a value read from a field (count / scale, as a float) writes the same
+// count again, not one less.
+template<typename T> T TruncateScaled(float value, double scale)
+{
+    const double product = static_cast<double>(value) * scale;
+    const double nearest = std::round(product);
+    const double slack = std::fabs(product) * 2.4e-7 + 1e-9; // two float ulps
+    return TruncateTo<T>(std::fabs(product - nearest) <= slack ? nearest : product);
 }
 
 // Tern200 analysis file: sections in file order and their sizes in bytes.
@@ -134,9 +148,9 @@ int CChromatogram::SaveTernFormatFile(CQuelArchive& ar)
     b.PutF32(integration + 4, m_manualSlopeUp);
     b.PutF32(integration + 8, m_manualSlopeDown);
     b.PutF32(integration + 12, m_manualMinHeight);
-    b.PutS32(integration + 16, TruncateTo<int32_t>(m_autoSlopeUp * 10.0f));
-    b.PutS32(integration + 20, TruncateTo<int32_t>(m_autoSlopeDown * 10.0f));
-    b.PutS32(integration + 24, TruncateTo<int32_t>(m_autoMinHeight * 10.0f));
+    b.PutS32(integration + 16, TruncateScaled<int32_t>(m_autoSlopeUp, 10.0));
+    b.PutS32(integration + 20, TruncateScaled<int32_t>(m_autoSlopeDown, 10.0));
+    b.PutS32(integration + 24, TruncateScaled<int32_t>(m_autoMinHeight, 10.0));
     b.PutS32(integration + 28, 0);
     b.PutF32(integration + 32, 10.0f);
     b.PutS16(integration + 36, TruncateTo<int16_t>(m_intDelay));
@@ -154,9 +168,9 @@ int CChromatogram::SaveTernFormatFile(CQuelArchive& ar)
     // Whole degrees, low byte.
     b.PutU8(results + 38, static_cast<uint8_t>(TruncateTo<int32_t>(m_columnTemp) & 0xFF));
     b.PutU8(results + 39, static_cast<uint8_t>(TruncateTo<int32_t>(m_ambientTemp) & 0xFF));
-    b.PutS32(results + 40, TruncateTo<int32_t>(m_manualSlopeUp * 10.0f));
-    b.PutS32(results + 44, TruncateTo<int32_t>(m_manualSlopeDown * 10.0f));
-    b.PutS32(results + 48, TruncateTo<int32_t>(m_manualMinHeight * 10.0f));
+    b.PutS32(results + 40, TruncateScaled<int32_t>(m_manualSlopeUp, 10.0));
+    b.PutS32(results + 44, TruncateScaled<int32_t>(m_manualSlopeDown, 10.0));
+    b.PutS32(results + 48, TruncateScaled<int32_t>(m_manualMinHeight, 10.0));
 
     for (int i = 0; i < p; ++i) {
         const CPeak& peak = m_peaks[static_cast<size_t>(i)];
@@ -165,13 +179,13 @@ int CChromatogram::SaveTernFormatFile(CQuelArchive& ar)
         b.PutU8(r + 20, peak.m_status & (CPeak::kAlarm | CPeak::kAlarm2));
         b.PutF32(r + 22, peak.m_concentration);
         b.PutF32(r + 26, peak.m_area);
-        b.PutS32(r + 30, TruncateTo<int32_t>(peak.m_baselineStart * 10000.0f));
-        b.PutS32(r + 34, TruncateTo<int32_t>(peak.m_baselineEnd * 10000.0f));
-        b.PutS32(r + 38, TruncateTo<int32_t>(peak.m_height * 10000.0f));
-        b.PutS16(r + 42, TruncateTo<int16_t>(peak.m_retentionTime * 10.0f));
+        b.PutS32(r + 30, TruncateScaled<int32_t>(peak.m_baselineStart, 10000.0));
+        b.PutS32(r + 34, TruncateScaled<int32_t>(peak.m_baselineEnd, 10000.0));
+        b.PutS32(r + 38, TruncateScaled<int32_t>(peak.m_height, 10000.0));
+        b.PutS16(r + 42, TruncateScaled<int16_t>(peak.m_retentionTime, 10.0));
         // Start and end as stored indexes of their time positions.
-        int startIndex = ToCompressedIndex(TruncateTo<int32_t>(peak.m_startTime * 15.0f));
-        int endIndex = ToCompressedIndex(TruncateTo<int32_t>(peak.m_endTime * 15.0f));
+        int startIndex = ToCompressedIndex(TruncateScaled<int32_t>(peak.m_startTime, 15.0));
+        int endIndex = ToCompressedIndex(TruncateScaled<int32_t>(peak.m_endTime, 15.0));
         b.PutS16(r + 44, TruncateTo<int16_t>(startIndex));
         b.PutS16(r + 46, TruncateTo<int16_t>(endIndex));
     }
@@ -216,7 +230,39 @@ int CChromatogram::LoadTernFormatFile(const char* path, int withRawData)
     return 1;
 }
 
+int CChromatogram::ImportTernFormatFile(const char* path, unsigned char detector)
+{
+    const char* shown = path ? path : "";
+    CArchiveFile file;
+    if (!file.Open(shown, CArchiveFile::modeRead)) {
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown), QuelFileErrorText(file.GetError()));
+        return 0;
+    }
+    if (!ReadTernFormat(file, 1, true)) {
+        QuelShowMessage(QuelFormat("Could not import (Tern200) file: %s!", shown),
+            "cut short, or more samples or peaks than a Tern200 file holds");
+        return 0;
+    }
+    SetDetector(detector);
+    return 1;
+}
+
+unsigned char CChromatogram::DetectorOfFileName(const CString& path)
+{
+    if (path.size() < 4)
+        return 1;
+    CString end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return end == ".ECD" ? 0 : 1;
+}
+
 int CChromatogram::LoadTernFormatFile(CQuelArchive& ar, int withRawData)
+{
+    return ReadTernFormat(ar, withRawData, false);
+}
+
+int CChromatogram::ReadTernFormat(CQuelArchive& ar, int withRawData, bool whole)
 {
     using namespace Tern;
     // Everything is read and checked before anything is changed.
@@ -278,6 +324,43 @@ int CChromatogram::LoadTernFormatFile(CQuelArchive& ar, int withRawData)
         AddPeak(peak);
     m_notes = b.GetText(at.notes, kNotesRead);
     m_modified = 1;
+    if (!whole)
+        return 1;
+
+    // The writer pads the notes with blanks.
+    const size_t kept = m_notes.find_last_not_of(' ');
+    m_notes.resize(kept == CString::npos ? 0 : kept + 1);
+    const size_t results = at.results;
+    const CQuelTime time(1900 + b.GetU8(results + 23), b.GetU8(results + 24), b.GetU8(results + 25),
+        b.GetU8(results + 27), b.GetU8(results + 28), b.GetU8(results + 29));
+    if (time.IsValid())
+        m_time = time;
+    // Whole degrees in a byte: the oven runs above 127 degrees, the air
+    // never does but may be below 0.
+    m_columnTemp = static_cast<float>(b.GetU8(results + 38));
+    m_ambientTemp = static_cast<float>(static_cast<int8_t>(b.GetU8(results + 39)));
+    // Integration values from outside: each taken only inside the range the
+    // integration-method dialog accepts, else the chromatogram's own stays.
+    const size_t integration = at.integration;
+    auto take = [](float& field, IntMethodParameterId id, double value) {
+        if (IsValidIntMethodValue(kIntMethodParameters[id], value))
+            field = static_cast<float>(value);
+    };
+    const int filter = b.GetU8(integration + 0);
+    if (IsValidIntMethodValue(kIntMethodParameters[kParamFilter], filter + 1))
+        m_filterLevel = static_cast<unsigned char>(filter);
+    m_mode = b.GetU8(integration + 1) ? 1 : 0;
+    take(m_manualSlopeUp, kParamSlopeUp, b.GetF32(integration + 4));
+    take(m_manualSlopeDown, kParamSlopeDown, b.GetF32(integration + 8));
+    take(m_manualMinHeight, kParamMinHeight, b.GetF32(integration + 12));
+    take(m_autoSlopeUp, kParamSlopeUp, b.GetS32(integration + 16) / 10.0);
+    take(m_autoSlopeDown, kParamSlopeDown, b.GetS32(integration + 20) / 10.0);
+    take(m_autoMinHeight, kParamMinHeight, b.GetS32(integration + 24) / 10.0);
+    const int delay = b.GetS16(integration + 36);
+    if (IsValidIntMethodValue(kIntMethodParameters[kParamDelay], delay))
+        m_intDelay = delay;
+    if (withRawData)
+        SetAnalysisTime(GetMaxTime());
     return 1;
 }
 

@@ -9,6 +9,8 @@
 
 #include "data/CString.h"
 
+#include <functional>
+
 class CPrinter
 {
 public:
@@ -24,10 +26,18 @@ public:
     virtual int PrintUnderLine(int /*indent*/, const char* /*format*/, ...) { return 0; }
     virtual int PrintUnderLine(int /*indent*/, const CString& /*text*/) { return 0; }
     virtual int BlankLines(float /*lines*/) { return 0; }
-    virtual void RemoveAllTabs() {}
+    virtual void RemoveAllTabs() { }
     virtual int AddTab(int /*position*/) { return 1; }
     virtual int AddTabs(int* /*positions*/, int /*count*/) { return 1; }
     virtual int RemoveTab(int /*position*/) { return 1; }
-    virtual void SetLeftMargin(int /*characters*/) {}
+    virtual void SetLeftMargin(int /*characters*/) { }
     virtual int IsPrinting() const { return 1; }
+
+    // For printers with pages (a string printer has none and ignores both):
+    // the next lines lines stay on one page, a new page beginning first when
+    // they do not fit on the rest of this one but do on an empty one.
+    virtual void KeepLinesTogether(int /*lines*/) { }
+    // A table's heading, printed by heading at the top of every page that
+    // begins while it is set; an empty function ends it.
+    virtual void SetContinuedHeading(std::function<void()> /*heading*/) { }
 };

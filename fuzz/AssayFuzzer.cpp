@@ -6,9 +6,10 @@
 // uses it: identification of its samples, the analysis check, instrument
 // records and copying to the reference libraries.
 
-#include "quelio/ArchiveString.h"
-#include "document/GravikDoc.h"
+#include "FuzzFiles.h"
 #include "data/QuelMessage.h"
+#include "document/GravikDoc.h"
+#include "quelio/ArchiveString.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,10 +35,8 @@ void Check(bool ok, const char* what)
 // syncs every file it writes.
 std::string WorkDirectory()
 {
-    std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/orvane-fuzz-assay-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string("/tmp");
+    static const FuzzScratch scratch(std::filesystem::exists("/dev/shm") ? "/dev/shm" : "");
+    return scratch.Path().empty() ? FuzzScratchDirectory().string() : scratch.Path().string();
 }
 
 void CheckList(const std::vector<CLibraryCompound>& list, bool sorted)

@@ -7,11 +7,13 @@
 // Input: packets, each a type byte, a control byte, a 16-bit offset and a
 // 16-bit length (little-endian), then that many data bytes (fewer at the end).
 
+#include "FuzzFiles.h"
+
 #include "data/QuelMessage.h"
-#include "link/instrument/SilentInstrumentLink.h"
 #include "document/GravikDoc.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
+#include "link/instrument/SilentInstrumentLink.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,12 +26,7 @@ namespace {
 
 const std::filesystem::path& Root()
 {
-    static const std::filesystem::path root = [] {
-        char pattern[] = "/tmp/orvane-fuzz-page-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::filesystem::path(made ? made : "/tmp/orvane-fuzz-page");
-    }();
-    return root;
+    return FuzzScratchDirectory();
 }
 
 } // namespace

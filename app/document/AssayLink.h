@@ -14,4 +14,7 @@ public:
     virtual int SendData(int type, int control, const void* data, int offset, int length) = 0;
     // Bytes queued and not yet delivered; 0 when everything is delivered.
     virtual int GetSendStatus() = 0;
+    // Counts every time queued data was dropped undelivered (the link aborted
+    // or closed): a send status of 0 after a drop is not a delivery.
+    virtual unsigned long long GetDropCount() { return 0; }
 };

@@ -31,7 +31,9 @@ public:
         return 1;
     }
     int GetSendStatus() override { return sendStatus; }
+    unsigned long long GetDropCount() override { return drops; }
 
     std::vector<Record> records;
     int sendStatus = 0; // bytes "still queued"
+    unsigned long long drops = 0; // transfers "dropped"
 };

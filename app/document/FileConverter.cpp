@@ -100,7 +100,7 @@ int CFileConverter::ConvertFrom(const CString& source, const CString& destinatio
         if (!Andi::LoadAndiFile(chromatogram, source, &reason))
             return AndiFailed(QuelFormat("Could not import (ANDI) file: %s!", source.c_str()), reason);
     } else if (NamesTern(source)) {
-        if (!chromatogram.LoadTernFormatFile(source.c_str(), 1))
+        if (!chromatogram.ImportTernFormatFile(source.c_str(), CChromatogram::DetectorOfFileName(destination)))
             return 0;
     } else if (!ReadThroughLinkway(source, chromatogram)) {
         return 0;

@@ -228,6 +228,11 @@ public:
     // earlier transfer is still being sent or when there is no link (then
     // nothing is sent).
     int SendAssay();
+    // Where the latest SendAssay stands: none yet; refused (SendAssay gave 0);
+    // sending (queued bytes not yet delivered, in queued); delivered; or
+    // dropped (the link dropped its queue before everything was delivered).
+    enum class AssayTransfer { None, Refused, Sending, Delivered, Dropped };
+    AssayTransfer GetAssayTransfer(int& queued) const;
     // The records of the last transfer, where they stay while the link sends.
     const CAssayStaging& GetAssayStaging() const;
     // Compounds a library may hold to be sent (the table's last record is the
@@ -296,6 +301,8 @@ private:
 
     // Assay transfer.
     IAssayLink* m_assayLink = nullptr;
+    int m_lastSend = -1; // result of the latest SendAssay, -1 before the first
+    unsigned long long m_dropsAtSend = 0; // the link's drop count when it was queued
     std::unique_ptr<CAssaySender> m_sender;
 
     // Settings.

@@ -56,6 +56,7 @@ int CGravikDoc::CheckSendable()
 
 int CGravikDoc::SendAssay()
 {
+    m_lastSend = 0;
     if (!CheckSendable())
         return 0;
 
@@ -73,6 +74,21 @@ int CGravikDoc::SendAssay()
             return 0;
     }
 
+    m_dropsAtSend = m_assayLink->GetDropCount();
     m_sender->Send(m_assay, *m_assayLink);
+    m_lastSend = 1;
     return 1;
+}
+
+CGravikDoc::AssayTransfer CGravikDoc::GetAssayTransfer(int& queued) const
+{
+    queued = 0;
+    if (m_lastSend < 0)
+        return AssayTransfer::None;
+    if (m_lastSend == 0 || !m_assayLink)
+        return AssayTransfer::Refused;
+    if (m_assayLink->GetDropCount() != m_dropsAtSend)
+        return AssayTransfer::Dropped;
+    queued = m_assayLink->GetSendStatus();
+    return queued > 0 ? AssayTransfer::Sending : AssayTransfer::Delivered;
 }

@@ -1,5 +1,6 @@
 #include "document/QuelIOAssayLink.h"
 
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
 int CQuelIOAssayLink::SendData(int type, int control, const void* data, int offset, int length)
@@ -10,4 +11,9 @@ int CQuelIOAssayLink::SendData(int type, int control, const void* data, int offs
 int CQuelIOAssayLink::GetSendStatus()
 {
     return AfxGetSendStatus();
+}
+
+unsigned long long CQuelIOAssayLink::GetDropCount()
+{
+    return AfxGetLink().GetDropCount();
 }

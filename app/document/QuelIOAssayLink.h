@@ -9,4 +9,5 @@ class CQuelIOAssayLink : public IAssayLink
 public:
     int SendData(int type, int control, const void* data, int offset, int length) override;
     int GetSendStatus() override;
+    unsigned long long GetDropCount() override;
 };

@@ -31,6 +31,7 @@ void GraphController::AutoRange()
         return;
     CFRect r = GraphRange::AutoRange(*m_data, m_layout.plot.Width(), m_overlay);
     SetView(r.left, r.top, r.right, r.bottom);
+    m_followsData = true;
 }
 
 void GraphController::Normalize()
@@ -40,6 +41,7 @@ void GraphController::Normalize()
     m_zoomStack.push_back(m_view);
     CFRect r = GraphRange::Normalize(*m_data, m_view, m_layout.plot.Width(), m_overlay);
     SetView(r.left, r.top, r.right, r.bottom);
+    m_followsData = false;
 }
 
 int GraphController::PreviousZoom()
@@ -49,6 +51,7 @@ int GraphController::PreviousZoom()
     CFRect r = m_zoomStack.back();
     m_zoomStack.pop_back();
     SetView(r.left, r.top, r.right, r.bottom);
+    m_followsData = false;
     return 1;
 }
 
@@ -199,6 +202,7 @@ GraphController::ZoomResult GraphController::ZoomTo(int xA, int yA, int xB, int 
         return ZoomTooSmall;
     m_zoomStack.push_back(m_view);
     SetView(x1, newTop, x2, newBottom);
+    m_followsData = false;
     return ZoomDone;
 }
 

@@ -38,11 +38,16 @@ public:
     const GraphLayout& GetLayout() const { return m_layout; }
     GraphMapping Mapping() const { return GraphMapping(m_layout.plot, m_view); }
 
+    // Fits the view to the data and follows the data again (see FollowsData).
     void AutoRange();
     // Pushes the current view, then fits the signal range to the visible data.
     void Normalize();
     // Goes back to the newest stacked view; 0 when the stack is empty.
     int PreviousZoom();
+    // True until the user chooses a view of their own (a zoom band, Normalize
+    // or Previous Zoom), and again after Auto Range: a graph of growing data
+    // fits it anew only while this holds, so the user's zoom stays.
+    bool FollowsData() const { return m_followsData; }
     int GetZoomDepth() const { return static_cast<int>(m_zoomStack.size()); }
     const std::vector<CFRect>& GetZoomStack() const { return m_zoomStack; }
 
@@ -85,6 +90,7 @@ private:
     CFRect m_view { 0.0f, 100000.0f, 1000.0f, 0.0f, 0 };
     GraphLayout m_layout;
     std::vector<CFRect> m_zoomStack; // newest last
+    bool m_followsData = true;
     bool m_grid = true;
     int m_labelSizeFactor = 0;
     bool m_statusBlockShown = false;

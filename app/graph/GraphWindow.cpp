@@ -3,9 +3,9 @@
 #include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
 #include "graph/GraphRenderer.h"
+#include "graph/StatusBlock.h"
 #include "qttext/QtText.h"
 #include "services/UiServices.h"
-#include "graph/StatusBlock.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -128,6 +128,15 @@ void GraphWindow::AutoRange()
 {
     m_graph.AutoRange();
     update();
+}
+
+void GraphWindow::FollowData()
+{
+    if (m_zooming || !m_graph.FollowsData()) {
+        Update();
+        return;
+    }
+    AutoRange();
 }
 
 void GraphWindow::Normalize()

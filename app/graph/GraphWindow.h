@@ -41,6 +41,10 @@ public:
     void Update();
 
     void AutoRange();
+    // For data that grows (a running analysis): fits the view again while the
+    // controller follows the data and no rubber band is drawn, else repaints
+    // only, so a zoom the user chose stays until Auto Range.
+    void FollowData();
     void Normalize();
     void PreviousZoom();
 

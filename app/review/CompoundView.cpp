@@ -12,6 +12,7 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QStyle>
 
 #include <numeric>
 
@@ -50,9 +52,10 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     ReadSettings();
 
     m_dirLabel = new QLabel(this);
-    m_dirLabel->setMinimumWidth(160);
+    m_dirLabel->setMinimumWidth(130);
     m_dirList = new QListWidget(this);
-    m_dirList->setMaximumWidth(220);
+    // Narrow enough to leave the history and the graph their room.
+    m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
     connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
         [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
@@ -93,6 +96,8 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     m_lower->addWidget(m_graphFrame);
     m_lower->setStretchFactor(0, 3);
     m_lower->setStretchFactor(1, 2);
+    connect(m_lower, &QSplitter::splitterMoved, this, [this] { m_lowerMovedByUser = true; });
+    m_lower->installEventFilter(this);
     m_upper = new QSplitter(Qt::Vertical, this);
     m_upper->addWidget(m_fileList);
     m_upper->addWidget(m_lower);
@@ -107,6 +112,8 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CCompoundView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
+    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
+        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
     SetDesignSize(QSize(1000, 640));
 }
 
@@ -451,7 +458,8 @@ void CCompoundView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, PrintLogReport, "Print &Log Report...", "Prints the listing");
     menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
         QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
+        ->setCheckable(true);
 }
 
 int CCompoundView::OnCommand(int id)
@@ -510,6 +518,31 @@ int CCompoundView::GetCommandState(int id, int* enabled, int* checked) const
     return CQuelFormView::GetCommandState(id, enabled, checked);
 }
 
+void CCompoundView::FitLowerPanes()
+{
+    // The history takes three fifths, or the room of all its columns up to
+    // four fifths; the graph the rest. Once the user moves the divider it
+    // stays theirs.
+    if (m_lowerMovedByUser)
+        return;
+    const int width = std::max(400, m_lower->width());
+    int columns = 0;
+    for (int i = 0; i < m_historyList->GetColumnCount(); ++i)
+        columns += m_historyList->columnWidth(i);
+    const int needed = columns + 2 * m_historyList->frameWidth()
+        + m_historyList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int history = std::clamp(needed, width * 3 / 5, width * 4 / 5);
+    m_lower->setSizes({ history, width - history });
+}
+
+bool CCompoundView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The divider follows the lower area's own size, once it is laid out.
+    if (watched == m_lower && event->type() == QEvent::Resize && m_shown)
+        FitLowerPanes();
+    return CQuelFormView::eventFilter(watched, event);
+}
+
 void CCompoundView::showEvent(QShowEvent* event)
 {
     CQuelFormView::showEvent(event);
@@ -517,8 +550,7 @@ void CCompoundView::showEvent(QShowEvent* event)
         return;
     // First showing: the panes share the page in fixed proportions.
     m_shown = true;
-    const int width = std::max(400, m_lower->width());
-    m_lower->setSizes({ width * 3 / 5, width * 2 / 5 });
+    FitLowerPanes();
     const int height = std::max(300, m_upper->height());
     m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

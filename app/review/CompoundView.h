@@ -9,8 +9,8 @@
 #include "review/CompoundHistoryData.h"
 #include "review/CompoundHistoryRow.h"
 #include "review/LogListing.h"
-#include "shell/QuelFormView.h"
 #include "review/ReviewWatch.h"
+#include "shell/QuelFormView.h"
 
 #include <QTimer>
 
@@ -79,8 +79,11 @@ public:
 protected:
     void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The history list gets the room of its columns beside the graph.
+    void FitLowerPanes();
     void ReadSettings();
     void WriteSettings();
     void OpenWatch();
@@ -114,6 +117,7 @@ private:
     QSplitter* m_lower = nullptr; // pane or history | graph
     QSplitter* m_upper = nullptr; // file list over m_lower
     bool m_shown = false;
+    bool m_lowerMovedByUser = false; // the history and graph divider was dragged
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     ReviewWatch m_watch;

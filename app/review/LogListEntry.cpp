@@ -98,6 +98,7 @@ void LogListEntry::Read(bool report)
         detector = 1;
         peaks = 0;
         tag = voc.GetConc() + " PPM";
+        readingTag = voc.GetTag();
         instrument = voc.GetInstrument();
         status = voc.GetStatus() != 0 ? kStatusAlarm : kStatusSample;
         return;

@@ -40,6 +40,7 @@ struct LogListEntry
     CString assay; // "TVOC" for a TVOC reading
     CString instrument;
     CString tag; // TVOC: concentration text and " PPM"
+    CString readingTag; // TVOC: the reading's own tag (the log report shows it)
     CQuelTime time; // acquisition time, local
     unsigned char column = 0; // 0-2 = A-C, 3 = TVOC
     unsigned char detector = 1; // 1 PID, anything else ECD

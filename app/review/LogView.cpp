@@ -17,12 +17,14 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,7 +34,11 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,8 +46,43 @@ constexpr int kListId = 1001;
 constexpr const char* kDisplayModes[] = { "GC", "TVOC", "GC & TVOC" };
 constexpr int kResultsTabs[] = { 60, 100, 140, 180, 220, 260, 300, 340, 380 };
 constexpr int kPeaksTabs[] = { 110, 115, 140, 170, 200, 230, 260, 290, 320 };
+// Character columns of the peak table's fields (number and name 28, then
+// concentration 7, area 7, height 8, time 7): the heading's words start
+// where the values of their columns do.
+constexpr int kPeaksColumns[] = { 25, 29, 37, 45, 54, 62 };
+
 constexpr int kResultsSections = 7;
 constexpr int kPeaksSections = 8;
+
+// The text without the blank columns all its lines begin with.
+CString StripCommonIndent(const CString& text)
+{
+    size_t common = CString::npos;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == CString::npos)
+            end = text.size();
+        const size_t blanks = text.find_first_not_of(' ', start);
+        if (blanks != CString::npos && blanks < end && text[blanks] != '\r')
+            common = std::min(common, blanks - start);
+        start = end + 1;
+    }
+    if (common == 0 || common == CString::npos)
+        return text;
+    CString out;
+    out.reserve(text.size());
+    start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == CString::npos ? text.size() : end + 1;
+        const size_t first = std::min(text.find_first_not_of(' ', start), text.size());
+        const size_t skip = std::min({ common, first - start, end - start });
+        out.append(text, start + skip, end - start - skip);
+        start = end;
+    }
+    return out;
+}
 
 CString WidthName(int column)
 {
@@ -86,10 +127,11 @@ CLogView::CLogView(int templateId, QWidget* parent)
 
     m_dirLabel = new QLabel(this);
     m_dirLabel->setObjectName(QStringLiteral("directoryLabel"));
-    m_dirLabel->setMinimumWidth(160);
+    m_dirLabel->setMinimumWidth(130);
     m_dirList = new QListWidget(this);
     m_dirList->setObjectName(QStringLiteral("directoryList"));
-    m_dirList->setMaximumWidth(220);
+    // Narrow enough to leave the peak table and the graph their room.
+    m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
     connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
         [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
@@ -145,6 +187,8 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_lower->addWidget(m_graphFrame);
     m_lower->setStretchFactor(0, 2);
     m_lower->setStretchFactor(1, 3);
+    connect(m_lower, &QSplitter::splitterMoved, this, [this] { m_lowerMovedByUser = true; });
+    m_lower->installEventFilter(this);
     m_upper = new QSplitter(Qt::Vertical, this);
     m_upper->addWidget(m_list);
     m_upper->addWidget(m_lower);
@@ -166,6 +210,8 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
     m_printJobs = new ReviewPrintJobs(this);
+    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
+        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
     m_intMethodEditor
         = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
     SetDesignSize(QSize(1000, 640));
@@ -431,6 +477,43 @@ void CLogView::SelectRow(int row)
     UpdateDocumentTitle();
 }
 
+CString CLogView::PaneReport(CChromatogram& analysis, int sections)
+{
+    // The text printer lays the tabs out in character columns; for the peak
+    // table one stop after each field's width, so that every value sits
+    // under its heading in the least room. The common margin of the lines
+    // is left out: the pane has its own.
+    CPrinterString printer;
+    if (sections == kPeaksSections)
+        for (int column : kPeaksColumns)
+            printer.AddTab(column);
+    analysis.Print(&printer, sections);
+    return StripCommonIndent(printer.GetPrintString());
+}
+
+int CLogView::PeaksPaneWidth()
+{
+    // The table's heading line as the pane shows it, up to its last word,
+    // plus the text margins, the frame and a vertical scroll bar.
+    if (m_peaksPaneWidth > 0)
+        return m_peaksPaneWidth;
+    CChromatogram sample;
+    sample.AddPeak(CPeak());
+    QString header;
+    for (const QString& line : QString::fromStdString(PaneReport(sample, kPeaksSections)).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("Status"))) {
+            header = line; // its indent counts, its trailing blanks do not
+            break;
+        }
+    }
+    while (header.endsWith(QLatin1Char(' ')) || header.endsWith(QLatin1Char('\r')))
+        header.chop(1);
+    m_peaksPaneWidth = static_cast<int>(std::ceil(QFontMetricsF(m_pane->font()).horizontalAdvance(header)
+                           + 2 * m_pane->document()->documentMargin()))
+        + 2 * m_pane->frameWidth() + m_pane->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    return m_peaksPaneWidth;
+}
+
 void CLogView::SetTabStops()
 {
     const int* stops = m_paneMode == PanePeaks ? kPeaksTabs : kResultsTabs;
@@ -475,9 +558,7 @@ void CLogView::ShowControlValues()
         if (m_paneMode == PaneNotes) {
             text = m_analysis.GetNotes();
         } else {
-            CPrinterString printer;
-            m_analysis.Print(&printer, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
-            text = printer.GetPrintString();
+            text = PaneReport(m_analysis, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
         }
     }
     if (text.size() > kMaxPaneText)
@@ -713,15 +794,15 @@ void CLogView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
     menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
         QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory");
+    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
+        ->setCheckable(true);
     menus.AddSeparator(ReviewMenu::Review);
     menus.AddCommand(ReviewMenu::Review, ReviewCommand::Reintegrate, "&Reintegrate", "Integrates the analysis again");
     menus.AddCommand(ReviewMenu::Review, IntegrationMethod, "&Integration Method...");
     menus.AddSeparator(ReviewMenu::Review);
-    menus.AddCommand(ReviewMenu::Review, LabelNone, "N&one");
-    menus.AddCommand(ReviewMenu::Review, LabelNumbers, "N&umbers");
-    menus.AddCommand(ReviewMenu::Review, LabelNames, "Na&mes");
-    menus.AddCommand(ReviewMenu::Review, LabelNumbersAndNames, "Num&bers and Names");
+    const char* labels[4] = { "N&one", "N&umbers", "Na&mes", "Num&bers and Names" };
+    for (int i = 0; i < 4; ++i)
+        menus.AddCommand(ReviewMenu::Review, LabelNone + i, labels[i])->setCheckable(true);
     menus.AddSeparator(ReviewMenu::Review);
     menus.AddCommand(ReviewMenu::Review, OverlayOffset, "Overlay &Offset",
         "Shifts the overlaid analyses apart (select several with Ctrl or Shift)");
@@ -812,6 +893,25 @@ int CLogView::GetCommandState(int id, int* enabled, int* checked) const
     return CQuelFormView::GetCommandState(id, enabled, checked);
 }
 
+void CLogView::FitLowerPanes()
+{
+    // The pane takes two fifths, or what the peak table needs, up to two thirds;
+    // the graph the rest. Once the user moves the divider it stays theirs.
+    if (m_lowerMovedByUser)
+        return;
+    const int width = std::max(400, m_lower->width());
+    const int pane = std::clamp(PeaksPaneWidth(), width * 2 / 5, width * 2 / 3);
+    m_lower->setSizes({ pane, width - pane });
+}
+
+bool CLogView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The divider follows the lower area's own size, once it is laid out.
+    if (watched == m_lower && event->type() == QEvent::Resize && m_shown)
+        FitLowerPanes();
+    return CQuelFormView::eventFilter(watched, event);
+}
+
 void CLogView::showEvent(QShowEvent* event)
 {
     CQuelFormView::showEvent(event);
@@ -819,8 +919,7 @@ void CLogView::showEvent(QShowEvent* event)
         return;
     // First showing: the panes share the page in fixed proportions.
     m_shown = true;
-    const int width = std::max(400, m_lower->width());
-    m_lower->setSizes({ width * 2 / 5, width * 3 / 5 });
+    FitLowerPanes();
     const int height = std::max(300, m_upper->height());
     m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

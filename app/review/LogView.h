@@ -25,6 +25,7 @@ class CGravikDoc;
 class GraphWindow;
 class QButtonGroup;
 class QComboBox;
+class QFont;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -110,6 +111,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadSettings();
@@ -122,7 +124,13 @@ private:
     // audit trail of the next save.
     void NoteChange(const char* action, const CString& reason);
     void EnableControls(bool enable, bool withList);
+    // The pane's font and tab stops for its mode.
     void SetTabStops();
+    // The report text the pane shows for sections of analysis.
+    static CString PaneReport(CChromatogram& analysis, int sections);
+    // Width of the pane that shows the whole peak table.
+    int PeaksPaneWidth();
+    void FitLowerPanes();
     CString ListText(int entry, int column);
     CGravikDoc* Document() const;
 
@@ -159,6 +167,8 @@ private:
     QSplitter* m_lower = nullptr; // pane or history | graph
     QSplitter* m_upper = nullptr; // file list over m_lower
     bool m_shown = false;
+    bool m_lowerMovedByUser = false; // the pane and graph divider was dragged
+    int m_peaksPaneWidth = 0; // pixels, worked out on first use
     GraphWindow* m_graph = nullptr;
     QTimer m_timer;
     ReviewWatch m_watch;

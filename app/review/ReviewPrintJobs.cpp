@@ -30,16 +30,31 @@ ReviewPrintJobs::~ReviewPrintJobs()
     }
 }
 
-void ReviewPrintJobs::Run(std::function<void(CPrinterDC& printer)> job)
+void ReviewPrintJobs::Run(const char* report, std::function<void(CPrinterDC& printer)> job)
 {
     // The wait cursor shows from the moment the job is open, not over the
     // print dialog.
     auto busy = std::make_shared<bool>(false);
     QPointer<ReviewPrintJobs> self(this);
-    QThread* thread = QThread::create([job = std::move(job), busy, self] {
+    QThread* thread = QThread::create([job = std::move(job), busy, self, report] {
         CPrinterDC printer;
-        if (!printer.Start(1))
+        // Told on the window thread, where the page shows it.
+        auto fail = [&printer, self, report] {
+            const QString message = QStringLiteral("The %1 could not be printed: %2")
+                                        .arg(QString::fromLatin1(report), QString::fromStdString(printer.GetError()));
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, message] {
+                    if (self)
+                        emit self->JobFailed(message);
+                },
+                Qt::QueuedConnection);
+        };
+        if (!printer.Start(1)) {
+            if (!printer.GetError().IsEmpty())
+                fail();
             return;
+        }
         QMetaObject::invokeMethod(
             qApp,
             [busy, self] {
@@ -50,7 +65,8 @@ void ReviewPrintJobs::Run(std::function<void(CPrinterDC& printer)> job)
             },
             Qt::QueuedConnection);
         job(printer);
-        printer.Stop();
+        if (!printer.Stop())
+            fail();
     });
     m_jobs.push_back({ thread, busy });
     connect(
@@ -97,13 +113,13 @@ void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis, const CAnalys
 {
     auto copy = std::make_shared<CChromatogram>(analysis);
     auto traces = overlay ? std::make_shared<CAnalysisOverlay>(*overlay) : nullptr;
-    Run([copy, traces](CPrinterDC& printer) { RunAnalysis(printer, *copy, traces.get()); });
+    Run("analysis report", [copy, traces](CPrinterDC& printer) { RunAnalysis(printer, *copy, traces.get()); });
 }
 
 void ReviewPrintJobs::PrintLog(std::vector<LogListEntry> entries)
 {
     auto copy = std::make_shared<std::vector<LogListEntry>>(std::move(entries));
-    Run([copy](CPrinterDC& printer) {
+    Run("log report", [copy](CPrinterDC& printer) {
         printer.SetTitle(ReviewReports::LogTitle());
         printer.StartNewPage();
         // No message boxes off the window thread: a file that cannot be read
@@ -116,7 +132,7 @@ void ReviewPrintJobs::PrintLog(std::vector<LogListEntry> entries)
 void ReviewPrintJobs::PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows)
 {
     auto copy = std::make_shared<std::vector<CompoundHistoryRow>>(std::move(rows));
-    Run([copy, compound](CPrinterDC& printer) {
+    Run("compound report", [copy, compound](CPrinterDC& printer) {
         printer.SetTitle(ReviewReports::CompoundTitle(compound));
         printer.StartNewPage();
         ReviewReports::PrintCompound(printer, *copy);

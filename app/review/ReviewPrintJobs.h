@@ -40,6 +40,10 @@ public:
 
 signals:
     void JobFinished();
+    // A report that could not start or did not complete, on the window
+    // thread: "The log report could not be printed: " and the reason. A
+    // cancelled print dialog is no failure.
+    void JobFailed(const QString& message);
 
 private:
     struct Job
@@ -48,8 +52,8 @@ private:
         std::shared_ptr<bool> busy; // the wait cursor is shown for the job
     };
     // Opens a job on a worker thread and, when one was opened, runs job on
-    // its printer and ends it.
-    void Run(std::function<void(CPrinterDC& printer)> job);
+    // its printer and ends it. report names it in a failure ("log report").
+    void Run(const char* report, std::function<void(CPrinterDC& printer)> job);
 
     std::vector<Job> m_jobs;
 };

@@ -19,10 +19,21 @@ void PrintLog(CPrinter& printer, std::vector<LogListEntry>& entries, bool report
     printer.PrintUnderLine(kIndent, CString(kLogHeader));
     for (LogListEntry& entry : entries) {
         CString line;
-        for (int col = 1; col < LogListEntry::kColumnCount; ++col)
-            line += entry.GetColumnText(col, report) + " ";
+        for (int col = 1; col < LogListEntry::kColumnCount; ++col) {
+            CString cell = entry.GetColumnText(col, report);
+            // Under "Tag" a TVOC reading's own tag; its concentration (the
+            // list's TAG cell) gets a line of its own that names it.
+            if (col == 3 && entry.IsVOC() && !entry.IsBad())
+                cell = QuelFormat("%10s", entry.readingTag.c_str());
+            line += cell + " ";
+        }
         line += "\n";
         printer.PrintLine(kIndent, line);
+        if (entry.IsVOC() && !entry.IsBad()) {
+            CString concentration = entry.tag;
+            printer.PrintLine(
+                kIndent, QuelFormat("          TVOC concentration %s \n", concentration.TrimLeft().c_str()));
+        }
         if (entry.status == LogListEntry::kStatusAlarm && !entry.IsVOC())
             printer.PrintLine(kIndent,
                 QuelFormat("          *** The compound %s caused the ALARM *** \n", entry.alarmPeak.GetName().c_str()));

@@ -9,6 +9,8 @@
 
 #include <QKeySequence>
 
+#include <functional>
+
 class QAction;
 
 class ICommandMenus
@@ -22,6 +24,11 @@ public:
     // highlighted. An id added before keeps its first item, which is returned.
     virtual QAction* AddCommand(const CString& menu, int id, const CString& text, const CString& prompt = CString(),
         const QKeySequence& shortcut = QKeySequence())
+        = 0;
+    // A command available whichever page is active: the active page may
+    // handle it, else handler carries it out.
+    virtual QAction* AddFrameCommand(
+        const CString& menu, int id, const CString& text, const CString& prompt, std::function<void()> handler)
         = 0;
     virtual void AddSeparator(const CString& menu) = 0;
 };

@@ -1,13 +1,13 @@
 #include "shell/MainFrame.h"
 
-#include "services/FrameDocument.h"
 #include "graph/GraphWindow.h"
 #include "help/HelpGuide.h"
 #include "help/HelpTopicCommand.h"
+#include "qttext/QtText.h"
+#include "services/FrameDocument.h"
 #include "shell/LockKeys.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
-#include "qttext/QtText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,8 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 
-using QtText::ToQString;
 using QtText::ToCString;
+using QtText::ToQString;
 
 namespace {
 
@@ -243,6 +243,12 @@ QAction* CMainFrame::AddCommand(const CString& menu, int id, const CString& text
     QAction* action = AddCommand(menu, id, text, prompt, shortcut);
     m_commands[id] = { std::move(handler), std::move(state) };
     return action;
+}
+
+QAction* CMainFrame::AddFrameCommand(
+    const CString& menu, int id, const CString& text, const CString& prompt, CommandHandler handler)
+{
+    return AddCommand(menu, id, text, prompt, QKeySequence(), std::move(handler));
 }
 
 void CMainFrame::AddSeparator(const CString& menu)

@@ -54,6 +54,8 @@ public:
     // active page does not take it; without state it is always enabled.
     QAction* AddCommand(const CString& menu, int id, const CString& text, const CString& prompt,
         const QKeySequence& shortcut, CommandHandler handler, CommandState state = CommandState());
+    QAction* AddFrameCommand(
+        const CString& menu, int id, const CString& text, const CString& prompt, CommandHandler handler) override;
     QAction* AddCommand(const CString& menu, int id, const CString& text, const CString& prompt = CString(),
         const QKeySequence& shortcut = QKeySequence()) override;
     void AddSeparator(const CString& menu) override;

@@ -1,13 +1,14 @@
 #include "shell/QuelFormView.h"
 
-#include "services/FrameDocument.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
-#include "shell/MainFrame.h"
 #include "link/startup/PumpMessage.h"
+#include "services/FrameDocument.h"
+#include "shell/MainFrame.h"
 
 #include <QLayout>
 #include <QPointer>
+#include <QStatusBar>
 
 namespace {
 int g_droppingCommands = 0;
@@ -34,6 +35,14 @@ int CQuelFormView::Create(QWidget* parent, const QRect& rect, int childId, IFram
 void CQuelFormView::RedrawPage()
 {
     update();
+}
+
+void CQuelFormView::ShowStatusMessage(const CString& text)
+{
+    const QString message = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (auto* frame = qobject_cast<CMainFrame*>(window()))
+        frame->statusBar()->showMessage(message);
+    emit StatusMessage(message);
 }
 
 void CQuelFormView::AddCommands(ICommandMenus&) { }

@@ -77,6 +77,9 @@ public:
 
     // While the active page: renews the document's title and the caption.
     void UpdateDocumentTitle();
+    // Tells the user in the main window's status bar (a failed print, say),
+    // whichever page is active.
+    void ShowStatusMessage(const CString& text);
 
     // For long print loops: hands the pending events to their receivers;
     // commands chosen meanwhile are dropped, not carried out.
@@ -85,6 +88,10 @@ public:
     static bool IsDroppingCommands();
 
     static constexpr QSize kDefaultDesignSize { 760, 520 };
+
+signals:
+    // Text for the main window's status bar.
+    void StatusMessage(const QString& text);
 
 private:
     int m_templateId;

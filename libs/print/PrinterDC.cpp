@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -66,6 +67,8 @@ struct CPrinterDC::Job
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPrint, "orvane.print", QtWarningMsg)
+
 constexpr double MarginMm = 15.0;
 constexpr double FontPoints = 9.0;
 
@@ -109,12 +112,21 @@ CPrinterDC::~CPrinterDC()
     Stop();
 }
 
+int CPrinterDC::Fail(const CString& reason)
+{
+    m_error = reason;
+    qCWarning(lcPrint).noquote() << "print job" << (m_title.IsEmpty() ? QStringLiteral("Orvane") : ToQString(m_title))
+                                 << "failed:" << ToQString(reason);
+    return 0;
+}
+
 int CPrinterDC::Start(int askUser)
 {
+    m_error.clear();
     if (m_job)
-        return 0;
+        return Fail("a print job is already open");
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return 0; // fonts and painting need the GUI application object
+        return Fail("no graphical session to print from"); // fonts and painting need it
 
     auto job = std::make_unique<Job>();
     job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -128,25 +140,28 @@ int CPrinterDC::Start(int askUser)
         QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.orvpdf.XXXXXX"));
         temp.setAutoRemove(false);
         if (!temp.open())
-            return 0; // the PDF's directory is not writable
+            return Fail(QuelFormat("cannot write %s: %s", target.absoluteFilePath().toStdString().c_str(),
+                temp.errorString().toStdString().c_str()));
         job->pdfTemp = temp.fileName();
         job->pdfTarget = target.absoluteFilePath();
         temp.close();
         printer.setOutputFileName(job->pdfTemp);
         printer.setOutputFormat(QPrinter::PdfFormat);
     } else if (askUser) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return Fail("the print dialog needs the program's windows");
         if (!ChoosePrinter(&printer))
-            return 0;
+            return 0; // cancelled: no failure
     } else {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
         if (defaultPrinter.isNull())
-            return 0;
+            return Fail("no printer is set up");
         printer.setPrinterName(defaultPrinter.printerName());
     }
     if (!printer.isValid()) {
         if (!job->pdfTemp.isEmpty())
             QFile::remove(job->pdfTemp);
-        return 0;
+        return Fail(QuelFormat("the printer %s cannot be used", printer.printerName().toStdString().c_str()));
     }
 
     job->normalFont = ReportFont(false);
@@ -189,7 +204,30 @@ int CPrinterDC::BeginPage()
         painter.drawText(QPointF(job.pageWidth - page.size() * job.charWidth, job.ascent), page);
         job.y = 1.5 * job.lineHeight;
     }
+    // A table that goes on: its heading first (its own lines fit on the
+    // fresh page, so they start no page of their own).
+    if (m_heading && !m_inHeading) {
+        m_inHeading = true;
+        const std::function<void()> heading = m_heading;
+        heading();
+        m_inHeading = false;
+    }
     return 1;
+}
+
+void CPrinterDC::KeepLinesTogether(int lines)
+{
+    if (!m_job || m_job->failed || !m_job->pageOpen || lines <= 0)
+        return;
+    const double needed = lines * m_job->lineHeight;
+    const double top = m_title.IsEmpty() ? 0.0 : 1.5 * m_job->lineHeight;
+    if (m_job->y + needed > m_job->pageHeight && top + needed <= m_job->pageHeight)
+        m_job->pageOpen = false; // the next line begins a new page
+}
+
+void CPrinterDC::SetContinuedHeading(std::function<void()> heading)
+{
+    m_heading = std::move(heading);
 }
 
 // Makes sure a page is open with room for height dots below the Y position.
@@ -226,17 +264,23 @@ int CPrinterDC::Stop()
 {
     if (!m_job)
         return 0;
+    m_error.clear();
     std::unique_ptr<Job> job = std::move(m_job);
     bool ok = !job->failed;
     const bool printed = job->painter.isActive();
     if (printed)
         ok = job->painter.end() && ok;
     job->printer.reset();
+    if (!ok) {
+        if (!job->pdfTemp.isEmpty())
+            QFile::remove(job->pdfTemp);
+        return Fail("the printer did not take the report");
+    }
     if (!job->pdfTemp.isEmpty()) {
         // The finished document replaces the target through the one atomic
         // replace of every written file (mode kept, a link written through,
         // a device or directory refused).
-        if (printed && ok) {
+        if (printed) {
             QFile temp(job->pdfTemp);
             ok = temp.open(QIODevice::ReadOnly);
             const QByteArray pdf = ok ? temp.readAll() : QByteArray();
@@ -245,8 +289,10 @@ int CPrinterDC::Stop()
                     QFile::encodeName(job->pdfTarget).constData(), pdf.constData(), static_cast<size_t>(pdf.size()));
         }
         QFile::remove(job->pdfTemp);
+        if (!ok)
+            return Fail(QuelFormat("cannot write %s", job->pdfTarget.toStdString().c_str()));
     }
-    return ok ? 1 : 0;
+    return 1;
 }
 
 void CPrinterDC::SetTitle(const CString& title)

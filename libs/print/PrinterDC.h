@@ -28,6 +28,7 @@
 
 #include "print/LinePrinter.h"
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -44,6 +45,11 @@ public:
     // (dialog cancelled, no printer, no QGuiApplication, PDF file not writable,
     // or a job already open).
     int Start(int askUser);
+    // Why the last Start or Stop failed ("cannot write /x/r.pdf: No such file
+    // or directory"); empty after a success and after a cancelled print
+    // dialog, which is no failure. Each failure is also logged as a warning
+    // of the category "orvane.print".
+    const CString& GetError() const { return m_error; }
     // Ends the current page, if any, and begins the next one.
     int StartNewPage();
     // Ends the current page; the next line, drawing or StartNewPage begins a new one.
@@ -67,6 +73,8 @@ public:
 
     // Advances the Y position by lines line heights (fractions allowed).
     int BlankLines(float lines) override;
+    void KeepLinesTogether(int lines) override;
+    void SetContinuedHeading(std::function<void()> heading) override;
     // 1 while a job is open.
     int IsPrinting() const override;
 
@@ -80,6 +88,11 @@ private:
     int BeginPage();
     int EnsurePage(double height);
 
+    int Fail(const CString& reason);
+
     std::unique_ptr<Job> m_job;
     CString m_title;
+    CString m_error;
+    std::function<void()> m_heading; // printed at the top of each new page
+    bool m_inHeading = false;
 };

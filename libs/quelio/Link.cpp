@@ -85,12 +85,19 @@ int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
     return 1;
 }
 
+void CLink::AbortEngine()
+{
+    if (m_engine.PendingBytes() > 0)
+        ++m_drops;
+    m_engine.Abort(Now());
+}
+
 void CLink::Attach()
 {
     CLinkTiming timing = m_timing;
     timing.byteTimeUs = m_transport->ByteTimeUs();
     m_engine.SetTiming(timing);
-    m_engine.Abort(Now());
+    AbortEngine();
     m_framesAtOpen = m_engine.Stats().framesIn;
     // Whatever the modem was doing went with the device.
     m_modem = std::make_unique<CHayesModem>(*m_modemLine, m_modemTiming);
@@ -107,7 +114,7 @@ void CLink::OnTransportLost()
         EndModem(0);
     }
     m_timer.stop();
-    m_engine.Abort(Now());
+    AbortEngine();
     // A device that worked since it was opened is looked for again soon; one
     // that keeps going away at once is looked for less and less often.
     if (m_engine.Stats().framesIn > m_framesAtOpen)
@@ -176,7 +183,7 @@ void CLink::End()
             m_transport->WaitForWritten(kCancelWriteMs);
     }
     m_timer.stop();
-    m_engine.Abort(Now());
+    AbortEngine();
     if (m_modem && !m_linkModemStatus)
         SetModemStatus(m_modem->GetStatus());
     m_modem.reset();
@@ -196,7 +203,7 @@ bool CLink::IsOpen() const
 
 void CLink::Abort()
 {
-    m_engine.Abort(Now());
+    AbortEngine();
     Service();
 }
 
@@ -490,18 +497,67 @@ void CLink::Service()
         m_timer.start(static_cast<int>(std::clamp<int64_t>(deadline - Now(), 0, 60000)));
 }
 
+namespace {
+
+// Posted to the link when the first packet is queued for handing over.
+const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
 void CLink::Deliver(const CLinkPacket& packet)
 {
-    auto found = m_registrations.find(packet.type);
-    if (found == m_registrations.end())
+    if (m_registrations.find(packet.type) == m_registrations.end())
         return;
-    Registration& registration = found->second;
-    QObject* receiver = registration.receiver.data();
-    if (!receiver)
-        return; // its buffers went with it
-    CPacketTarget target = ChoosePacketTarget(
-        registration.buffer1, registration.buffer2, registration.size, packet.control, packet.offset, packet.length);
-    if (target.buffer && target.count)
-        std::memcpy(target.buffer + target.at, packet.data, target.count);
-    QCoreApplication::postEvent(receiver, new CPacketEvent(registration.message, packet.control, target.length));
+    Delivery delivery;
+    delivery.type = packet.type;
+    delivery.control = packet.control;
+    delivery.offset = packet.offset;
+    if (packet.data && packet.length)
+        delivery.data.assign(packet.data, packet.data + packet.length);
+    const bool first = m_deliveries.empty();
+    m_deliveries.push_back(std::move(delivery));
+    if (first)
+        QCoreApplication::postEvent(this, new QEvent(kHandOverEvent));
+}
+
+bool CLink::event(QEvent* e)
+{
+    if (e->type() != kHandOverEvent)
+        return QObject::event(e);
+    HandOver();
+    return true;
+}
+
+void CLink::HandOver()
+{
+    // A receiver that runs an event loop (a message box) gets the next packet
+    // only once it has returned: the outer call goes on with the queue.
+    if (m_handingOver)
+        return;
+    m_handingOver = true;
+    while (!m_deliveries.empty()) {
+        const Delivery delivery = std::move(m_deliveries.front());
+        m_deliveries.pop_front();
+        // Looked up now: a registration changed or removed meanwhile is the one
+        // whose buffers exist.
+        auto found = m_registrations.find(delivery.type);
+        if (found == m_registrations.end())
+            continue;
+        const Registration registration = found->second;
+        QObject* receiver = registration.receiver.data();
+        if (!receiver)
+            continue; // its buffers went with it
+        CPacketTarget target = ChoosePacketTarget(registration.buffer1, registration.buffer2, registration.size,
+            delivery.control, delivery.offset, delivery.data.size());
+        if (target.buffer && target.count)
+            std::memcpy(target.buffer + target.at, delivery.data.data(), target.count);
+        if (receiver->thread() == thread()) {
+            CPacketEvent packetEvent(registration.message, delivery.control, target.length);
+            QCoreApplication::sendEvent(receiver, &packetEvent);
+        } else {
+            QCoreApplication::postEvent(
+                receiver, new CPacketEvent(registration.message, delivery.control, target.length));
+        }
+    }
+    m_handingOver = false;
 }

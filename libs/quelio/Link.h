@@ -1,9 +1,13 @@
 #pragma once
 // CLink: the instrument link of the program. It owns the transport, runs the
 // protocol engine on the thread that created it (timers and the transport's
-// asynchronous I/O, no locks), copies received packets into the buffers
-// registered for their type and posts a CPacketEvent to the registered
-// receiver. Registrations outlive closing and reopening the port. The modem
+// asynchronous I/O, no locks) and hands received packets to the receivers
+// registered for their type, strictly in the order they were delivered: each
+// packet is copied into its registered buffer just before its receiver is
+// sent the CPacketEvent, from the event loop, so a packet that arrives while
+// an earlier one waits to be handled never overwrites the earlier one's data
+// (a whole log download may arrive in one read). Registrations outlive
+// closing and reopening the port. The modem
 // dialogue (CHayesDialogue) runs on the same port, during which the protocol
 // neither sends nor reads: either blocking (InitializeModem, Dial, HangUp) or
 // asynchronously (StartInitializeModem, StartDial, StartHangUp), driven by the
@@ -25,8 +29,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CTransportModemLine;
 
@@ -70,6 +76,10 @@ public:
     int SendData(int type, int control, const void* data, int offset, int length);
     int GetSendStatus() const;
     int GetPacketActivity();
+    // How often data queued to send was dropped undelivered (Abort, End, a
+    // lost device): a transfer whose send status fell to 0 meanwhile did not
+    // arrive.
+    uint64_t GetDropCount() const { return m_drops; }
 
     // Blocking: each returns when the modem has answered or its time is up.
     int InitializeModem();
@@ -93,6 +103,9 @@ public:
     void SetTiming(const CLinkTiming& timing);
     void SetModemTiming(const CHayesTiming& timing);
     const CLinkEngine& Engine() const { return m_engine; }
+
+    // Packets delivered by the protocol and not yet handed to their receivers.
+    size_t PendingDeliveries() const { return m_deliveries.size(); }
 
 signals:
     void Lost();
@@ -133,7 +146,13 @@ private:
     void OnTimer();
     void Feed(const QByteArray& bytes);
     void Service();
+    // Queues a delivered packet for HandOver (the protocol calls this from
+    // inside Receive, where no receiver may run).
     void Deliver(const CLinkPacket& packet);
+    // Copies the queued packets into their buffers and notifies their
+    // receivers, one at a time, oldest first.
+    void HandOver();
+    bool event(QEvent* e) override;
     int64_t Now() const { return m_clock.elapsed(); }
 
     std::unique_ptr<CLinkTransport> m_transport;
@@ -144,6 +163,15 @@ private:
     CHayesTiming m_modemTiming;
     CString m_modemStatus;
     std::map<int, Registration> m_registrations;
+    struct Delivery
+    {
+        uint8_t type = 0;
+        uint8_t control = 0;
+        uint16_t offset = 0;
+        std::vector<uint8_t> data;
+    };
+    std::deque<Delivery> m_deliveries;
+    bool m_handingOver = false; // HandOver runs (a receiver may run an event loop)
     QTimer m_timer;
     QElapsedTimer m_clock;
     bool m_modemBusy = false; // a modem operation owns the port
@@ -163,4 +191,6 @@ private:
     uint64_t m_framesAtOpen = 0; // frames received before the latest open
     std::unique_ptr<CLinkTrace> m_trace;
     int m_foreignVersion = 0; // protocol version of the peer's frames, when not ours
+    uint64_t m_drops = 0; // see GetDropCount
+    void AbortEngine(); // drops everything queued, counting a drop when anything was
 };

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 CChromatogram MakeAnalysis()
@@ -108,6 +110,126 @@ TEST(AndiFormat, ExportedFileReadsBackWithSamplesPeaksAndTimes)
         EXPECT_NE(header.find(name), std::string::npos) << name << "\n" << header;
     const std::string data = Output("ncdump -v peak_amount '" + dir.File("run.cdf") + "'");
     EXPECT_NE(data.find("peak_amount = 2.5, -9999"), std::string::npos) << data;
+}
+
+// What the standard has no field for travels in the program's own
+// attributes: the method, the integration method, the temperatures and the
+// rest of the header read back as they were written.
+TEST(AndiFormat, MethodIntegrationMethodAndTemperaturesReadBack)
+{
+    TempDir dir;
+    CChromatogram original = MakeAnalysis();
+    original.SetAnalysisTime(568.5f);
+    original.SetPumpTime(12.0f);
+    original.SetBackFlushTime(33.0f);
+    original.SetPressure(11.5f);
+    original.SetOvenSetTemp(65.0f);
+    original.SetInjectMethod(kInjectSyringe);
+    original.SetInjectVolume(2.5f);
+    original.SetPIDState(1);
+    original.SetBackFlushStr("P*0.8");
+    original.SetMode(0);
+    original.SetManualSlopeUp(0.35f);
+    original.SetManualMinHeight(1.25f);
+    original.SetAutoSlopeDown(0.7f);
+    original.SetMinArea(3.5f);
+    original.SetFilterLevel(2);
+    original.SetIntDelay(15);
+    original.SetColumnTemp(41.5f);
+    original.SetDetectorTemp(52.0f);
+    original.SetAmbientTemp(-3.5f);
+    original.SetColumn(2);
+    original.SetChannel(1);
+    original.SetResultNumber(117);
+    original.SetAssayID(42);
+    original.SetKFactor(3, 1.25f);
+    CPeak calibration;
+    original.GetPeak(0, &calibration);
+    calibration.SetStatus(CPeak::kCalibration | CPeak::kAlarm);
+    calibration.SetMark(2);
+    original.SetPeak(0, calibration);
+    std::string error;
+    ASSERT_EQ(Andi::SaveAndiFile(original, dir.File("run.cdf"), &error), 1) << error;
+    CChromatogram back;
+    ASSERT_EQ(Andi::LoadAndiFile(back, dir.File("run.cdf"), &error), 1) << error;
+
+    EXPECT_EQ(back.GetAnalysisTime(), 568.5f);
+    EXPECT_EQ(back.GetPumpTime(), 12.0f);
+    EXPECT_EQ(back.GetBackFlushTime(), 33.0f);
+    EXPECT_EQ(back.GetPressure(), 11.5f);
+    EXPECT_EQ(back.GetOvenSetTemp(), 65.0f);
+    EXPECT_EQ(back.GetInjectMethod(), kInjectSyringe);
+    EXPECT_EQ(back.GetInjectVolume(), 2.5f);
+    EXPECT_EQ(back.GetPIDState(), 1);
+    EXPECT_EQ(back.GetBackFlushStr(), "P*0.8");
+    EXPECT_EQ(back.GetMode(), 0);
+    EXPECT_EQ(back.GetManualSlopeUp(), 0.35f);
+    EXPECT_EQ(back.GetManualMinHeight(), 1.25f);
+    EXPECT_EQ(back.GetAutoSlopeDown(), 0.7f);
+    EXPECT_EQ(back.GetMinArea(), 3.5f);
+    EXPECT_EQ(back.GetFilterSetting(), 2);
+    EXPECT_EQ(back.GetIntDelay(), 15);
+    EXPECT_EQ(back.GetColumnTemp(), 41.5f);
+    EXPECT_EQ(back.GetDetectorTemp(), 52.0f);
+    EXPECT_EQ(back.GetAmbientTemp(), -3.5f);
+    EXPECT_EQ(back.GetColumn(), 2);
+    EXPECT_EQ(back.GetChannel(), 1);
+    EXPECT_EQ(back.GetResultNumber(), 117);
+    EXPECT_EQ(back.GetAssayID(), 42);
+    EXPECT_EQ(back.GetKFactor(3), 1.25f);
+    EXPECT_EQ(back.GetKFactor(4), 1.0f);
+    ASSERT_EQ(back.GetPeakCount(), 2);
+    EXPECT_EQ(back.PeakAt(0)->GetStatus(), CPeak::kCalibration | CPeak::kAlarm);
+    EXPECT_EQ(back.PeakAt(0)->GetMark(), 2);
+    EXPECT_EQ(back.GetRawSamples(), original.GetRawSamples()) << "sample for sample";
+
+    // Values out of their ranges in a file from elsewhere are left out.
+    if (std::system("command -v ncgen > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ncgen (netcdf-bin) is not installed";
+    std::string cdl = Output("ncdump '" + dir.File("run.cdf") + "'");
+    const std::pair<const char*, const char*> oddValues[]
+        = { { "orvane_filter_level", "9." }, { "orvane_channel", "7." }, { "orvane_analysis_time", "NaN" },
+              { "orvane_integration_delay", "-5." }, { "orvane_column", "2.5" } };
+    for (const auto& [name, value] : oddValues) {
+        const std::string key = std::string(":") + name + " = ";
+        const size_t at = cdl.find(key);
+        ASSERT_NE(at, std::string::npos) << name;
+        cdl.replace(at + key.size(), cdl.find(' ', at + key.size()) - (at + key.size()), value);
+    }
+    std::ofstream(dir.File("odd.cdl")) << cdl;
+    ASSERT_EQ(std::system(("ncgen -o '" + dir.File("odd.cdf") + "' '" + dir.File("odd.cdl") + "'").c_str()), 0);
+    CChromatogram odd;
+    ASSERT_EQ(Andi::LoadAndiFile(odd, dir.File("odd.cdf"), &error), 1) << error;
+    const CChromatogram fresh;
+    EXPECT_EQ(odd.GetFilterSetting(), fresh.GetFilterSetting());
+    EXPECT_EQ(odd.GetChannel(), 0);
+    EXPECT_EQ(odd.GetAnalysisTime(), fresh.GetAnalysisTime());
+    EXPECT_EQ(odd.GetIntDelay(), fresh.GetIntDelay());
+    EXPECT_EQ(odd.GetColumn(), fresh.GetColumn());
+    EXPECT_EQ(odd.GetPumpTime(), 12.0f) << "the others are taken";
+}
+
+// A new file gets the usual mode through the umask; a replaced one keeps its own.
+TEST(AndiFormat, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode)
+{
+    TempDir dir;
+    CChromatogram c = MakeAnalysis();
+    const mode_t previous = umask(022);
+    std::string error;
+    ASSERT_EQ(Andi::SaveAndiFile(c, dir.File("new.cdf"), &error), 1) << error;
+    struct stat info
+    { };
+    ASSERT_EQ(stat(dir.File("new.cdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    ASSERT_EQ(chmod(dir.File("new.cdf").c_str(), 0640), 0);
+    ASSERT_EQ(Andi::SaveAndiFile(c, dir.File("new.cdf"), &error), 1) << error;
+    ASSERT_EQ(stat(dir.File("new.cdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    umask(077);
+    ASSERT_EQ(Andi::SaveAndiFile(c, dir.File("private.cdf"), &error), 1) << error;
+    ASSERT_EQ(stat(dir.File("private.cdf").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    umask(previous);
 }
 
 TEST(AndiFormat, AFileInAnotherProgramsLayoutIsImported)

@@ -6,10 +6,10 @@
 #include "MessageRecorder.h"
 #include "data/Chromatogram.h"
 
+#include "TempDir.h"
+#include "data/QuelMessage.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
-#include "data/QuelMessage.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +259,83 @@ TEST(TernFormat, RoundTripKeepsPeaksSamplesWindowAndNotesButNotTheHeader)
     EXPECT_EQ(read.GetDetector(), 2);
     EXPECT_EQ(read.GetAnalysisTime(), 321.0f);
     EXPECT_EQ(read.GetFilterSetting(), CChromatogram().GetFilterSetting());
+}
+
+// A conversion from a Tern200 file takes everything the file holds, derives
+// the analysis time from the trace and the detector from the destination, and
+// writes the same file again: .GC -> .PID -> .GC keeps every byte but the
+// view window's (the reader scales its signal range by the file's, as the
+// format has it).
+TEST(TernFormat, ImportTakesEveryFieldTheFileHoldsAndWritesTheSameFileAgain)
+{
+    TempDir dir;
+    const std::string first = dir.File("RUN5.GC"), second = dir.File("AGAIN.GC");
+    CChromatogram written = MakeAnalysis();
+    ASSERT_EQ(written.SaveTernFormatFile(first.c_str()), 1);
+
+    for (unsigned char detector : { 1, 0 }) {
+        SCOPED_TRACE(detector == 1 ? "to .PID" : "to .ECD");
+        CChromatogram read;
+        ASSERT_EQ(read.ImportTernFormatFile(first.c_str(), detector), 1);
+        EXPECT_EQ(read.GetTime(), CQuelTime(2003, 7, 14, 16, 45, 9));
+        EXPECT_EQ(read.GetColumnTemp(), 41.0f) << "whole degrees";
+        EXPECT_EQ(read.GetAmbientTemp(), -3.0f) << "a signed byte";
+        EXPECT_EQ(read.GetFilterSetting(), 2);
+        EXPECT_EQ(read.GetMode(), 1);
+        EXPECT_EQ(read.GetManualSlopeUp(), 0.35f);
+        EXPECT_EQ(read.GetManualSlopeDown(), 0.4f);
+        EXPECT_EQ(read.GetManualMinHeight(), 0.65f);
+        EXPECT_FLOAT_EQ(read.GetAutoSlopeUp(), 1.2f) << "tenths, truncated";
+        EXPECT_FLOAT_EQ(read.GetAutoSlopeDown(), 0.7f);
+        EXPECT_FLOAT_EQ(read.GetAutoMinHeight(), 2.5f);
+        EXPECT_EQ(read.GetIntDelay(), 15);
+        EXPECT_EQ(read.GetNotes(), "Line one\r\nline two") << "without the padding";
+        EXPECT_EQ(read.GetAnalysisTime(), read.GetMaxTime()) << "from the trace";
+        EXPECT_GT(read.GetAnalysisTime(), 60.0f);
+        EXPECT_EQ(read.GetDetector(), detector);
+        EXPECT_EQ(read.GetPeakCount(), 3);
+        ASSERT_EQ(read.SaveTernFormatFile(second.c_str()), 1);
+        std::string again = ReadBytes(second), original = ReadBytes(first);
+        ASSERT_EQ(again.size(), original.size());
+        const size_t window = 14 + 6 + 42 + 1312 + 60 + 54 + 3 * 60;
+        for (size_t i = 0; i < original.size(); ++i)
+            if ((i < window || i >= window + 16) && again[i] != original[i]) {
+                ADD_FAILURE() << "byte " << i << " differs";
+                break;
+            }
+    }
+    EXPECT_EQ(CChromatogram::DetectorOfFileName("x/RUN.ecd"), 0);
+    EXPECT_EQ(CChromatogram::DetectorOfFileName("RUN.PID"), 1);
+    EXPECT_EQ(CChromatogram::DetectorOfFileName("ECD"), 1);
+}
+
+// Integration values outside the dialog's ranges and an impossible date in a
+// foreign file are not taken: the analysis keeps its own.
+TEST(TernFormat, ImportLeavesOutValuesOutsideTheirRanges)
+{
+    TempDir dir;
+    const std::string path = dir.File("ODD.GC");
+    CChromatogram written = MakeAnalysis();
+    ASSERT_EQ(written.SaveTernFormatFile(path.c_str()), 1);
+    std::string bytes = ReadBytes(path);
+    const size_t integration = 14 + 6 + 42 + 1312;
+    const size_t results = integration + 60;
+    bytes[integration + 0] = 9; // filter level
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&bytes[integration + 4], &nan, 4); // manual slope up
+    bytes[integration + 36] = static_cast<char>(0xFF); // delay -1
+    bytes[integration + 37] = static_cast<char>(0xFF);
+    bytes[results + 24] = 13; // month
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    CChromatogram read;
+    const CChromatogram fresh;
+    ASSERT_EQ(read.ImportTernFormatFile(path.c_str(), 1), 1);
+    EXPECT_EQ(read.GetFilterSetting(), fresh.GetFilterSetting());
+    EXPECT_EQ(read.GetManualSlopeUp(), fresh.GetManualSlopeUp());
+    EXPECT_EQ(read.GetIntDelay(), fresh.GetIntDelay());
+    EXPECT_EQ(read.GetTime(), fresh.GetTime());
+    EXPECT_EQ(read.GetManualSlopeDown(), 0.4f) << "the valid ones are taken";
 }
 
 TEST(TernFormat, WithoutRawDataOnlyPeaksAndNotesAreReplaced)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +17,11 @@ struct FormulaCase
     float value;
     FORMULAERROR error;
 };
+
+void PrintTo(const FormulaCase& c, std::ostream* os)
+{
+    *os << "\"" << c.text << "\"";
+}
 
 class BackFlushFormula : public ::testing::TestWithParam<FormulaCase>
 { };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace {
@@ -17,6 +19,11 @@ struct AskCase
     int buttons;
     int expected;
 };
+
+void PrintTo(const AskCase& c, std::ostream* os)
+{
+    *os << "buttons " << c.buttons;
+}
 
 class DefaultUiServices : public ::testing::TestWithParam<AskCase>
 {

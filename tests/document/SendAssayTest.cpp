@@ -1,15 +1,15 @@
 // Sending the assay: the records queued, where they stay, the questions and
 // the refusals.
 
-#include "document/AssayLinkRecorder.h"
-#include "link/protocol/AssayRecords.h"
-#include "document/AssayStaging.h"
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
-#include "link/protocol/IntMethodRecord.h"
-#include "data/LittleEndian.h"
-#include "link/protocol/MethodRecord.h"
 #include "ScriptedUiServices.h"
+#include "data/LittleEndian.h"
+#include "document/AssayLinkRecorder.h"
+#include "document/AssayStaging.h"
+#include "document/GravikDoc.h"
+#include "link/protocol/AssayRecords.h"
+#include "link/protocol/IntMethodRecord.h"
+#include "link/protocol/MethodRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +250,29 @@ TEST_F(SendAssay, WaitsForTheLinkToDeliverTheEarlierTransfer)
 
     link.sendStatus = 0;
     EXPECT_EQ(doc.SendAssay(), 1);
+}
+
+// The state of the latest transfer (what orvctl exec SendAssay --wait reads
+// through the server's item "AssayTransfer").
+TEST_F(SendAssay, TransferStateFollowsTheLink)
+{
+    int queued = -1;
+    EXPECT_EQ(doc.GetAssayTransfer(queued), CGravikDoc::AssayTransfer::None);
+    ASSERT_EQ(doc.SendAssay(), 1);
+    link.sendStatus = 1500;
+    EXPECT_EQ(doc.GetAssayTransfer(queued), CGravikDoc::AssayTransfer::Sending);
+    EXPECT_EQ(queued, 1500);
+    link.sendStatus = 0;
+    EXPECT_EQ(doc.GetAssayTransfer(queued), CGravikDoc::AssayTransfer::Delivered);
+
+    // Another transfer that the link drops: its send status falls to 0 too.
+    ASSERT_EQ(doc.SendAssay(), 1);
+    link.drops = 1;
+    EXPECT_EQ(doc.GetAssayTransfer(queued), CGravikDoc::AssayTransfer::Dropped);
+    // One refused while the link is busy.
+    link.sendStatus = 10;
+    EXPECT_EQ(doc.SendAssay(), 0);
+    EXPECT_EQ(doc.GetAssayTransfer(queued), CGravikDoc::AssayTransfer::Refused);
 }
 
 TEST(SendAssayWithoutLink, SendsNothing)

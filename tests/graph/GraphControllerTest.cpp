@@ -1,6 +1,6 @@
 #include "graph/GraphController.h"
-#include "graph/GraphCommands.h"
 #include "SyntheticGraphSource.h"
+#include "graph/GraphCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +149,37 @@ TEST_F(GraphControllerTest, RubberBandZoom)
     EXPECT_EQ(m_graph.ZoomTo(100, 100, 111, 300), GraphController::ZoomTooSmall);
     EXPECT_TRUE(m_graph.GetView() == before);
     EXPECT_EQ(m_graph.GetZoomDepth(), 1);
+}
+
+TEST_F(GraphControllerTest, AViewOfTheUsersOwnStopsFollowingTheDataUntilAutoRange)
+{
+    struct Case
+    {
+        const char* step;
+        bool (*run)(GraphController&);
+        bool follows;
+    };
+    const Case cases[] = {
+        { "at first", [](GraphController&) { return true; }, true },
+        { "band too small",
+            [](GraphController& g) { return g.ZoomTo(100, 100, 105, 300) == GraphController::ZoomIgnored; }, true },
+        { "band zoom", [](GraphController& g) { return g.ZoomTo(100, 100, 400, 300) == GraphController::ZoomDone; },
+            false },
+        { "Auto Range", [](GraphController& g) { return g.OnCommand(GraphCommand::AutoRange) == 1; }, true },
+        { "Normalize", [](GraphController& g) { return g.OnCommand(GraphCommand::Normalize) == 1; }, false },
+        { "Auto Range again",
+            [](GraphController& g) {
+                g.AutoRange();
+                return true;
+            },
+            true },
+        { "Previous Zoom", [](GraphController& g) { return g.PreviousZoom() == 1; }, false },
+        { "grid", [](GraphController& g) { return g.OnCommand(GraphCommand::Grid) == 1; }, false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.run(m_graph)) << c.step;
+        EXPECT_EQ(m_graph.FollowsData(), c.follows) << c.step;
+    }
 }
 
 TEST_F(GraphControllerTest, CursorKindAndReadout)

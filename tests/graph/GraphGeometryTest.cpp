@@ -141,9 +141,10 @@ TEST(GraphAxes, NoTimeLabelRunsIntoTheUnits)
         const int unitsRight = plan.unitsBox.left + font.Width(plan.units);
         for (size_t i = 0; i + 1 < plan.labels.size(); ++i) {
             const AxisLabel& label = plan.labels[i];
-            if (label.drawn)
+            if (label.drawn) {
                 EXPECT_TRUE(label.box.right < plan.unitsBox.left || label.box.left > unitsRight)
                     << "width " << width << " label " << label.text;
+            }
         }
         givenWay += !plan.labels[4].drawn && plan.labels[3].drawn;
     }

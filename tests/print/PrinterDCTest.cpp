@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -247,13 +249,34 @@ TEST(PrinterDC, WithoutAJobNothingPrints)
     EXPECT_EQ(printer.GetPainter(), nullptr);
     EXPECT_EQ(printer.Stop(), 0);
 
-    // A PDF path in a missing directory opens no job and leaves no file.
+    // A PDF path in a missing directory opens no job, leaves no file and
+    // says why, naming the file.
     TempDir dir;
     const std::string file = dir.File("missing/report.pdf");
     setenv(CPrinterDC::PdfVariable, file.c_str(), 1);
     EXPECT_EQ(printer.Start(1), 0);
     unsetenv(CPrinterDC::PdfVariable);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "missing"));
+    EXPECT_NE(printer.GetError().find("cannot write " + file), std::string::npos) << printer.GetError();
+}
+
+TEST(PrinterDC, AReportThatCannotBeWrittenFailsAndSaysWhy)
+{
+    // The target is a directory: the job opens and prints, the file cannot
+    // take its place.
+    TempDir dir;
+    const std::string target = dir.File("report.pdf");
+    std::filesystem::create_directory(target);
+    setenv(CPrinterDC::PdfVariable, target.c_str(), 1);
+    CPrinterDC printer;
+    ASSERT_NE(printer.Start(1), 0);
+    EXPECT_TRUE(printer.GetError().IsEmpty());
+    printer.PrintLine(0, "one line");
+    EXPECT_EQ(printer.Stop(), 0);
+    unsetenv(CPrinterDC::PdfVariable);
+    EXPECT_EQ(printer.GetError(), "cannot write " + target);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
 }
 
 TEST(PrinterDC, JobWithoutPagesLeavesNoFileBehind)
@@ -272,8 +295,7 @@ TEST(PrinterDC, JobWithoutPagesLeavesNoFileBehind)
 int main(int argc, char** argv)
 {
     // Listing the tests at build time runs without a display, too.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    PrepareQtTestEnvironment();
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

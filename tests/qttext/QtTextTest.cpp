@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 using QtText::ToCString;
@@ -17,6 +19,11 @@ struct DecodeCase
     std::string bytes;
     std::u32string expected;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ToQStringCases : public ::testing::TestWithParam<DecodeCase>
 { };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 namespace {
@@ -116,6 +118,11 @@ struct LineCase
     double bitErrorRate, dropRate;
     bool everyLength;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LinkAdversarial : public ::testing::TestWithParam<LineCase>
 { };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -103,6 +105,11 @@ struct FrameCase
     size_t length;
     bool repairable;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << "type " << static_cast<int>(c.type) << ", " << c.length << " bytes";
+}
 
 class LinkFrameCodec : public ::testing::TestWithParam<FrameCase>
 { };
@@ -543,6 +550,12 @@ struct NoiseCase
     double bitErrorRate, dropRate, duplicateRate, garbageRate;
     uint32_t seed;
 };
+
+void PrintTo(const NoiseCase& c, std::ostream* os)
+{
+    *os << "ber " << c.bitErrorRate << " drop " << c.dropRate << " dup " << c.duplicateRate << " garbage "
+        << c.garbageRate;
+}
 
 class LinkEngineNoise : public ::testing::TestWithParam<NoiseCase>
 { };

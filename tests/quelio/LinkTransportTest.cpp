@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 #include <sys/resource.h>
@@ -56,6 +58,11 @@ public:
 };
 
 enum class Wire { Pty, Memory };
+
+void PrintTo(Wire wire, std::ostream* os)
+{
+    *os << (wire == Wire::Pty ? "pty" : "memory");
+}
 
 class LinkOverWire : public ::testing::TestWithParam<Wire>
 {
@@ -289,6 +296,41 @@ TEST_P(LinkOverWire, NoisyLineLosesAndDuplicatesNothing)
         EXPECT_GT(note.lParam, last); // each packet adds to the record, once
         last = note.lParam;
     }
+}
+
+// Records of one type queued back to back (several in one read): each
+// notification finds its own record in the shared buffer, in order.
+TEST_P(LinkOverWire, BackToBackRecordsOfOneBufferAreHandedOverInOrder)
+{
+    std::vector<uint8_t> analysis(1420), samples(10038);
+    ASSERT_EQ(
+        AfxRegisterPacket(QUEL_MSG_LOG_ANALYSIS, QUEL_TYPE_LOG_ANALYSIS, &window, analysis.data(), nullptr, 1420), 1);
+    ASSERT_EQ(
+        AfxRegisterPacket(QUEL_MSG_LOG_SAMPLES, QUEL_TYPE_LOG_SAMPLES, &window, samples.data(), nullptr, 10038), 1);
+    auto& e = peer->engine;
+    CLinkTiming timing = e.Timing();
+    timing.maxData = 512;
+    e.SetTiming(timing);
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint32_t i = 0; i < 6; ++i) {
+        sent.push_back(Pattern(1420, 100 + i));
+        sent.push_back(Pattern(400 + 700 * i, 200 + i));
+        e.QueueDataCopy(QUEL_TYPE_LOG_ANALYSIS, 0x00, 0, sent[2 * i].data(), 1420, peer->Now());
+        e.QueueDataCopy(QUEL_TYPE_LOG_SAMPLES, 0x00, 0, sent[2 * i + 1].data(), sent[2 * i + 1].size(), peer->Now());
+    }
+    peer->Flush();
+    std::vector<std::vector<uint8_t>> seen;
+    window.onNote = [&](const Receiver::Note& note) {
+        if (!(note.wParam & QUEL_CONTROL_LAST))
+            return;
+        const std::vector<uint8_t>& buffer = note.message == QUEL_MSG_LOG_ANALYSIS ? analysis : samples;
+        seen.emplace_back(buffer.begin(), buffer.begin() + note.lParam);
+    };
+    ASSERT_TRUE(WaitFor([&] { return seen.size() >= sent.size(); }, 10000)) << seen.size();
+    EXPECT_EQ(AfxGetLink().PendingDeliveries(), 0u);
+    ASSERT_EQ(seen.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(seen[i], sent[i]) << "record " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, LinkOverWire, ::testing::Values(Wire::Pty, Wire::Memory),

@@ -76,6 +76,23 @@ protected:
     }
 };
 
+TEST_F(CompoundViewTest, HistoryShowsEveryColumnWholeBesideTheGraph)
+{
+    auto page = MakePage(); // at the page's own size
+    SelectFiles(*page, { 0, 1 });
+    TicksUntilBuilt(*page);
+    page->ChooseCompound("Benzene");
+    QApplication::processEvents();
+    ReviewListCtrl* history = page->GetHistoryList();
+    ASSERT_GT(history->GetItemCount(), 0);
+    const int last = history->GetColumnCount() - 1;
+    ASSERT_EQ(history->GetColumnHeader(last).TrimRight(), "Status");
+    EXPECT_LE(history->columnViewportPosition(last) + history->columnWidth(last), history->viewport()->width());
+    auto* graph = page->findChild<QWidget*>(QStringLiteral("AnalysisGraph"));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_GE(graph->width(), 150) << "the graph keeps a useful width";
+}
+
 TEST_F(CompoundViewTest, SelectionSettlesBeforeTheCompoundsAreRead)
 {
     auto page = MakePage();

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 
 #include <fstream>
 #include <memory>
@@ -67,6 +69,57 @@ protected:
         ASSERT_TRUE(WriteReviewVoc(Data("C.VOC"), 4));
     }
 };
+
+TEST_F(LogViewTest, PeaksPaneShowsTheWholeTableWithEachValueUnderItsHeading)
+{
+    ReviewAnalysis fields;
+    fields.peaks = { { "Benzene", 0.897f, 35.9f, 7.22f },
+        { "1,1,1-Trichloroethane", 12.34f, 142.5f, 23.5f, CPeak::kAlarm }, { "Unknown", 0, 30.1f, 5.994f },
+        { "m-Xylene", 1.1f, 68.2f, 7.039f }, { "Toluene", 0.451f, 24.8f, 103.8f } };
+    ASSERT_TRUE(WriteReviewAnalysis(Data("A.PID"), fields));
+    auto page = MakePage(); // at the page's own size
+    page->ChoosePane(CLogView::PanePeaks);
+    QApplication::processEvents();
+    QPlainTextEdit* pane = page->GetPane();
+    const QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
+    const int header = static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("^ *# Name.*"))));
+    ASSERT_GE(header, 0) << pane->toPlainText().toStdString();
+
+    // The heading's last word is in view without scrolling.
+    const QString& heading = lines[header];
+    const qsizetype statusAt = heading.indexOf(QStringLiteral("Status"));
+    QTextCursor cursor(pane->document()->findBlockByNumber(header));
+    cursor.setPosition(cursor.position() + static_cast<int>(statusAt) + 6);
+    EXPECT_LE(pane->cursorRect(cursor).right(), pane->viewport()->width()) << heading.toStdString();
+
+    // Each value (right-aligned in its field, the status left-aligned) lies
+    // under its own heading, not under the next one.
+    const QStringList words = { QStringLiteral("Conc"), QStringLiteral("Area"), QStringLiteral("Height"),
+        QStringLiteral("R.T."), QStringLiteral("Status") };
+    std::vector<qsizetype> at;
+    for (const QString& word : words)
+        at.push_back(heading.indexOf(word));
+    int rows = 0;
+    for (const QString& line : lines) {
+        static const QRegularExpression row(
+            QStringLiteral("^ *\\d+ (.{25})( {0,2}[ 0-9.]{6}| {7}) +([0-9.]+) +([0-9.]+) +([0-9.]+) *(\\w*)\\s*$"));
+        const QRegularExpressionMatch m = row.match(line);
+        if (!m.hasMatch())
+            continue;
+        ++rows;
+        for (int k = 0; k < 5; ++k) {
+            const int group = k + 2;
+            if (m.captured(group).trimmed().isEmpty())
+                continue; // no concentration, no status
+            const qsizetype end = m.capturedEnd(group);
+            const qsizetype begin = k == 4 ? m.capturedStart(group) : end - 1;
+            const qsizetype next = k + 1 < 5 ? at[static_cast<size_t>(k + 1)] : line.size() + 1;
+            EXPECT_TRUE(begin >= at[static_cast<size_t>(k)] && begin < next)
+                << words[k].toStdString() << " in: " << line.toStdString() << "\n under: " << heading.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 5) << pane->toPlainText().toStdString();
+}
 
 TEST_F(LogViewTest, EmptyDirectoryDisablesThePanesAndTheList)
 {

@@ -332,7 +332,8 @@ TEST(ReviewReportsTest, LogReportLines)
             + "\n"
               "     Mar 05, 26 14:07      SITE1    PX-0042  A  PID            BTEX    1     ALARM \n"
               "               *** The compound Benzene caused the ALARM *** \n"
-              "     Apr 02, 26 09:30    3.0 PPM    PX-0042 TVOC PID            TVOC    0     ALARM \n");
+              "     Apr 02, 26 09:30       VOC1    PX-0042 TVOC PID            TVOC    0     ALARM \n"
+              "               TVOC concentration 3.0 PPM \n");
 
     std::vector<LogListEntry> none;
     CPrinterString empty;

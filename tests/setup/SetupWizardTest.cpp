@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,8 +133,7 @@ TEST(SetupWizard, ThePortPageListsTheComPortsAndTheSystemsPorts)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

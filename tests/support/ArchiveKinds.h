@@ -2,12 +2,13 @@
 // Writes a record into a file or string archive and reads it back through
 // the same kind, so that one test body covers both archive kinds.
 
+#include "TempDir.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/ArchiveString.h"
-#include "TempDir.h"
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 enum class ArchiveKind { File, String };
@@ -17,10 +18,17 @@ inline const char* ArchiveKindName(ArchiveKind kind)
     return kind == ArchiveKind::File ? "File" : "String";
 }
 
+inline void PrintTo(ArchiveKind kind, std::ostream* os)
+{
+    *os << ArchiveKindName(kind);
+}
+
 class ArchiveRoundTrip
 {
 public:
-    explicit ArchiveRoundTrip(ArchiveKind kind) : m_kind(kind) {}
+    explicit ArchiveRoundTrip(ArchiveKind kind)
+        : m_kind(kind)
+    { }
 
     // Runs write on a fresh writing archive, then returns a reading archive
     // over what it wrote.

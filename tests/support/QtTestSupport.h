@@ -2,6 +2,8 @@
 // Event-loop helpers for tests of Qt parts: one QCoreApplication for the test
 // program, and bounded waits that keep the loop running.
 
+#include "QtTestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -14,8 +16,10 @@ inline void EnsureQtApp()
     static int argc = 1;
     static char name[] = "orvane-test";
     static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        PrepareQtTestEnvironment();
         new QCoreApplication(argc, argv);
+    }
 }
 
 // Runs the event loop until done() or timeoutMs; returns done().

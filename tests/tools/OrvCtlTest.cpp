@@ -59,9 +59,20 @@ struct RecordingHandler : IInterAppHandler
     int OnRequest(const std::string&, const std::string& item, std::string& data) override
     {
         Add("request " + item);
+        if (item == "AssayTransfer") {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (transfers.empty())
+                return 0;
+            data = transfers.front();
+            if (transfers.size() > 1)
+                transfers.erase(transfers.begin());
+            return 1;
+        }
         data = std::string("\"raw\"\r\n\0\x1a\xff", 11);
         return item == "Data";
     }
+    // The answers to item AssayTransfer, in turn; the last one repeats.
+    std::vector<std::string> transfers;
     int OnPoke(const std::string&, const std::string& item, const std::string& data) override
     {
         Add("poke " + item + " " + data);
@@ -218,4 +229,56 @@ TEST_F(OrvCtl, ASilentServerTimesOut)
     close(fd);
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.err.rfind("orvctl: Gravik-mute: no reply within the time-out", 0), 0u) << run.err;
+}
+
+// The program acknowledges any command line, so orvctl checks the words it
+// knows: a wrong one is refused here and nothing reaches the program, unless
+// --force sends it anyway.
+TEST_F(OrvCtl, UnknownCommandsAndWrongArgumentsAreRefusedLocally)
+{
+    const std::vector<std::vector<std::string>> refused
+        = { { "Bogus" }, { "Start", "X" }, { "Start" }, { "Stop", "now" }, { "Reintegrate", "PIDSample", "D" },
+              { "Calibrate", "FID" }, { "OpenAssayFile" }, { "PIDPower", "on" } };
+    for (const std::vector<std::string>& words : refused) {
+        std::vector<std::string> args = { "exec", "Gravik-COM3" };
+        args.insert(args.end(), words.begin(), words.end());
+        const CtlRun run = Orvctl(args);
+        EXPECT_EQ(run.exitCode, 2) << words[0];
+        EXPECT_EQ(run.err.rfind("orvctl: " + words[0], 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+        EXPECT_TRUE(handler.Take().empty()) << "nothing sent for " << words[0];
+    }
+    EXPECT_EQ(Orvctl({ "--force", "exec", "Gravik-COM3", "Start", "X" }).exitCode, 0);
+    EXPECT_EQ(handler.Take()[1], "execute \"Start\" \"X\"\r\n");
+    EXPECT_EQ(Orvctl({ "exec", "Gravik-COM3", "Reintegrate", "ECDSample", "B" }).exitCode, 0);
+}
+
+// exec SendAssay --wait asks for the transfer's state until it has ended.
+TEST_F(OrvCtl, SendAssayWaitsForTheTransferAndReportsItsOutcome)
+{
+    struct Case
+    {
+        std::vector<std::string> states;
+        int exitCode;
+        const char* out;
+        const char* errStart;
+    };
+    const Case cases[] = {
+        { { "\"Sending\" 900\r\n", "\"Sending\" 40\r\n", "\"Delivered\" 0\r\n" }, 0, "SendAssay: delivered\n", "" },
+        { { "\"Sending\" 900\r\n", "\"Dropped\" 0\r\n" }, 1, "", "orvctl: SendAssay: the link dropped" },
+        { { "\"Refused\" 0\r\n" }, 1, "", "orvctl: SendAssay: the program did not send" },
+        { { "\"Sending\" 900\r\n" }, 4, "", "orvctl: SendAssay: 900 bytes still to send after 1 s" },
+    };
+    for (const Case& c : cases) {
+        handler.transfers = c.states;
+        const CtlRun run = Orvctl({ "--wait", "1", "exec", "Gravik-COM3", "SendAssay" });
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.states.back() << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+        const std::vector<std::string> got = handler.Take();
+        ASSERT_GE(got.size(), 3u);
+        EXPECT_EQ(got[1], "execute \"SendAssay\"\r\n");
+        EXPECT_EQ(got[2], "request AssayTransfer");
+    }
+    EXPECT_EQ(Orvctl({ "--wait", "1", "exec", "Gravik-COM3", "Stop" }).exitCode, 2);
 }

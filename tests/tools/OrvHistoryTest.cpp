@@ -21,6 +21,7 @@ protected:
         m_file = m_dir.File("RUN0001.PID");
         fs::copy_file(ORVANE_EXAMPLES_DIR "/RUN0001.PID", m_file);
         fs::copy_file(ORVANE_EXAMPLES_DIR "/RUN0002.PID", m_dir.File("RUN0002.PID"));
+        fs::copy_file(ORVANE_EXAMPLES_DIR "/BTEX.APP", m_dir.File("BTEX.APP"));
         m_original = ReadAll(m_file);
     }
     ToolRun Run(const std::vector<std::string>& args) { return RunOrvTool(args, m_dir.File("err.txt")); }

@@ -1,12 +1,13 @@
 // orvtool integrate on stored analyses.
 
-#include "data/Chromatogram.h"
-#include "integrator/SyntheticChromatogram.h"
 #include "TempDir.h"
 #include "ToolRun.h"
+#include "data/Chromatogram.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -17,24 +18,24 @@ class OrvIntegrate : public ::testing::Test
 protected:
     ToolRun Run(const std::vector<std::string>& args) { return RunOrvTool(args, m_dir.File("err.txt")); }
 
-    // An analysis with two peaks, stored with an old peak list and a minimum
-    // height that finds nothing.
+    // An analysis with two peaks, stored with an old unidentified peak list
+    // and a minimum height that finds nothing.
     std::string WriteAnalysis()
     {
         Synthetic::Run run;
         run.storedCount = 1500;
         run.baseline = 2.0;
-        run.peaks = {{30.0, 30.0, 1.0, 1.0}, {70.0, 8.0, 1.5, 1.0}};
+        run.peaks = { { 30.0, 30.0, 1.0, 1.0 }, { 70.0, 8.0, 1.5, 1.0 } };
         Synthetic::Samples samples = Synthetic::Generate(run);
         CChromatogram c;
         c.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount,
-                  static_cast<float>(samples.packFactor));
+            static_cast<float>(samples.packFactor));
         c.SetMode(0);
         c.SetManualSlopeUp(0.1f);
         c.SetManualSlopeDown(0.1f);
         c.SetManualMinHeight(50.0f);
         CPeak stale;
-        stale.SetName("Stale");
+        stale.SetName("Unknown");
         stale.SetRetentionTime(5.0f);
         stale.SetArea(1.0f);
         c.AddPeak(stale);
@@ -49,15 +50,15 @@ protected:
 TEST_F(OrvIntegrate, OptionsOverrideTheFilesMethodAndWriteSavesThePeaks)
 {
     std::string path = WriteAnalysis();
-    ToolRun none = Run({"integrate", path});
+    ToolRun none = Run({ "integrate", path });
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_NE(none.out.find("No peaks found"), std::string::npos) << none.out;
 
-    ToolRun two = Run({"integrate", path, "--min-height", "1", "--filter", "3", "--write"});
+    ToolRun two = Run({ "integrate", path, "--min-height", "1", "--filter", "3", "--write" });
     EXPECT_EQ(two.exitCode, 0) << two.err;
     EXPECT_NE(two.out.find("PEAK REPORT:"), std::string::npos);
     EXPECT_NE(two.out.find(" 2 Unknown"), std::string::npos) << two.out;
-    EXPECT_EQ(two.out.find("Stale"), std::string::npos);
+    EXPECT_EQ(two.out.find("   5.0 "), std::string::npos) << "the old peak is gone";
 
     CChromatogram saved;
     ASSERT_TRUE(saved.Load(CString(path), 1));
@@ -77,10 +78,10 @@ TEST_F(OrvIntegrate, ValuesOutsideTheDialogsRangesAreRefusedAndNothingIsWritten)
 {
     std::string path = WriteAnalysis();
     const std::string before = ReadAll(path);
-    const std::vector<std::pair<std::string, std::string>> bad = { { "--min-height", "nan" },
-        { "--min-height", "inf" }, { "--min-height", "-1" }, { "--min-height", "100001" }, { "--slope-up", "-5" },
-        { "--slope-up", "0" }, { "--slope-down", "1e6" }, { "--min-area", "-0.5" }, { "--delay", "2.5" },
-        { "--delay", "1001" }, { "--filter", "0" } };
+    const std::vector<std::pair<std::string, std::string>> bad
+        = { { "--min-height", "nan" }, { "--min-height", "inf" }, { "--min-height", "-1" },
+              { "--min-height", "100001" }, { "--slope-up", "-5" }, { "--slope-up", "0" }, { "--slope-down", "1e6" },
+              { "--min-area", "-0.5" }, { "--delay", "2.5" }, { "--delay", "1001" }, { "--filter", "0" } };
     for (const auto& [option, value] : bad) {
         ToolRun run = Run({ "integrate", path, option, value, "--write" });
         EXPECT_EQ(run.exitCode, 2) << option << " " << value;
@@ -95,7 +96,8 @@ TEST_F(OrvIntegrate, ValuesOutsideTheDialogsRangesAreRefusedAndNothingIsWritten)
     // --help lists the ranges from the same table.
     ToolRun help = Run({ "integrate", "--help" });
     EXPECT_NE(help.out.find("--slope-up N          Slope Up: 0.001 to 100000 mV/s\n"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("--delay N             Integration Delay: 0 to 1000 s, whole numbers\n"), std::string::npos);
+    EXPECT_NE(
+        help.out.find("--delay N             Integration Delay: 0 to 1000 s, whole numbers\n"), std::string::npos);
 }
 
 TEST_F(OrvIntegrate, ManyFilesAndDirectoriesGoOnPastADamagedFile)
@@ -139,18 +141,92 @@ TEST_F(OrvIntegrate, ManyFilesAndDirectoriesGoOnPastADamagedFile)
 TEST_F(OrvIntegrate, BadArgumentsAndFiles)
 {
     std::string path = WriteAnalysis();
-    const std::vector<std::string> usage[] = {
-        {"integrate"}, {"integrate", path, "--filter", "5"}, {"integrate", path, "--slope-up"},
-        {"integrate", path, "--min-height", "x"}, {"integrate", path, "--bogus"}, {"integrate", path, path}};
+    const std::vector<std::string> usage[] = { { "integrate" }, { "integrate", path, "--filter", "5" },
+        { "integrate", path, "--slope-up" }, { "integrate", path, "--min-height", "x" },
+        { "integrate", path, "--bogus" }, { "integrate", path, path } };
     for (const auto& args : usage) {
         ToolRun run = Run(args);
         EXPECT_EQ(run.exitCode, 2) << args.back();
         EXPECT_FALSE(run.err.empty());
     }
     std::string missing = m_dir.File("missing.PID");
-    ToolRun run = Run({"integrate", missing});
+    ToolRun run = Run({ "integrate", missing });
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "orvtool: Could not open file: " + missing + "! (no such file or directory)\n");
 }
 
 } // namespace
+
+namespace {
+
+struct Named
+{
+    std::string name;
+    float concentration;
+    bool operator==(const Named&) const = default;
+};
+
+std::vector<Named> NamesOf(const std::string& path)
+{
+    CChromatogram c;
+    EXPECT_TRUE(c.Load(CString(path), 1)) << path;
+    std::vector<Named> names;
+    for (int i = 0; i < c.GetPeakCount(); ++i)
+        names.push_back({ c.PeakAt(i)->GetName(), c.PeakAt(i)->GetConcentration() });
+    return names;
+}
+
+const char* const kExampleRuns[]
+    = { "RUN0001.PID", "RUN0002.PID", "RUN0003.PID", "RUN0001.ECD", "RUN0002.ECD", "RUN0003.ECD" };
+
+} // namespace
+
+// Re-integrating the identified examples keeps every name and concentration:
+// with --assay, with the assay found beside them, and with --keep-names;
+// without an assay --write refuses and leaves the file as it was.
+TEST_F(OrvIntegrate, WriteNeverLeavesAnIdentifiedAnalysisPoorer)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        bool assayBeside; // BTEX.APP copied into the directory
+        std::vector<std::string> options;
+        int exitCode;
+        bool written;
+    };
+    const std::string assay = std::string(EXAMPLES_DIR) + "/BTEX.APP";
+    const Case cases[] = {
+        { "--assay", false, { "--assay", assay }, 0, true },
+        { "assay beside", true, {}, 0, true },
+        { "--keep-names", false, { "--keep-names" }, 0, true },
+        { "no assay", false, {}, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = m_dir.Path() / c.name;
+        fs::create_directories(dir);
+        for (const char* run : kExampleRuns)
+            fs::copy_file(fs::path(EXAMPLES_DIR) / run, dir / run);
+        if (c.assayBeside)
+            fs::copy_file(assay, dir / "BTEX.APP");
+        std::vector<std::string> args = { "integrate", dir.string(), "--write" };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (const char* file : kExampleRuns) {
+            const std::string original = std::string(EXAMPLES_DIR) + "/" + file;
+            const std::string path = (dir / file).string();
+            const std::vector<Named> names = NamesOf(path);
+            EXPECT_EQ(names, NamesOf(original)) << file;
+            EXPECT_GE(std::count_if(names.begin(), names.end(), [](const Named& n) { return n.name != "Unknown"; }), 1)
+                << file;
+            EXPECT_EQ(run.out.find("Wrote " + path) != std::string::npos, c.written) << file;
+            if (!c.written) {
+                EXPECT_EQ(ReadAll(path), ReadAll(original)) << file;
+                EXPECT_NE(run.err.find(path + " not written: its peaks would lose their names"), std::string::npos)
+                    << run.err;
+            }
+        }
+    }
+}

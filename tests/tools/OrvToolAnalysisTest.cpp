@@ -1,10 +1,10 @@
 // orvtool on analysis files: the analysis report, conversion to and from the
 // foreign formats, and the samples as CSV.
 
-#include "data/Chromatogram.h"
-#include "print/PrinterString.h"
 #include "TempDir.h"
 #include "ToolRun.h"
+#include "data/Chromatogram.h"
+#include "print/PrinterString.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +114,79 @@ TEST_F(OrvToolAnalysis, ConvertsToTernAndLindquayAndBack)
     EXPECT_EQ(converted.GetRawSamples()[100], 499);
 }
 
+// The examples through the conversions a user runs: a Tern200 file keeps
+// every field it holds through .GC -> .PID -> .GC, and an analysis every
+// field through .PID -> .cdf -> .PID.
+TEST_F(OrvToolAnalysis, ConversionsOfTheExamplesKeepEveryFieldTheFormatsHold)
+{
+    const std::string examples = EXAMPLES_DIR;
+    const std::string gc = examples + "/RUN0001.GC", pid = m_dir.File("FROM.PID"), ecd = m_dir.File("FROM.ECD");
+    const std::string again = m_dir.File("AGAIN.GC");
+    for (const auto& args : std::vector<std::vector<std::string>> {
+             { "convert", gc, pid }, { "convert", gc, ecd }, { "convert", pid, again } })
+        ASSERT_EQ(RunTool(args).exitCode, 0) << args[2];
+    CChromatogram fromGc, fromGcEcd, source;
+    ASSERT_EQ(fromGc.Load(pid, 1), 1);
+    ASSERT_EQ(fromGcEcd.Load(ecd, 1), 1);
+    ASSERT_EQ(source.Load(examples + "/RUN0001.PID", 1), 1); // what RUN0001.GC was written from
+    EXPECT_EQ(fromGc.GetTime(), CQuelTime(2026, 11, 3, 9, 15, 0));
+    EXPECT_EQ(fromGc.GetDetector(), 1);
+    EXPECT_EQ(fromGcEcd.GetDetector(), 0);
+    EXPECT_EQ(fromGc.GetNotes(), source.GetNotes());
+    EXPECT_EQ(fromGc.GetColumnTemp(), source.GetColumnTemp());
+    EXPECT_EQ(fromGc.GetAmbientTemp(), 21.0f) << "whole degrees";
+    EXPECT_EQ(fromGc.GetMode(), source.GetMode());
+    EXPECT_EQ(fromGc.GetFilterSetting(), source.GetFilterSetting());
+    EXPECT_EQ(fromGc.GetManualSlopeUp(), source.GetManualSlopeUp());
+    EXPECT_EQ(fromGc.GetManualMinHeight(), source.GetManualMinHeight());
+    EXPECT_EQ(fromGc.GetIntDelay(), source.GetIntDelay());
+    EXPECT_NEAR(fromGc.GetAnalysisTime(), 568.5f, 0.1f) << "the trace's length";
+    ASSERT_EQ(fromGc.GetPeakCount(), source.GetPeakCount());
+    for (int i = 0; i < source.GetPeakCount(); ++i) {
+        EXPECT_EQ(fromGc.PeakAt(i)->GetName(), source.PeakAt(i)->GetName());
+        EXPECT_EQ(fromGc.PeakAt(i)->GetConcentration(), source.PeakAt(i)->GetConcentration());
+    }
+    const std::string original = ReadAll(gc), written = ReadAll(again);
+    ASSERT_EQ(written.size(), original.size());
+    const size_t window = 1488 + static_cast<size_t>(source.GetPeakCount()) * 60; // scaled on reading
+    for (size_t i = 0; i < original.size(); ++i)
+        if ((i < window || i >= window + 16) && written[i] != original[i]) {
+            ADD_FAILURE() << "AGAIN.GC differs from RUN0001.GC at byte " << i;
+            break;
+        }
+
+    for (const char* name : { "RUN0001.PID", "RUN0002.ECD" }) {
+        SCOPED_TRACE(name);
+        const std::string from = examples + "/" + name, cdf = m_dir.File("X.cdf"), back = m_dir.File(name);
+        ASSERT_EQ(RunTool({ "convert", from, cdf }).exitCode, 0);
+        ASSERT_EQ(RunTool({ "convert", cdf, back }).exitCode, 0);
+        const std::string before = RunTool({ "report", from }).out, after = RunTool({ "report", back }).out;
+        EXPECT_EQ(after.substr(after.find('\n')), before.substr(before.find('\n')));
+        CChromatogram a, b;
+        ASSERT_EQ(a.Load(from, 1), 1);
+        ASSERT_EQ(b.Load(back, 1), 1);
+        EXPECT_EQ(b.GetRawSamples(), a.GetRawSamples());
+        EXPECT_EQ(b.GetAssayName(), a.GetAssayName());
+        EXPECT_EQ(b.GetAssayID(), a.GetAssayID());
+        EXPECT_EQ(b.GetChannel(), a.GetChannel());
+        EXPECT_EQ(b.GetColumn(), a.GetColumn());
+        EXPECT_EQ(b.GetDetector(), a.GetDetector());
+        EXPECT_EQ(b.GetResultNumber(), a.GetResultNumber());
+        EXPECT_EQ(b.GetDetectorTemp(), a.GetDetectorTemp());
+        EXPECT_EQ(b.GetAnalysisTime(), a.GetAnalysisTime());
+        EXPECT_EQ(b.GetOvenSetTemp(), a.GetOvenSetTemp());
+        EXPECT_EQ(b.GetMinArea(), a.GetMinArea());
+        EXPECT_EQ(b.GetAutoSlopeUp(), a.GetAutoSlopeUp());
+        for (int k = 0; k < CChromatogram::kKFactorCount; ++k)
+            EXPECT_EQ(b.GetKFactor(k), a.GetKFactor(k)) << "k-factor " << k;
+        ASSERT_EQ(b.GetPeakCount(), a.GetPeakCount());
+        for (int i = 0; i < a.GetPeakCount(); ++i) {
+            EXPECT_EQ(b.PeakAt(i)->GetStatus(), a.PeakAt(i)->GetStatus()) << "peak " << i;
+            EXPECT_EQ(b.PeakAt(i)->GetMark(), a.PeakAt(i)->GetMark()) << "peak " << i;
+        }
+    }
+}
+
 TEST_F(OrvToolAnalysis, ConvertReportsEveryFailureAndWritesNothing)
 {
     std::string pid = WriteAnalysis("RUN5.PID");
@@ -131,7 +204,8 @@ TEST_F(OrvToolAnalysis, ConvertReportsEveryFailureAndWritesNothing)
     } cases[] = {
         { { "convert", missing, out + ".GC" }, 1, "Could not open file: " + missing + "! (no such file or directory)" },
         { { "convert", fake, out + ".GC" }, 1, fake + ": not an analysis file" },
-        { { "convert", shortGc, out + ".PID" }, 1, "Could not import (Tern200) file: " + shortGc
+        { { "convert", shortGc, out + ".PID" }, 1,
+            "Could not import (Tern200) file: " + shortGc
                 + "! (cut short, or more samples or peaks than a Tern200 file holds)" },
         { { "convert", pid, out + ".txt" }, 2,
             out + ".txt: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file" },
@@ -171,7 +245,8 @@ TEST_F(OrvToolAnalysis, SamplesAreOneCsvLinePerStoredSample)
 
     ToolRun missing = RunTool({ "samples", m_dir.File("none.PID") });
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "orvtool: Could not open file: " + m_dir.File("none.PID") + "! (no such file or directory)\n");
+    EXPECT_EQ(
+        missing.err, "orvtool: Could not open file: " + m_dir.File("none.PID") + "! (no such file or directory)\n");
     EXPECT_EQ(RunTool({ "samples" }).exitCode, 2);
     ToolRun help = RunTool({ "samples", "--help" });
     EXPECT_NE(help.out.find("time in seconds"), std::string::npos);

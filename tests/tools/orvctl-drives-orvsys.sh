@@ -43,8 +43,10 @@ wait_for 200 sh -c "\"$ORVCTL\" list | grep -qxF \"$SERVICE\"" || fail "Orvsys d
 
 # The test item and the status answer; an unknown item is refused with status 1.
 [ "$("$ORVCTL" request "$SERVICE" Test)" = '"This is a test string"' ] || fail "request Test"
-"$ORVCTL" request "$SERVICE" PIDStatus >/dev/null || fail "request PIDStatus"
-"$ORVCTL" request "$SERVICE" ECDStatus >/dev/null || fail "request ECDStatus"
+# One request each, no conversation kept open: the current diagnostics once
+# the instrument sends its status.
+wait_for 400 sh -c "\"$ORVCTL\" request \"$SERVICE\" PIDStatus | grep -q '^\"Fault\" '" || fail "request PIDStatus"
+wait_for 100 sh -c "\"$ORVCTL\" request \"$SERVICE\" ECDStatus | grep -q '^\"Pressure(psi)\" '" || fail "request ECDStatus"
 set +e
 "$ORVCTL" request "$SERVICE" NoSuchItem >/dev/null 2>"$WORK/err"
 status=$?

@@ -10,10 +10,12 @@
 #include "data/Method.h"
 #include "data/QuelTime.h"
 #include "data/VOCAnalysis.h"
+#include "document/Assay.h"
 #include "document/GravikDoc.h"
 #include "document/LibraryCompound.h"
 #include "integrator/Integrate.h"
 #include "integrator/SyntheticChromatogram.h"
+#include "quelio/ArchiveFile.h"
 #include "services/UiServices.h"
 
 #include <cerrno>
@@ -102,7 +104,7 @@ CChromatogram MakeAnalysis(const std::vector<Compound>& compounds, const std::ve
     c.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount,
         static_cast<float>(samples.packFactor));
     c.SetDetector(static_cast<unsigned char>(detector));
-    c.SetChannel(detector == CGravikDoc::kDetectorECD ? 2 : 1);
+    c.SetChannel(0); // sample runs (1 is a calibration, 2 a syringe injection)
     c.SetColumn(0);
     c.SetTime(when);
     c.SetResultNumber(resultNumber);
@@ -153,13 +155,29 @@ void AddLibrary(CGravikDoc& doc, const std::vector<Compound>& compounds, int det
     CalibrateLibrary(doc, compounds, detector, seed);
 }
 
-bool SaveAnalysis(CGravikDoc& doc, CChromatogram c, int detector, const std::string& path)
+// The assay ID the assay file has when it is opened: the stored ID raised by
+// every library compound read (-1 when it cannot be read).
+int OpenedAssayID(const std::string& path)
+{
+    CArchiveFile file;
+    if (!file.Open(path.c_str(), CArchiveFile::modeRead))
+        return -1;
+    CAssay assay;
+    assay.SetAssayID(0);
+    assay.ArchiveIn(file);
+    file.Close();
+    return assay.GetAssayID();
+}
+
+// Identified with the assay, and tied to it as the instrument that ran the
+// opened assay would have: the analyses identify against it without a question.
+bool SaveAnalysis(CGravikDoc& doc, CChromatogram c, int detector, int assayID, const std::string& path)
 {
     doc.SetDetector(detector);
     doc.SetColumn(0);
     doc.Identify(c);
     c.SetAssayName("BTEX.APP");
-    c.SetAssayID(doc.GetAssayID());
+    c.SetAssayID(assayID);
     return c.Save(CString(path)) == 1;
 }
 
@@ -184,6 +202,8 @@ int main(int argc, char** argv)
 
     bool ok = true;
     ok = doc.SaveAssay(CString("BTEX.APP")) == 1 && ok;
+    const int assayID = OpenedAssayID(dir + "/BTEX.APP");
+    ok = assayID >= 0 && ok;
 
     struct Sample
     {
@@ -201,8 +221,8 @@ int main(int argc, char** argv)
     for (const Sample& s : samples) {
         CChromatogram pid = MakeAnalysis(kPidCompounds, s.pid, CGravikDoc::kDetectorPID, 1000 + number, s.when, number);
         CChromatogram ecd = MakeAnalysis(kEcdCompounds, s.ecd, CGravikDoc::kDetectorECD, 2000 + number, s.when, number);
-        ok = SaveAnalysis(doc, pid, CGravikDoc::kDetectorPID, dir + "/" + s.name + ".PID") && ok;
-        ok = SaveAnalysis(doc, ecd, CGravikDoc::kDetectorECD, dir + "/" + s.name + ".ECD") && ok;
+        ok = SaveAnalysis(doc, pid, CGravikDoc::kDetectorPID, assayID, dir + "/" + s.name + ".PID") && ok;
+        ok = SaveAnalysis(doc, ecd, CGravikDoc::kDetectorECD, assayID, dir + "/" + s.name + ".ECD") && ok;
         ++number;
     }
 

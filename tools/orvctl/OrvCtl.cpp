@@ -6,17 +6,20 @@
 #include "quelio/ArchiveFile.h"
 #include "quelio/ArchiveString.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
 const char kUsage[] = "usage: orvctl [--timeout MS] request SERVICE ITEM [TOPIC]\n"
                       "       orvctl [--timeout MS] poke SERVICE ITEM FILE [TOPIC]\n"
-                      "       orvctl [--timeout MS] exec SERVICE COMMAND [ARGS...]\n"
+                      "       orvctl [--timeout MS] [--force] [--wait S] exec SERVICE COMMAND [ARGS...]\n"
                       "       orvctl list\n"
                       "\n"
                       "Talks to a running Orvsys (service Gravik-PORT, e.g. Gravik-COM3) or any\n"
@@ -27,6 +30,18 @@ const char kUsage[] = "usage: orvctl [--timeout MS] request SERVICE ITEM [TOPIC]
                       "           assay file (.APP, .APM) is converted to the assay text first\n"
                       "  exec     sends COMMAND and ARGS as one command line, e.g.\n"
                       "           orvctl exec Gravik-COM3 Start VOC\n"
+                      "           Commands: OpenAssayFile PATH, SaveAssayFile PATH,\n"
+                      "           OpenAssaySampleFile PATH, SaveAssaySampleFile PATH, LogECDFile PATH,\n"
+                      "           LogPIDFile PATH, Start A|B|C|VOC, Stop, Reintegrate\n"
+                      "           ECDSample|PIDSample A|B|C, Quit, PIDPower ON|OFF, ECDPower ON|OFF,\n"
+                      "           Calibrate ECD|PID, SendAssay. The program acknowledges any line,\n"
+                      "           so another word or argument is refused here (status 2);\n"
+                      "           --force sends it anyway.\n"
+                      "           SendAssay returns once the program has queued the assay; with\n"
+                      "           --wait S it waits up to S seconds for the instrument to have\n"
+                      "           received it and reports the outcome (status 1 when the program\n"
+                      "           refused to send or the link dropped the transfer, 4 when it\n"
+                      "           did not end in time)\n"
                       "  list     prints the services running now, one per line\n"
                       "  --timeout MS  how long to wait for each reply (default 2000)\n"
                       "\n"
@@ -118,7 +133,91 @@ std::string AssayText(const std::string& path)
     return text.GetString();
 }
 
+// Asks for the state of the assay transfer until it has ended or seconds
+// have passed, and reports the outcome.
+int WaitForTransfer(CInterAppClient& client, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string state;
+    int queued = 0;
+    for (;;) {
+        std::string data;
+        const int status = ExitFor(client, client.Request("AssayTransfer", data), "request AssayTransfer");
+        if (status != OrvCtlOk)
+            return status;
+        CArchiveString ar { CString(data) };
+        CString word;
+        ar >> word >> queued;
+        state = word;
+        if (state == "Delivered") {
+            std::printf("SendAssay: delivered\n");
+            return OrvCtlOk;
+        }
+        if (state == "Refused" || state == "Dropped" || state == "None") {
+            Error(state == "Dropped" ? "SendAssay: the link dropped the transfer before the instrument had it all"
+                                     : "SendAssay: the program did not send the assay (see its window)");
+            return OrvCtlNegative;
+        }
+        if (state != "Sending") {
+            Error("SendAssay: the program answered " + std::string(data) + " about the transfer");
+            return OrvCtlFailed;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    Error("SendAssay: " + std::to_string(queued) + " bytes still to send after " + std::to_string(seconds) + " s");
+    return OrvCtlTimedOut;
+}
+
 } // namespace
+
+std::string OrvCtlCheckCommand(const std::string& command, const std::vector<std::string>& args)
+{
+    struct Known
+    {
+        const char* name;
+        std::vector<std::vector<std::string>> words; // per argument the words allowed; empty: any text
+        size_t count;
+    };
+    const std::vector<std::string> any;
+    const std::vector<Known> known = {
+        { "OpenAssayFile", { any }, 1 },
+        { "SaveAssayFile", { any }, 1 },
+        { "OpenAssaySampleFile", { any }, 1 },
+        { "SaveAssaySampleFile", { any }, 1 },
+        { "LogECDFile", { any }, 1 },
+        { "LogPIDFile", { any }, 1 },
+        { "Start", { { "A", "B", "C", "VOC" } }, 1 },
+        { "Stop", {}, 0 },
+        { "Reintegrate", { { "ECDSample", "PIDSample" }, { "A", "B", "C" } }, 2 },
+        { "Quit", {}, 0 },
+        { "PIDPower", { { "ON", "OFF" } }, 1 },
+        { "ECDPower", { { "ON", "OFF" } }, 1 },
+        { "Calibrate", { { "ECD", "PID" } }, 1 },
+        { "SendAssay", {}, 0 },
+    };
+    for (const Known& k : known) {
+        if (command != k.name)
+            continue;
+        if (args.size() != k.count)
+            return command + " takes "
+                + (k.count == 0 ? "no arguments" : std::to_string(k.count) + " argument" + (k.count > 1 ? "s" : ""));
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::vector<std::string>& words = k.words[i];
+            if (words.empty() || std::find(words.begin(), words.end(), args[i]) != words.end())
+                continue;
+            std::string list;
+            for (const std::string& w : words)
+                list += (list.empty() ? "" : ", ") + w;
+            return command + ": " + args[i] + " is not one of " + list;
+        }
+        if (k.count == 1 && k.words[0].empty() && args[0].empty())
+            return command + " wants a path";
+        return std::string();
+    }
+    return command + " is not a command the program knows";
+}
 
 std::string OrvCtlCommandLine(const std::string& command, const std::vector<std::string>& args)
 {
@@ -134,10 +233,26 @@ int OrvCtlMain(const std::vector<std::string>& allArgs)
 {
     std::vector<std::string> args = allArgs;
     int timeoutMs = 2000;
+    bool force = false;
+    int waitSeconds = 0;
     while (!args.empty() && args[0].rfind("--", 0) == 0) {
         if (args[0] == "--help") {
             std::fputs(kUsage, stdout);
             return OrvCtlOk;
+        }
+        if (args[0] == "--force") {
+            force = true;
+            args.erase(args.begin());
+            continue;
+        }
+        if (args[0] == "--wait" && args.size() >= 2) {
+            char* end = nullptr;
+            const long value = std::strtol(args[1].c_str(), &end, 10);
+            if (args[1].empty() || *end != '\0' || value < 1 || value > 3600)
+                return Usage("--wait wants seconds from 1 to 3600");
+            waitSeconds = static_cast<int>(value);
+            args.erase(args.begin(), args.begin() + 2);
+            continue;
         }
         if (args[0] == "--timeout" && args.size() >= 2) {
             char* end = nullptr;
@@ -206,10 +321,17 @@ int OrvCtlMain(const std::vector<std::string>& allArgs)
         if (args.size() < 3)
             return Usage("exec wants SERVICE COMMAND [ARGS...]");
         service = args[1];
+        const std::vector<std::string> commandArgs(args.begin() + 3, args.end());
+        const std::string problem = OrvCtlCheckCommand(args[2], commandArgs);
+        if (!problem.empty() && !force)
+            return Usage(problem + " (--force sends it anyway)");
+        if (waitSeconds && args[2] != "SendAssay")
+            return Usage("--wait is for exec SendAssay");
         if (int status = open())
             return status;
-        const std::vector<std::string> commandArgs(args.begin() + 3, args.end());
-        const int status = ExitFor(client, client.Execute(OrvCtlCommandLine(args[2], commandArgs)), "exec " + args[2]);
+        int status = ExitFor(client, client.Execute(OrvCtlCommandLine(args[2], commandArgs)), "exec " + args[2]);
+        if (status == OrvCtlOk && waitSeconds)
+            status = WaitForTransfer(client, waitSeconds);
         client.Disconnect();
         return status;
     }

@@ -18,5 +18,9 @@ enum OrvCtlExit : int {
 // Runs orvctl on its arguments (without the program name); returns the exit code.
 int OrvCtlMain(const std::vector<std::string>& args);
 
+// Empty when command is one the program knows, with arguments it takes;
+// otherwise what is wrong (the program acknowledges any line, so orvctl
+// checks).
+std::string OrvCtlCheckCommand(const std::string& command, const std::vector<std::string>& args);
 // The execute data for command and its arguments: one archive value line.
 std::string OrvCtlCommandLine(const std::string& command, const std::vector<std::string>& args);

@@ -4,6 +4,7 @@
 #include "orvtool/OrvTool.h"
 
 #include "orvtool/AnalysisFile.h"
+#include "orvtool/AssayFile.h"
 
 #include "data/Chromatogram.h"
 #include "document/Assay.h"
@@ -28,27 +29,6 @@ int OpenAssayFile(CGravikDoc& doc, const std::string& path)
     return doc.OpenAssay(CString(path)) ? OrvOk : OrvFailed;
 }
 
-// Reads the assay file at path as the program opens it, reporting a file
-// that cannot be opened and every compound dropped as a duplicate.
-int ReadAssayFile(CAssay& assay, const std::string& path)
-{
-    CArchiveFile file;
-    if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        OrvError("Could not open file \"%s\"! (%s)", OrvPrintable(path).c_str(),
-            QuelFileErrorText(file.GetError()).c_str());
-        return OrvFailed;
-    }
-    if (!CAssay::HoldsAssayBlock(file)) {
-        OrvError("Could not open file \"%s\"! (no assay block found in it)", OrvPrintable(path).c_str());
-        return OrvFailed;
-    }
-    assay.SetAssayName(CString(path));
-    assay.SetAssayID(0);
-    assay.ArchiveIn(file, [] { OrvError("Error! Compound already in library."); });
-    file.Close();
-    return OrvOk;
-}
-
 // Prints report text line by line, made safe for a terminal.
 void PutReport(const CString& text)
 {
@@ -71,7 +51,7 @@ int OrvAssay(const std::vector<std::string>& args)
         return OrvUsage;
     }
     CAssay assay;
-    int opened = ReadAssayFile(assay, args[0]);
+    int opened = OrvReadAssayFile(assay, args[0]);
     if (opened != OrvOk)
         return opened;
     CPrinterString printer;
@@ -120,7 +100,7 @@ int OrvIdentify(const std::vector<std::string>& args)
         return OrvFailed;
     }
     CAssay assay;
-    int opened = ReadAssayFile(assay, assayPath);
+    int opened = OrvReadAssayFile(assay, assayPath);
     if (opened != OrvOk)
         return opened;
     const int detector = c.GetDetector() == 1 ? CAssay::kDetectorPID : CAssay::kDetectorECD;

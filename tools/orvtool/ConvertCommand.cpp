@@ -11,9 +11,9 @@
 // Lindquay raw files are read through the Lindquay system's Linkway program,
 // which orvtool does not drive, so they cannot be a source here.
 
-#include "orvtool/AnalysisFile.h"
 #include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
+#include "orvtool/AnalysisFile.h"
 #include "orvtool/OrvTool.h"
 #include "quelio/FileOps.h"
 
@@ -84,7 +84,7 @@ int OrvConvert(const std::vector<std::string>& args)
     }
     if (NamesTern(source)) {
         CChromatogram analysis;
-        if (!analysis.LoadTernFormatFile(source.c_str(), 1))
+        if (!analysis.ImportTernFormatFile(source.c_str(), CChromatogram::DetectorOfFileName(destination)))
             return OrvFailed;
         return analysis.Save(destination) ? OrvOk : OrvFailed;
     }
@@ -95,8 +95,8 @@ int OrvConvert(const std::vector<std::string>& args)
     }
     const bool tern = NamesTern(destination);
     if (!tern && !NamesLindquay(destination)) {
-        OrvError(
-            "%s: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file", OrvPrintable(destination).c_str());
+        OrvError("%s: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file",
+            OrvPrintable(destination).c_str());
         return OrvUsage;
     }
     CChromatogram analysis;

@@ -1,22 +1,32 @@
 // orvtool integrate: re-integrates stored analyses with their own integration
-// methods (options override them), prints each peak report and, with --write,
-// saves each file. Directories stand for the analyses below them; a file that
-// cannot be read or written is named and the others are done.
+// methods (options override them), identifies the new peaks with an assay
+// (--assay FILE, else the assay the analysis names when it lies beside it),
+// prints each peak report and, with --write, saves each file. Without an
+// assay the peaks could only be "Unknown": --write then refuses the file,
+// unless --keep-names carries the stored identification over to the new
+// peaks. Directories stand for the analyses below them; a file that cannot
+// be read or written is named and the others are done.
 
 #include "orvtool/OrvTool.h"
 
 #include "orvtool/AnalysisFile.h"
+#include "orvtool/AssayFile.h"
 #include "orvtool/BatchFiles.h"
 
 #include "data/Chromatogram.h"
 #include "data/IntMethodParameters.h"
+#include "document/Assay.h"
+#include "document/PeakIdentifier.h"
 #include "history/AnalysisSave.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -38,6 +48,8 @@ struct IntegrateOptions
     bool write = false;
     std::string reason; // --reason, for the audit trail of a --write
     std::string user; // --user
+    std::string assay; // --assay FILE; empty: the assay beside each analysis
+    bool keepNames = false;
 };
 
 const IntMethodParameter* FindParameter(const std::string& option)
@@ -79,6 +91,12 @@ std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions&
             o.mode = 0;
         } else if (a == "--write") {
             o.write = true;
+        } else if (a == "--keep-names") {
+            o.keepNames = true;
+        } else if (a == "--assay") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return "--assay needs an assay file";
+            o.assay = args[++i];
         } else if (const IntMethodParameter* p = FindParameter(a)) {
             double value = 0;
             if (i + 1 >= args.size() || !ParseNumberArg(args[i + 1], value) || !IsValidIntMethodValue(*p, value))
@@ -120,18 +138,115 @@ void ApplyIntegrationOptions(CChromatogram& c, const IntegrateOptions& o)
         c.SetIntDelay(static_cast<int>(*v[kParamDelay]));
 }
 
+// The assays read so far, by path (a directory of analyses names one assay
+// many times); a null entry for a file that could not be read.
+class AssayCache
+{
+public:
+    const CAssay* Get(const std::string& path)
+    {
+        auto found = m_assays.find(path);
+        if (found != m_assays.end())
+            return found->second.get();
+        auto assay = std::make_unique<CAssay>();
+        if (OrvReadAssayFile(*assay, path) != OrvOk)
+            assay.reset();
+        return m_assays.emplace(path, std::move(assay)).first->second.get();
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<CAssay>> m_assays;
+};
+
+// Names, quantifies and flags the peaks with the assay's library of the
+// analysis's detector and column, as orvtool identify does: a question the
+// program would ask is printed as a warning and answered yes.
+void IdentifyWithAssay(CChromatogram& c, const CAssay& assay, const std::string& file)
+{
+    const int detector = c.GetDetector() == 1 ? CAssay::kDetectorPID : CAssay::kDetectorECD;
+    const CAssay::Library& library = assay.GetLibrary(detector, c.GetColumn());
+    CString question = assay.GetInstrumentQuestion(c);
+    if (!question.empty())
+        OrvError("warning: %s: %s", OrvPrintable(file).c_str(), OrvPrintable(question).c_str());
+    question = assay.GetAssayQuestion(c);
+    if (!question.empty()) {
+        OrvError("warning: %s: %s", OrvPrintable(file).c_str(), OrvPrintable(question).c_str());
+        assay.TieAnalysis(c, static_cast<int>(library.size()));
+    }
+    CPeakIdentifier(library).Identify(c);
+}
+
+// Gives each new peak the name, concentration and flags of the stored peak
+// whose retention time lies within it (the nearest, when several do); a
+// stored peak names one new peak at most.
+void KeepStoredNames(CChromatogram& c, const std::vector<CPeak>& stored)
+{
+    std::vector<bool> used(stored.size(), false);
+    for (int i = 0; i < c.GetPeakCount(); ++i) {
+        CPeak peak;
+        if (!c.GetPeak(i, &peak))
+            continue;
+        int best = -1;
+        for (size_t j = 0; j < stored.size(); ++j) {
+            const float rt = stored[j].GetRetentionTime();
+            if (used[j] || rt < peak.GetStartTime() || rt > peak.GetEndTime())
+                continue;
+            if (best < 0
+                || std::fabs(rt - peak.GetRetentionTime())
+                    < std::fabs(stored[static_cast<size_t>(best)].GetRetentionTime() - peak.GetRetentionTime()))
+                best = static_cast<int>(j);
+        }
+        if (best < 0)
+            continue;
+        const CPeak& old = stored[static_cast<size_t>(best)];
+        used[static_cast<size_t>(best)] = true;
+        peak.SetName(old.GetName());
+        peak.SetConcentration(old.GetConcentration());
+        peak.SetStatus(old.GetStatus());
+        c.SetPeak(i, peak);
+    }
+}
+
+bool HasIdentifiedPeak(const CChromatogram& c)
+{
+    for (int i = 0; i < c.GetPeakCount(); ++i)
+        if (c.PeakAt(i) && c.PeakAt(i)->GetName() != "Unknown")
+            return true;
+    return false;
+}
+
 // One analysis: its peak report (and, with --write, the file saved). heading
 // is printed before the report when the analysis could be read; reported
 // counts the reports printed.
-int IntegrateOne(const std::string& file, const IntegrateOptions& options, const std::string& heading, int& reported)
+int IntegrateOne(const std::string& file, const IntegrateOptions& options, AssayCache& assays,
+    const std::string& heading, int& reported)
 {
     CChromatogram c;
     CString path(file);
     if (OrvLoadAnalysis(path, c) != OrvOk)
         return OrvFailed;
     const CAnalysisSummary before = CAnalysisSummary::Of(c);
+    std::vector<CPeak> stored;
+    for (int i = 0; i < c.GetPeakCount(); ++i)
+        stored.push_back(*c.PeakAt(i));
+    const bool storedNames = HasIdentifiedPeak(c);
+
+    const std::string assayPath = !options.assay.empty() ? options.assay : OrvAssayBeside(file, c);
+    const CAssay* assay = assayPath.empty() ? nullptr : assays.Get(assayPath);
+    const bool gcColumn = c.GetColumn() < CAssay::kColumns;
     ApplyIntegrationOptions(c, options);
     Integrate(c);
+    const char* unnamed = nullptr; // why the new peaks stay unnamed
+    if (assay && gcColumn)
+        IdentifyWithAssay(c, *assay, file);
+    else if (options.keepNames)
+        KeepStoredNames(c, stored);
+    else if (!assayPath.empty() && !assay)
+        unnamed = "its assay could not be read";
+    else if (!gcColumn)
+        unnamed = "it is not an analysis of column A, B or C";
+    else
+        unnamed = "no assay found for it (give --assay FILE)";
 
     CPrinterString printer;
     c.Print(&printer, CChromatogram::kPrintPeaks);
@@ -143,6 +258,15 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, const
     else
         std::fputs(printer.GetPrintString().c_str(), stdout);
 
+    if (unnamed && storedNames) {
+        // Writing would replace identified peaks with unknown ones.
+        if (options.write) {
+            OrvError("%s not written: its peaks would lose their names, as %s; --keep-names keeps the stored ones",
+                OrvPrintable(file).c_str(), unnamed);
+            return OrvFailed;
+        }
+        OrvError("note: %s: peaks not identified: %s", OrvPrintable(file).c_str(), unnamed);
+    }
     if (options.write) {
         std::string problem;
         if (!QuelSaveAnalysisWithHistory(
@@ -173,12 +297,13 @@ int OrvIntegrate(const std::vector<std::string>& args)
     // One file named prints its report alone; many start each with its name.
     const bool many = files.size() != 1 || options.files.size() != 1 || files[0] != options.files[0];
     COrvProgress progress(files.size());
+    AssayCache assays;
     int reported = 0;
     for (const std::string& file : files) {
         progress.Step(file);
         const std::string heading
             = many ? std::string(reported ? "\n" : "") + "File: " + OrvPrintable(file) + "\n" : std::string();
-        if (IntegrateOne(file, options, heading, reported) != OrvOk)
+        if (IntegrateOne(file, options, assays, heading, reported) != OrvOk)
             ++failed;
     }
     return failed ? OrvFailed : OrvOk;
@@ -189,7 +314,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--write [--reason TEXT] [--user NAME]]";
+    return text + " [--assay FILE] [--keep-names] [--write [--reason TEXT] [--user NAME]]";
 }
 
 std::string OrvIntegrateDetails()
@@ -203,14 +328,25 @@ std::string OrvIntegrateDetails()
             RangeText(p).c_str(), p.whole && *p.unit ? ", whole numbers" : "");
         text += line;
     }
-    text += "  --write               save the file with the new peaks (named on standard\n"
-            "                        output); without it the file is not changed. The old\n"
+    text += "  --assay FILE          identify the new peaks with this assay's library of the\n"
+            "                        analysis's detector and column; without it, with the\n"
+            "                        assay the analysis names when that file lies beside it\n"
+            "  --keep-names          without an assay: the new peaks keep the names and\n"
+            "                        concentrations of the stored peaks at their retention\n"
+            "                        times\n"
+            "  --write               save the file with the new peaks (named on standard\n"
+            "                        output); without it the file is not changed. A file\n"
+            "                        whose stored peaks are identified is not written when\n"
+            "                        there is no assay to identify the new ones (and no\n"
+            "                        --keep-names): its names would be lost. The old\n"
             "                        bytes are kept as a version in the history folder\n"
             "  --reason TEXT         why, for the audit trail of --write\n"
             "  --user NAME           who, for the audit trail (the login is recorded too)\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"
             "more than one analysis each report starts with a \"File:\" line; a file that\n"
             "cannot be read or written is named on standard error and the others are done;\n"
-            "the exit status is 1 when any failed.\n";
+            "the exit status is 1 when any failed (or was not written). Where the\n"
+            "analysis and the assay disagree the program's question is printed as a\n"
+            "warning and the assay is used, as orvtool identify does.\n";
     return text;
 }

@@ -89,7 +89,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "  64.1333,0.2500\n" },
         { "integrate", IntegrateSynopsis().c_str(),
             "Re-integrate analyses (.PID, .ECD) with their own integration methods, the options overriding them; "
-            "print the peak reports; with --write save the files.",
+            "identify the peaks with an assay; print the peak reports; with --write save the files.",
             OrvIntegrate, IntegrateDetails().c_str() },
         { "assay", "FILE", "Print an assay file (.APP) as its assay report.", OrvAssay,
             "The report lists, for the ECD and then the PID, every column whose library\n"

@@ -579,7 +579,9 @@ CChromatogram CSimInstrument::MakeAnalysis(
     c.SetAssayID(header.assayId);
     for (size_t j = 0; j < library.size() && j < CChromatogram::kKFactorCount; ++j)
         c.SetKFactor(static_cast<int>(j), library[j].kFactor);
-    c.SetChannel(channel == kEcd ? 2 : 1);
+    // The analysis channel field: a sample run, or a syringe injection when
+    // the column's method injects by syringe (calibrations set 1 themselves).
+    c.SetChannel(GetMethod(column).GetInjectMethod() == kInjectSyringe ? 2 : 0);
     c.SetTime(when);
     c.SetResultNumber(m_analysisNumber);
     c.SetColumn(static_cast<unsigned char>(column));
@@ -651,7 +653,9 @@ void CSimInstrument::Calibrate(int channel)
         c.SetPeak(i, peak);
     }
     m_faults &= static_cast<uint8_t>(~kFaultCalibration);
-    // The log entry of a calibration carries the analysis it calibrated from.
+    // The log entry of a calibration carries the analysis it calibrated from,
+    // marked as a calibration run.
+    c.SetChannel(1);
     AddGcLogEntry(channel, c, m_lastSamples[channel]);
     auto record = EncodeAnalysisRecord(c, true);
     m_lastAnalysis[channel].assign(record.begin(), record.end());
@@ -738,16 +742,19 @@ void CSimInstrument::StartLogDownload()
     PumpLogDownload();
 }
 
-// One record at a time: the next goes out when the previous one is delivered,
-// so that the program has handled each before the next overwrites its buffer.
+// One record at a time: the next goes out when the previous one is delivered.
+// Back to back, every record is queued at once and the link sends them as
+// fast as its window allows.
 void CSimInstrument::PumpLogDownload()
 {
-    if (m_logQueue.empty() || (m_idle && !m_idle()))
-        return;
-    CSimRecord record = std::move(m_logQueue.front());
-    m_logQueue.pop_front();
-    if (m_send)
-        m_send(std::move(record));
+    while (!m_logQueue.empty() && (m_options.logBackToBack || !m_idle || m_idle())) {
+        CSimRecord record = std::move(m_logQueue.front());
+        m_logQueue.pop_front();
+        if (m_send)
+            m_send(std::move(record));
+        if (!m_options.logBackToBack)
+            break;
+    }
 }
 
 // Keypad and display ---------------------------------------------------

@@ -45,6 +45,7 @@ const char* SimUsage()
            "  --no-ecd           the instrument has no ECD\n"
            "  --seed N           seed of the chromatograms and the line noise (default 1)\n"
            "  --status-ms MS     time between status records (default 1000)\n"
+           "  --log-back-to-back send a log download's records without waiting between them\n"
            "  --verbose          print every command received\n"
            "  --help             this text\n";
 }
@@ -150,6 +151,8 @@ int ParseSimOptions(const std::vector<std::string>& args, CSimOptions& o, bool& 
                 return 0;
             }
             o.statusIntervalMs = static_cast<int>(u);
+        } else if (a == "--log-back-to-back") {
+            o.logBackToBack = true;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {

@@ -22,6 +22,7 @@ struct CSimOptions
     uint32_t seed = 1; // for the synthetic chromatograms and the line noise
     int statusIntervalMs = 1000; // real time between two status records of a channel
     bool verbose = false; // report every command received
+    bool logBackToBack = false; // a log download queues all its records at once, without waiting
 
     int LogVocEntries() const { return logVocEntries >= 0 ? logVocEntries : logEntries / 5; }
 };

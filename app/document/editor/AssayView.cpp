@@ -18,6 +18,7 @@
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -887,14 +888,22 @@ void CAssayView::OnPrint()
     if (!m_doc)
         return;
     CPrinterDC printer;
-    if (!printer.Start(1))
+    int printed = printer.Start(1);
+    if (printed) {
+        // The wait cursor from the moment the job is open, not over the dialog.
+        BusyScope busy;
+        printer.SetTitle(m_doc->GetAssayReportTitle());
+        printer.StartNewPage();
+        m_doc->PrintAssayReport(printer, [] { CQuelFormView::PumpMessage(); });
+        printer.EndPage();
+        printed = printer.Stop();
+    }
+    // A cancelled dialog is no failure.
+    if (printed || printer.GetError().IsEmpty())
         return;
-    printer.SetTitle(m_doc->GetAssayReportTitle());
-    printer.StartNewPage();
-    m_doc->PrintAssayReport(printer, [] { CQuelFormView::PumpMessage(); });
-    printer.EndPage();
-    if (!printer.Stop())
-        UiServices().Show("The assay report could not be printed.", CString(), IUiServices::Exclamation);
+    ShowStatusMessage("The assay report could not be printed: " + printer.GetError());
+    UiServices().ShowDetail(
+        "The assay report could not be printed.", printer.GetError(), CString(), IUiServices::Exclamation);
 }
 
 void CAssayView::OnSend()
@@ -957,10 +966,11 @@ void CAssayView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(kAssayMenu, Reintegrate, "&Reintegrate", "Integrates the sample again and identifies its peaks");
     menus.AddCommand(kAssayMenu, IntegrationMethod, "&Integration Method...", "Edits the integration method");
     menus.AddSeparator(kAssayMenu);
-    menus.AddCommand(kAssayMenu, LabelNone, "N&one", "Peaks without labels");
-    menus.AddCommand(kAssayMenu, LabelNumbers, "N&umbers", "Peaks labelled with their numbers");
-    menus.AddCommand(kAssayMenu, LabelNames, "Na&mes", "Peaks labelled with their names");
-    menus.AddCommand(kAssayMenu, LabelNumbersAndNames, "Num&bers and Names", "Peaks labelled with numbers and names");
+    menus.AddCommand(kAssayMenu, LabelNone, "N&one", "Peaks without labels")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNumbers, "N&umbers", "Peaks labelled with their numbers")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNames, "Na&mes", "Peaks labelled with their names")->setCheckable(true);
+    menus.AddCommand(kAssayMenu, LabelNumbersAndNames, "Num&bers and Names", "Peaks labelled with numbers and names")
+        ->setCheckable(true);
     menus.AddSeparator(kAssayMenu);
     menus.AddCommand(kAssayMenu, Properties, "Prop&erties...", "Edits the assay properties");
     menus.AddSeparator(kAssayMenu);

@@ -27,6 +27,9 @@ CTransferPopup::CTransferPopup(std::function<int()> status, std::function<void()
     m_bar->setObjectName(QStringLiteral("progress"));
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
+    // The bar fills with the part sent, and says so: beside "Remaining 37%"
+    // a bare "63%" reads as a contradiction.
+    m_bar->setFormat(QStringLiteral("%p% sent"));
     m_stall = new QLabel;
     m_stall->setObjectName(QStringLiteral("stall"));
     m_stall->setWordWrap(true);

@@ -93,6 +93,8 @@ int CDocumentServer::OnRequest(const std::string& topic, const std::string& item
         ar << "This is a test string";
     else if (item == "SerialNumber")
         ar << m_doc.GetInstrumentSerial();
+    else if (item == "AssayTransfer")
+        WriteAssayTransfer(ar);
     else
         return 0;
     data = ar.GetString();
@@ -106,6 +108,15 @@ int CDocumentServer::OnPoke(const std::string&, const std::string& item, const s
     CArchiveString ar { CString(data) };
     m_doc.ArchiveIn(ar);
     return 1;
+}
+
+void CDocumentServer::WriteAssayTransfer(CArchiveString& ar)
+{
+    static const char* const states[] = { "None", "Refused", "Sending", "Delivered", "Dropped" };
+    int queued = 0;
+    const CGravikDoc::AssayTransfer state = m_doc.GetAssayTransfer(queued);
+    ar << CString(states[static_cast<int>(state)]) << queued;
+    ar << "\r\n";
 }
 
 void CDocumentServer::Send(int type, int control, int value)

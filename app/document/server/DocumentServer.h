@@ -3,7 +3,8 @@
 // of the same user reach it as the service "Gravik-" + the serial port name
 // (one service per running copy) over the local transport of
 // docs/interapp.md: they read the status texts, the assay and its samples
-// from topic "Instrument", poke a new assay, and execute the named commands
+// from topic "Instrument" (and the state of the latest assay transfer, item
+// "AssayTransfer"), poke a new assay, and execute the named commands
 // (assay and sample files, log file names, start and stop, detector power,
 // calibrate, re-evaluate a sample, send the assay, quit).
 //
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CArchiveString;
 class CGravikDoc;
 class CInterAppServer;
 class ICommandLink;
@@ -60,6 +62,9 @@ public:
     int OnExecute(const std::string& topic, const std::string& data) override;
 
 private:
+    // Item "AssayTransfer": the state of the latest SendAssay as a word
+    // (None, Refused, Sending, Delivered, Dropped) and the bytes still queued.
+    void WriteAssayTransfer(CArchiveString& ar);
     void Send(int type, int control, int value);
     void Reintegrate(const std::string& sampleWord, const std::string& columnWord);
 

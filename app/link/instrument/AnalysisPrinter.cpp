@@ -18,13 +18,18 @@ CAnalysisPrinter::~CAnalysisPrinter()
             QCoreApplication::processEvents();
 }
 
-int CAnalysisPrinter::PrintReport(std::vector<CChromatogram>& analyses)
+int CAnalysisPrinter::PrintReport(std::vector<CChromatogram>& analyses, CString* error)
 {
     if (analyses.empty())
         return 0;
     CPrinterDC printer;
-    if (!printer.Start(1))
+    auto failed = [&] {
+        if (error)
+            *error = printer.GetError();
         return 0;
+    };
+    if (!printer.Start(1))
+        return failed();
     CString title = "Orvane Analysis Report ";
     const CString& file = analyses.front().GetFileName();
     if (!file.empty()) {
@@ -45,7 +50,7 @@ int CAnalysisPrinter::PrintReport(std::vector<CChromatogram>& analyses)
         analysis.Print(&printer, 0x1F);
         printer.EndPage();
     }
-    return printer.Stop();
+    return printer.Stop() ? 1 : failed();
 }
 
 void CAnalysisPrinter::Print(const std::vector<const CChromatogram*>& analyses)
@@ -56,7 +61,16 @@ void CAnalysisPrinter::Print(const std::vector<const CChromatogram*>& analyses)
     auto copies = std::make_shared<std::vector<CChromatogram>>();
     for (const CChromatogram* a : analyses)
         copies->push_back(*a);
-    std::unique_ptr<QThread> thread(QThread::create([copies] { PrintReport(*copies); }));
+    QObject* receiver = &m_receiver;
+    std::function<void(const CString&)> onFailure = m_onFailure;
+    std::unique_ptr<QThread> thread(QThread::create([copies, receiver, onFailure] {
+        CString error;
+        if (PrintReport(*copies, &error) || error.IsEmpty() || !onFailure)
+            return;
+        const CString message = "The analysis report could not be printed: " + error;
+        QMetaObject::invokeMethod(
+            receiver, [onFailure, message] { onFailure(message); }, Qt::QueuedConnection);
+    }));
     thread->start();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_threads.push_back(std::move(thread));

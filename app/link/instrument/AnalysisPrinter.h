@@ -8,8 +8,10 @@
 
 #include "data/Chromatogram.h"
 
+#include <QObject>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,15 +27,23 @@ public:
     // Starts a report of copies of analyses; nothing when none is given.
     void Print(const std::vector<const CChromatogram*>& analyses);
     int GetActiveCount();
+    // Told on the window thread when a report could not start or did not
+    // complete: "The analysis report could not be printed: " and the reason.
+    // A cancelled print dialog is no failure.
+    void SetFailureHandler(std::function<void(const CString& message)> handler) { m_onFailure = std::move(handler); }
 
     // The report itself, on the calling thread: "Orvane Analysis Report"
     // (with " - " and the first analysis's file name after its last
-    // separator). 1 when a job was printed.
-    static int PrintReport(std::vector<CChromatogram>& analyses);
+    // separator). 1 when a job was printed; otherwise error (when given)
+    // says why, empty when the user cancelled.
+    static int PrintReport(std::vector<CChromatogram>& analyses, CString* error = nullptr);
 
 private:
     void Reap();
 
     std::mutex m_mutex;
     std::vector<std::unique_ptr<QThread>> m_threads;
+    std::function<void(const CString&)> m_onFailure;
+    // Failures are posted to it: gone with the printer, they are dropped.
+    QObject m_receiver;
 };

@@ -48,6 +48,10 @@ void CDialOutController::Dial(const CString& number)
 {
     if (IsBusy())
         return;
+    if (number.find_first_not_of(" \t") == CString::npos) {
+        SetStep(Step::Idle, kNoNumberText);
+        return;
+    }
     m_number = number;
     SetStep(Step::DialInitialize, "Initializing the modem");
 }

@@ -19,7 +19,9 @@ public:
     explicit CDialOutController(IModemControl& modem, QObject* parent = nullptr);
     ~CDialOutController() override;
 
+    // A number of blanks only is refused: the text says so, nothing is dialled.
     void Dial(const CString& number);
+    static constexpr const char* kNoNumberText = "Enter the phone number to dial.";
     void HangUp();
     // Ends the operation in progress; the text becomes the modem's status.
     void Cancel();

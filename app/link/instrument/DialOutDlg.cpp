@@ -57,7 +57,11 @@ CDialOutDlg::CDialOutDlg(IModemControl& modem, const CString& number, QWidget* p
     grid->addLayout(buttons, 3, 0, 1, 2);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_dial, &QPushButton::clicked, this, [this] { m_controller->Dial(GetNumber()); });
+    connect(m_dial, &QPushButton::clicked, this, [this] {
+        m_controller->Dial(GetNumber());
+        if (!m_controller->IsBusy())
+            m_number->setFocus(); // refused: the number is wanted
+    });
     connect(m_hangUp, &QPushButton::clicked, m_controller, &CDialOutController::HangUp);
     connect(m_controller, &CDialOutController::Changed, this, &CDialOutDlg::Update);
     Update();

@@ -97,24 +97,9 @@ void Feed(CRealTimeController& controller, bool ecdFitted, double doneSeconds)
     const auto reply = EncodeIdentifyReply("PGX-10417");
     controller.InjectRecord(QUEL_TYPE_IDENTIFY_REPLY, 0, reply.data(), reply.size());
 
-    if (doneSeconds > 0) {
-        // The last run's results first, then the live run over them.
-        const auto pid = EncodeAnalysisRecord(Finished(kPidPeaks, false), false);
-        controller.InjectRecord(QUEL_TYPE_ANALYSIS, 0, pid.data(), pid.size());
-        if (ecdFitted) {
-            const auto ecd = EncodeAnalysisRecord(Finished(kEcdPeaks, true), false);
-            controller.InjectRecord(QUEL_TYPE_ANALYSIS, QUEL_CONTROL_ECD_BIT, ecd.data(), ecd.size());
-        }
-        for (bool ecd : { false, true }) {
-            if (ecd && !ecdFitted)
-                continue;
-            const std::vector<uint8_t> live = LiveSampleRecord(600, doneSeconds, ecd);
-            controller.InjectRecord(QUEL_TYPE_LIVE_SAMPLES, ecd ? QUEL_CONTROL_ECD_BIT : 0, live.data(), live.size());
-        }
-    }
-
+    const bool finished = doneSeconds >= kRunSeconds;
     CStatusRecord pid;
-    pid.state = doneSeconds > 0 ? kStateRunning : 0;
+    pid.state = doneSeconds > 0 && !finished ? kStateRunning : 0;
     pid.column = 0;
     pid.injectionKind = 0;
     pid.injectionTime = 15;
@@ -138,6 +123,23 @@ void Feed(CRealTimeController& controller, bool ecdFitted, double doneSeconds)
     const auto ecdBytes = ecd.Encode();
     controller.InjectRecord(QUEL_TYPE_STATUS, 0, pidBytes.data(), pidBytes.size());
     controller.InjectRecord(QUEL_TYPE_STATUS, QUEL_CONTROL_ECD_BIT, ecdBytes.data(), ecdBytes.size());
+    if (doneSeconds <= 0)
+        return;
+
+    for (bool onEcd : { false, true }) {
+        if (onEcd && !ecdFitted)
+            continue;
+        const std::vector<uint8_t> live = LiveSampleRecord(kRunSeconds, doneSeconds, onEcd);
+        controller.InjectRecord(QUEL_TYPE_LIVE_SAMPLES, onEcd ? QUEL_CONTROL_ECD_BIT : 0, live.data(), live.size());
+    }
+    if (!finished)
+        return;
+    const auto pidAnalysis = EncodeAnalysisRecord(Finished(kPidPeaks, false), false);
+    controller.InjectRecord(QUEL_TYPE_ANALYSIS, 0, pidAnalysis.data(), pidAnalysis.size());
+    if (ecdFitted) {
+        const auto ecdAnalysis = EncodeAnalysisRecord(Finished(kEcdPeaks, true), false);
+        controller.InjectRecord(QUEL_TYPE_ANALYSIS, QUEL_CONTROL_ECD_BIT, ecdAnalysis.data(), ecdAnalysis.size());
+    }
 }
 
 } // namespace InstrumentDemo

@@ -52,6 +52,10 @@ bool SaveInstrumentScreenshots(QWidget& frame, CRealTimeView& page, const std::f
     showPage();
     QApplication::processEvents();
     bool ok = save(frame.grab(), dir + QStringLiteral("/instrument-run.png"));
+    // The same run finished: its peaks labelled and listed.
+    InstrumentDemo::Feed(*controller, true, InstrumentDemo::kRunSeconds);
+    QApplication::processEvents();
+    ok = save(frame.grab(), dir + QStringLiteral("/instrument-results.png")) && ok;
 
     StatusPanel* panel = page.Panel();
     panel->update();
@@ -59,7 +63,7 @@ bool SaveInstrumentScreenshots(QWidget& frame, CRealTimeView& page, const std::f
     ok = save(panel->grab(), dir + QStringLiteral("/instrument-status.png")) && ok;
 
     // An instrument without an ECD says so in its ECD channel's status.
-    InstrumentDemo::Feed(*controller, false, 290);
+    InstrumentDemo::Feed(*controller, false, InstrumentDemo::kRunSeconds);
     QApplication::processEvents();
     ok = save(panel->grab(), dir + QStringLiteral("/instrument-status-no-ecd.png")) && ok;
     ok = save(frame.grab(), dir + QStringLiteral("/instrument-no-ecd.png")) && ok;

@@ -3,6 +3,7 @@
 #include "data/QuelTime.h"
 #include "document/GravikDoc.h"
 #include "link/instrument/InstrumentLink.h"
+#include "link/instrument/InstrumentLog.h"
 #include "link/instrument/StatusDiagnostics.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/IdentifyReply.h"
@@ -312,10 +313,14 @@ void CRealTimeController::OnStatus(int control, int length)
     // Copied out at once: the link may fill the buffer again meanwhile.
     const uint8_t* buffer = m_statusBuf[ecd ? kEcd : kPid];
     CStatusRecord status;
-    CStatusRecord::Decode(buffer, Length(length, kStatusRecordSize), status);
+    if (!CStatusRecord::Decode(buffer, Length(length, kStatusRecordSize), status)) {
+        NoteIncompleteRecord("status", length);
+        return;
+    }
     m_lastStatus[ecd ? 1 : 0] = status;
     m_texts.SetCommon(status);
-    const bool diagnostics = m_diagnosticsQuery && m_diagnosticsQuery();
+    // The diagnostics text follows every record, so that a one-shot request
+    // of another program gets the current one.
     if (ecd) {
         if (m_ecdPresent && status.ecdFitted == 0) {
             m_ecdPresent = false;
@@ -326,8 +331,7 @@ void CRealTimeController::OnStatus(int control, int length)
         }
         m_ecdOn = !status.IsDetectorPowerOff();
         m_texts.SetEcd(status);
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
         const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen);
         if (step.closePopup) {
@@ -345,11 +349,20 @@ void CRealTimeController::OnStatus(int control, int length)
             StartAlarmDial(step.text, true);
         m_pidOn = !status.IsDetectorPowerOff();
         m_texts.SetPid(status);
+        // A GC run the instrument reports started begins on empty analyses,
+        // also when its first samples are still to come; a run it reports
+        // ended takes no more samples (its analysis record may have been lost
+        // with the link). A TVOC run leaves the last GC run shown.
+        if ((status.state & kStateRunning) && !m_running) {
+            BeginRun(false);
+            BeginRun(true);
+        } else if (!status.IsRunning() && m_running) {
+            m_runOpen = {};
+        }
         m_running = status.IsRunning();
         m_startStopText = m_running ? "Stop" : "Start";
         m_currentColumn = status.column;
-        if (diagnostics)
-            m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
+        m_doc.SetStatusText(CGravikDoc::kDetectorPID, BuildStatusDiagnostics(status));
     }
     emit StatusChanged();
     emit StatusRecordReceived(ecd);
@@ -367,6 +380,7 @@ void CRealTimeController::OnLiveSamples(int control, int length)
     CSampleRecord record;
     if (!CSampleRecord::DecodeLive(buffer, bytes, record))
         return;
+    BeginRun(ecd);
     CChromatogram& chromatogram = Analysis(ecd);
     record.ApplyTo(chromatogram);
     const float maxTime = chromatogram.GetMaxTime();
@@ -378,13 +392,32 @@ void CRealTimeController::OnLiveSamples(int control, int length)
     emit LiveSamples(ecd);
 }
 
+void CRealTimeController::BeginRun(bool ecd)
+{
+    if (m_runOpen[ecd ? 1 : 0])
+        return;
+    m_runOpen[ecd ? 1 : 0] = true;
+    // The last run's trace, peaks, labels and baselines go, and with them the
+    // time axis they stretched; its results leave the list.
+    CChromatogram& chromatogram = Analysis(ecd);
+    chromatogram.RemoveAll();
+    chromatogram.SetData(0, static_cast<const int32_t*>(nullptr), 0);
+    RebuildResults();
+    emit RunStarted(ecd);
+}
+
 void CRealTimeController::OnAnalysis(int control, int length)
 {
     if (!IsLast(control))
         return;
     const bool ecd = IsEcd(control);
+    m_runOpen[ecd ? 1 : 0] = false;
     const uint8_t* buffer = m_analysisBuf[ecd ? kEcd : kPid];
     const size_t bytes = Length(length, kAnalysisRecordSize);
+    if (!IsWholeAnalysisRecord(buffer, bytes)) {
+        NoteIncompleteRecord("analysis", length);
+        return;
+    }
     CChromatogram& chromatogram = Analysis(ecd);
     chromatogram.SetInstrument(m_serial);
     if (IsLogEntryWaiting(buffer, bytes))
@@ -405,7 +438,12 @@ void CRealTimeController::OnAnalysis(int control, int length)
 
 void CRealTimeController::OnVoc(int length)
 {
-    DecodeVocRecord(m_vocBuf, Length(length, kVocRecordSize), m_liveVoc);
+    CVOCAnalysis voc;
+    if (!DecodeVocRecord(m_vocBuf, Length(length, kVocRecordSize), voc)) {
+        NoteIncompleteRecord("TVOC", length);
+        return;
+    }
+    m_liveVoc = voc;
     m_liveVoc.SetInstrument(m_serial);
     emit TvocChanged();
     OnLogDownload();
@@ -415,9 +453,12 @@ void CRealTimeController::OnSetupRecord(int length)
 {
     if (!m_setupPending)
         return;
-    m_setupPending = false;
     CSetupRecord record;
-    CSetupRecord::Decode(m_setupBuf, Length(length, kSetupRecordSize), record);
+    if (!CSetupRecord::Decode(m_setupBuf, Length(length, kSetupRecordSize), record)) {
+        NoteIncompleteRecord("setup", length);
+        return;
+    }
+    m_setupPending = false;
     CSetupValues values = CSetupValues::FromRecord(record);
     if (!m_setupEditor || !m_setupEditor(values))
         return;
@@ -433,8 +474,37 @@ void CRealTimeController::OnSetupRecord(int length)
 
 void CRealTimeController::OnLogAnalysis(int length)
 {
+    // An entry whose samples never came cannot be completed.
+    if (m_logEntry == LogEntryState::HeaderHeld)
+        RefuseLogEntry("Log entry lost: its samples did not arrive!");
+    const size_t bytes = Length(length, kAnalysisRecordSize);
+    if (!IsWholeAnalysisRecord(m_logAnalysisBuf, bytes)) {
+        m_logEntry = LogEntryState::HeaderRefused;
+        RefuseLogEntry(QuelFormat("Log entry lost: incomplete analysis record (%i bytes)!", length), true);
+        return;
+    }
     m_logChromatogram.SetInstrument(m_serial);
-    DecodeAnalysisRecord(m_logAnalysisBuf, Length(length, kAnalysisRecordSize), m_logChromatogram);
+    DecodeAnalysisRecord(m_logAnalysisBuf, bytes, m_logChromatogram);
+    m_logEntry = LogEntryState::HeaderHeld;
+}
+
+void CRealTimeController::NoteIncompleteRecord(const char* kind, int length)
+{
+    ++m_incompleteRecords;
+    qCWarning(lcInstrument, "incomplete %s record (%i bytes) ignored", kind, length);
+}
+
+void CRealTimeController::RefuseLogEntry(const CString& text, bool incomplete)
+{
+    ++m_logFailed;
+    ++m_logLostInDownload;
+    if (incomplete)
+        ++m_incompleteRecords;
+    qCWarning(lcInstrument, "%s", text.c_str());
+    if (!m_transferPopupOpen)
+        OpenTransferPopup(text);
+    else
+        SetTransferText(text);
 }
 
 void CRealTimeController::OnLogSamples(int control, int length)
@@ -443,8 +513,21 @@ void CRealTimeController::OnLogSamples(int control, int length)
         OpenTransferPopup("Receiving GC log entry!");
     if (!IsLast(control))
         return;
+    // The samples belong to the analysis record just before them; without a
+    // whole one they would be stored under another entry's header.
+    const LogEntryState entry = m_logEntry;
+    m_logEntry = LogEntryState::None;
+    if (entry == LogEntryState::HeaderRefused)
+        return; // the entry was reported with its analysis record
+    if (entry != LogEntryState::HeaderHeld) {
+        RefuseLogEntry("Log entry lost: samples without their analysis record!");
+        return;
+    }
     CSampleRecord record;
-    CSampleRecord::DecodeLog(m_logSamplesBuf, Length(length, kSampleRecordMaxSize), record);
+    if (!CSampleRecord::DecodeLog(m_logSamplesBuf, Length(length, kSampleRecordMaxSize), record)) {
+        RefuseLogEntry(QuelFormat("Log entry lost: incomplete sample record (%i bytes)!", length), true);
+        return;
+    }
     record.ApplyTo(m_logChromatogram);
     const int detector = m_logChromatogram.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD;
     const CString nextName = m_doc.GetLogFileName(detector);
@@ -464,7 +547,12 @@ void CRealTimeController::OnLogVoc(int control, int length)
         OpenTransferPopup("Receiving VOC log entry!");
     if (!IsLast(control))
         return;
-    DecodeVocRecord(m_logVocBuf, Length(length, kVocRecordSize), m_logVoc);
+    CVOCAnalysis voc;
+    if (!DecodeVocRecord(m_logVocBuf, Length(length, kVocRecordSize), voc)) {
+        RefuseLogEntry(QuelFormat("Log entry lost: incomplete TVOC record (%i bytes)!", length), true);
+        return;
+    }
+    m_logVoc = voc;
     m_logVoc.SetInstrument(m_serial);
     const CString path = m_logStore.VocPath(m_logVoc, m_serial);
     CLogStore::Result result;
@@ -492,10 +580,23 @@ void CRealTimeController::StoreLogResult(const CLogStore::Result& result)
 
 void CRealTimeController::OnLogEnd()
 {
-    if (!m_transferPopupOpen)
+    if (m_logEntry == LogEntryState::HeaderHeld)
+        RefuseLogEntry("Log entry lost: its samples did not arrive!");
+    m_logEntry = LogEntryState::None;
+    // Entries lost in this download stay said until the user closes the popup.
+    const int lost = m_logLostInDownload;
+    m_logLostInDownload = 0;
+    if (lost > 0) {
+        const CString text = lost == 1
+            ? CString("1 log entry of this download could not be completed and was not stored!")
+            : QuelFormat("%i log entries of this download could not be completed and were not stored!", lost);
+        if (!m_transferPopupOpen)
+            OpenTransferPopup(text);
+        else
+            SetTransferText(text);
         return;
-    m_transferPopupOpen = false;
-    emit TransferPopupChanged();
+    }
+    CloseTransferPopup();
 }
 
 void CRealTimeController::OpenTransferPopup(const CString& text)
@@ -513,7 +614,10 @@ void CRealTimeController::SetTransferText(const CString& text)
 
 void CRealTimeController::CloseTransferPopup()
 {
-    OnLogEnd();
+    if (!m_transferPopupOpen)
+        return;
+    m_transferPopupOpen = false;
+    emit TransferPopupChanged();
 }
 
 void CRealTimeController::CloseFaultPopup()

@@ -9,8 +9,15 @@
 // files (CLogStore), and carries out the Analyzer commands.
 //
 // Records are acted on only when their last packet (control bit 0x80) has
-// arrived; a live sample record is shown as it grows. The page shows what
-// this holds and is told about changes by the signals.
+// arrived, and only when the whole record is there: a record that ends short
+// is counted, logged (orvane.instrument) and otherwise ignored; a log entry
+// that cannot be completed (a short record, samples without the analysis
+// record before them, an analysis record whose samples never come) is
+// reported in the transfer popup, counted as not stored, and never stored;
+// at the end of a download that lost any, the popup stays open saying how
+// many until the user closes it.
+// A live sample record is shown as it grows. The page shows what this holds
+// and is told about changes by the signals.
 
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
@@ -56,9 +63,6 @@ public:
     void SetClock(std::function<double()> clock);
     // Opens the "Instrument Setup" dialog on the values; 1 = OK.
     void SetSetupEditor(std::function<int(CSetupValues&)> editor) { m_setupEditor = std::move(editor); }
-    // Whether an inter-application client is connected (diagnostics texts are
-    // built only then).
-    void SetDiagnosticsQuery(std::function<bool()> query) { m_diagnosticsQuery = std::move(query); }
     CAlarmDialer& Dialer() { return m_dialer; }
     // Page initialisation (first time only): registration, Identify, timer,
     // graph view list with the stored view (or "PID").
@@ -122,6 +126,9 @@ public:
     int GetLogStoredCount() const { return m_logStored; }
     int GetLogFailedCount() const { return m_logFailed; }
     const std::vector<CString>& GetStoredFiles() const { return m_storedFiles; }
+    // Records that ended short of their size and were ignored (log entries
+    // among them are also counted as not stored).
+    int GetIncompleteRecordCount() const { return m_incompleteRecords; }
     CLogStore& GetLogStore() { return m_logStore; }
 
     // --- commands --------------------------------------------------------------
@@ -153,6 +160,9 @@ signals:
     void StatusChanged(); // panel texts, detector flags, start/stop text, column
     void StatusRecordReceived(bool ecd); // a status record arrived (the instrument is talking)
     void GraphViewsChanged(); // list or selection; lay out again
+    // A new run of that channel begins: its analysis and the results list
+    // are empty again.
+    void RunStarted(bool ecd);
     void LiveSamples(bool ecd);
     void AnalysisReceived(bool ecd);
     void ResultsChanged();
@@ -174,6 +184,7 @@ private:
     void OnPacket(int message, int control, int length);
     void OnStatus(int control, int length);
     void OnLiveSamples(int control, int length);
+    void BeginRun(bool ecd);
     void OnAnalysis(int control, int length);
     void OnIdentify(int length);
     void OnVoc(int length);
@@ -185,6 +196,9 @@ private:
     void OpenTransferPopup(const CString& text);
     void SetTransferText(const CString& text);
     void StoreLogResult(const CLogStore::Result& result);
+    void NoteIncompleteRecord(const char* kind, int length);
+    // A log entry not stored: counted, logged and shown in the transfer popup.
+    void RefuseLogEntry(const CString& text, bool incomplete = false);
     void StartAlarmDial(const CString& message, bool fault);
     void Send(int type, int control, int value);
     double Now() const;
@@ -200,6 +214,9 @@ private:
     bool m_pidOn = false;
     bool m_ecdOn = false;
     bool m_running = false;
+    // A run of the channel (PID, ECD) has begun and its analysis record not
+    // yet come: live records add to it instead of starting a new one.
+    std::array<bool, 2> m_runOpen {};
     int m_currentColumn = 0;
     int m_nextColumn = 0;
     CString m_serial;
@@ -226,12 +243,17 @@ private:
     CLogStore m_logStore;
     int m_logStored = 0;
     int m_logFailed = 0;
+    int m_incompleteRecords = 0;
+    int m_logLostInDownload = 0; // entries refused since the last end of transfer
+    // Where the GC entry being received stands: its analysis record held and
+    // waiting for the samples, or refused (the entry is already reported).
+    enum class LogEntryState { None, HeaderHeld, HeaderRefused };
+    LogEntryState m_logEntry = LogEntryState::None;
     std::vector<CString> m_storedFiles;
 
     // Collaborators.
     std::function<double()> m_clock;
     std::function<int(CSetupValues&)> m_setupEditor;
-    std::function<bool()> m_diagnosticsQuery;
     CAlarmDialer m_dialer;
     // Setup replies being sent: the link reads them until delivered.
     std::deque<std::array<uint8_t, kSetupRecordSize>> m_setupReplies;

@@ -17,8 +17,8 @@
 #include "link/instrument/TvocWindow.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
-#include "shell/CommandMenus.h"
 #include "services/UiServices.h"
+#include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
 
 #include <QAction>
@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -77,6 +78,7 @@ CRealTimeView::CRealTimeView(IInstrumentLink* link, CSettingsStore* store, QWidg
     }
     SetPageKind(PageKindInstrument);
     SetDesignSize(QSize(900, 640));
+    m_printer->SetFailureHandler([this](const CString& message) { ShowStatusMessage(message); });
     ReadSettings();
 }
 
@@ -130,8 +132,6 @@ int CRealTimeView::Create(QWidget* parent, const QRect& rect, int childId, IFram
     if (CGravikApp* app = CGravikApp::GetApp())
         m_controller->SetDataDirectory(app->GetDataDirectory());
     m_controller->SetSetupEditor([this](CSetupValues& values) { return CSetupDlg::Edit(values, this); });
-    // Diagnostics texts while an inter-application client is connected.
-    m_controller->SetDiagnosticsQuery([doc = m_doc] { return doc->IsClientConnected() != 0; });
     BuildControls();
     return 1;
 }
@@ -196,14 +196,17 @@ void CRealTimeView::BuildControls()
         LayoutPage();
     });
     connect(c, &CRealTimeController::ResultsChanged, this, &CRealTimeView::FillResults);
-    // The growing trace and the finished run are shown whole.
+    // A new run and the finished run are shown whole; the growing trace is
+    // fitted anew only while the user keeps Auto Range (a zoom stays).
     auto fit = [this](bool ecd) {
         GraphWindow* graph = ecd ? m_ecdGraph : m_pidGraph;
         graph->Update();
         graph->AutoRange();
     };
-    connect(c, &CRealTimeController::LiveSamples, this, fit);
+    connect(c, &CRealTimeController::RunStarted, this, fit);
     connect(c, &CRealTimeController::AnalysisReceived, this, fit);
+    connect(c, &CRealTimeController::LiveSamples, this,
+        [this](bool ecd) { (ecd ? m_ecdGraph : m_pidGraph)->FollowData(); });
     connect(c, &CRealTimeController::TvocChanged, this,
         [this] { m_tvoc->SetText(Q(m_controller->GetLiveVoc().GetConc())); });
     connect(c, &CRealTimeController::ProgressChanged, this, [this] {
@@ -436,7 +439,12 @@ void CRealTimeView::AddCommands(ICommandMenus& menus)
     menus.AddCommand(ShellMenu::File, Print, "&Print...", "Prints the report of the active page");
     menus.AddCommand(ShellMenu::Communications, AlarmDial, "&Alarm Dial...",
         "Sets the number and the conditions of automatic dials");
-    menus.AddCommand(ShellMenu::Communications, Service, "Se&rvice...", "Shows the instrument's display and keypad");
+    // An application command: available whichever page is active.
+    menus.AddFrameCommand(ShellMenu::Communications, Service, "Se&rvice...",
+        "Shows the instrument's display and keypad", [page = QPointer<CRealTimeView>(this)] {
+            if (page)
+                page->ShowRemotePanel();
+        });
 }
 
 int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
@@ -489,7 +497,6 @@ int CRealTimeView::GetCommandState(int id, int* enabled, int* checked) const
         *enabled = c.CanEditIntMethod();
         return 1;
     case AlarmDial:
-    case Service:
     case WhatsThis:
         return 1;
     case Print:
@@ -557,9 +564,6 @@ int CRealTimeView::OnCommand(int id)
         return 1;
     case AlarmDial:
         CAlarmDialDlg::Edit(*m_doc, this);
-        return 1;
-    case Service:
-        ShowRemotePanel();
         return 1;
     case WhatsThis:
         HelpTopicCommand::ShowHelpTopic(QString::fromLatin1(kHelpTopics[0]));

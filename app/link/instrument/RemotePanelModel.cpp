@@ -1,6 +1,7 @@
 #include "link/instrument/RemotePanelModel.h"
 
 #include "link/instrument/InstrumentLink.h"
+#include "link/instrument/InstrumentLog.h"
 #include "quelio/PacketEvent.h"
 
 #include <algorithm>
@@ -88,7 +89,13 @@ void CRemotePanelModel::InjectDisplay(const uint8_t* data, size_t length)
 void CRemotePanelModel::OnDisplay(size_t length)
 {
     CDisplayImage image;
-    CDisplayImage::Decode(m_buffer, length, image);
+    // An image that ended short is not shown (the panel keeps the last whole
+    // one); the next is asked for all the same.
+    if (!CDisplayImage::Decode(m_buffer, length, image)) {
+        qCWarning(lcInstrument, "incomplete display image (%zu bytes) ignored", length);
+        Request();
+        return;
+    }
     m_bitmap = image.ToPanelBitmap();
     ++m_images;
     Request();

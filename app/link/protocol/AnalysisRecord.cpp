@@ -1,10 +1,10 @@
 #include "link/protocol/AnalysisRecord.h"
 
 #include "data/Chromatogram.h"
+#include "data/QuelTime.h"
 #include "link/protocol/IntMethodRecord.h"
 #include "link/protocol/MethodRecord.h"
 #include "link/protocol/PeakRecord.h"
-#include "data/QuelTime.h"
 #include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
@@ -45,6 +45,15 @@ size_t AnalysisPeakCount(const uint8_t* data, size_t length)
     size_t count = std::min<size_t>(data[132] | (data[133] << 8), kMaxPeakRecords);
     size_t room = held > kPeaksOffset ? (held - kPeaksOffset) / kPeakRecordSize : 0;
     return std::min(count, room);
+}
+
+bool IsWholeAnalysisRecord(const uint8_t* data, size_t length)
+{
+    const size_t held = Held(data, length);
+    if (held < kHeaderEnd)
+        return false;
+    const size_t sent = std::min<size_t>(data[132] | (data[133] << 8), kMaxPeakRecords);
+    return held >= kPeaksOffset + sent * kPeakRecordSize;
 }
 
 bool IsLogEntryWaiting(const uint8_t* data, size_t length)

@@ -29,6 +29,9 @@ using AnalysisRecordBytes = std::array<uint8_t, kAnalysisRecordSize>;
 // The number of peak records that follow, at most 25, and never more than
 // length holds.
 size_t AnalysisPeakCount(const uint8_t* data, size_t length);
+// The header, both methods and every peak record the count announces are
+// there: length is at least 220 + 48 x count.
+bool IsWholeAnalysisRecord(const uint8_t* data, size_t length);
 // Flags bit 3: the instrument holds a new log entry.
 bool IsLogEntryWaiting(const uint8_t* data, size_t length);
 

@@ -179,6 +179,7 @@ void CGravikApp::SetDefaults(const CString& startDirectory)
     m_baud = 9600;
     m_devicePathInUse = false;
     m_dataDirectoryForRun = false;
+    m_dataDirectoryWasStored = false;
 }
 
 void CGravikApp::ReadSettings()
@@ -186,15 +187,17 @@ void CGravikApp::ReadSettings()
     const CString key = SettingsKey();
     if (m_store.GetBackend() == CSettingsStore::Backend::ProfileFile) {
         // A missing key gives the profile default text.
-        auto profileString = [&](const char* name, const char* fallback) {
+        auto profileString = [&](const char* name, const char* fallback, bool* found = nullptr) {
             CString text = fallback;
-            m_store.ReadString(key, name, text);
+            const bool read = m_store.ReadString(key, name, text) != 0;
+            if (found)
+                *found = read;
             return text;
         };
         m_port = profileString("Port", "COM2");
         ScanInteger(profileString("Baud", "9600"), m_baud);
         m_phoneNumber = profileString("PhoneNumber", "");
-        m_dataDirectory = profileString("DataDirectory", "");
+        m_dataDirectory = profileString("DataDirectory", "", &m_dataDirectoryWasStored);
         m_supervisor = IsSet(profileString("Supervisor", "TRUE")) ? 1 : 0;
         return;
     }
@@ -206,7 +209,8 @@ void CGravikApp::ReadSettings()
         ScanInteger(text, m_baud);
     if (m_store.ReadString(key, "PhoneNumber", text))
         m_phoneNumber = text;
-    if (m_store.ReadString(key, "DataDirectory", text))
+    m_dataDirectoryWasStored = m_store.ReadString(key, "DataDirectory", text) != 0;
+    if (m_dataDirectoryWasStored)
         m_dataDirectory = text;
     if (m_store.ReadString(key, "Supervisor", text))
         m_supervisor = IsSet(text) ? 1 : 0;
@@ -269,7 +273,12 @@ int CGravikApp::WriteSettings()
     ok &= m_store.WriteString(key, "Port", m_devicePathInUse ? m_storedPort : m_port);
     ok &= m_store.WriteString(key, "Baud", QuelFormat("%i", m_baud));
     ok &= m_store.WriteString(key, "PhoneNumber", m_phoneNumber);
-    ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectoryForRun ? m_storedDataDirectory : m_dataDirectory);
+    // A directory given for this run leaves the stored one as it was, also
+    // when there was none: the start directory it replaced is not stored.
+    if (!m_dataDirectoryForRun)
+        ok &= m_store.WriteString(key, "DataDirectory", m_dataDirectory);
+    else if (m_dataDirectoryWasStored)
+        ok &= m_store.WriteString(key, "DataDirectory", m_storedDataDirectory);
     ok &= m_store.WriteString(key, "Supervisor", m_supervisor ? "TRUE" : "FALSE");
     qCInfo(lcApp) << (ok ? "settings written" : "settings not all written");
     return ok;

@@ -16,9 +16,9 @@
 //   "Supervisor"    "TRUE" or "FALSE"; "T" as first character sets it
 //                                              missing: keep TRUE / "TRUE"
 
+#include "data/CString.h"
 #include "link/startup/AfxLinkControl.h"
 #include "link/startup/AppCommandLine.h"
-#include "data/CString.h"
 #include "link/startup/SettingsStore.h"
 
 #include <vector>
@@ -103,6 +103,7 @@ private:
     CString m_storedPort; // the port saved at exit while a --port device is in use
     bool m_dataDirectoryForRun = false; // m_dataDirectory came from --data-dir
     CString m_storedDataDirectory; // the one saved at exit meanwhile
+    bool m_dataDirectoryWasStored = false; // the store held a DataDirectory at start-up
     std::vector<CString> m_devicesUsed; // device paths used in this run, kept in Com Setup's list
 
     CSettingsStore m_store;

@@ -434,9 +434,32 @@ TEST_F(AssayPage, ReportIsPrintedToPdfWithEmptyEcdLibraries)
     qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(pdf));
     LoadDemo();
     List()->setCurrentIndex(1);
+    // The wait cursor stays until the report is complete.
+    struct CursorWatch : ScriptedUiServices
+    {
+        std::string pdf;
+        int shown = 0;
+        bool completeWhenGone = false;
+        void BeginBusy() override
+        {
+            ScriptedUiServices::BeginBusy();
+            shown += busyDepth == 1;
+        }
+        void EndBusy() override
+        {
+            ScriptedUiServices::EndBusy();
+            if (busyDepth == 0)
+                completeWhenGone = std::filesystem::exists(pdf);
+        }
+    } cursor;
+    cursor.pdf = pdf;
     ASSERT_EQ(page->OnCommand(AssayCommand::Print), 1);
     qunsetenv(CPrinterDC::PdfVariable);
     EXPECT_EQ(doc.GetColumn(), 1); // the selection is back
+    EXPECT_EQ(cursor.shown, 1);
+    EXPECT_TRUE(cursor.completeWhenGone);
+    EXPECT_EQ(cursor.busyDepth, 0);
+    EXPECT_TRUE(cursor.messages.empty());
 
     QProcess text;
     text.start("pdftotext", { "-layout", QString::fromStdString(pdf), "-" });
@@ -453,6 +476,24 @@ TEST_F(AssayPage, ReportIsPrintedToPdfWithEmptyEcdLibraries)
     EXPECT_NE(report.find("DB-624", pid), std::string::npos);
     EXPECT_NE(report.find("Toluene", pid), std::string::npos);
     EXPECT_EQ(report.find("COLUMN B:"), std::string::npos); // empty libraries print no column
+}
+
+TEST_F(AssayPage, AReportThatCannotBePrintedSaysWhy)
+{
+    TempDir dir;
+    const std::string pdf = dir.File("missing/assay.pdf");
+    qputenv(CPrinterDC::PdfVariable, QByteArray::fromStdString(pdf));
+    LoadDemo();
+    QStringList said;
+    QObject::connect(page.get(), &CQuelFormView::StatusMessage, [&](const QString& text) { said << text; });
+    ASSERT_EQ(page->OnCommand(AssayCommand::Print), 1);
+    qunsetenv(CPrinterDC::PdfVariable);
+    ASSERT_EQ(ui.Texts(), std::vector<CString>({ "The assay report could not be printed." }));
+    EXPECT_NE(ui.messages[0].detail.find("cannot write " + pdf), std::string::npos) << ui.messages[0].detail;
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The assay report could not be printed: cannot write ")))
+        << said[0].toStdString();
+    EXPECT_EQ(ui.busyDepth, 0);
 }
 
 TEST_F(AssayPage, ReintegrateIdentifiesTheSampleWithTheLibrary)

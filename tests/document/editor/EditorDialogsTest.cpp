@@ -29,6 +29,11 @@ struct BoundCase
     const char* message; // when refused
 };
 
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.dialog << " " << c.field << " \"" << c.text << "\"";
+}
+
 std::unique_ptr<QDialog> MakeDialog(const std::string& kind)
 {
     CMethod method;

@@ -3,14 +3,15 @@
 
 #include <QApplication>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);

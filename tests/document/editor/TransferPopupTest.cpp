@@ -5,6 +5,7 @@
 #include "ScriptedUiServices.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ TEST(TransferPopup, ShowsTheRemainingPartAndClosesAtZero)
     popup.OnTimer();
     EXPECT_EQ(popup.GetText(), "Sending Assay. Remaining 37%"); // 1500 x 100 / 4000, truncated
     EXPECT_EQ(popup.GetPercentSent(), 63);
+    auto* bar = popup.findChild<QProgressBar*>(QStringLiteral("progress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), "63% sent") << "the bar says what it shows";
     EXPECT_TRUE(popup.IsRunning());
     EXPECT_EQ(finished, -1);
     popup.OnTimer();

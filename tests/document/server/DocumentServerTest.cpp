@@ -8,6 +8,7 @@
 #include "QtTestSupport.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "document/AssayLinkRecorder.h"
 #include "document/GravikDoc.h"
 #include "document/server/CommandLink.h"
 #include "integrator/SyntheticChromatogram.h"
@@ -118,6 +119,24 @@ TEST_F(DocumentServerTest, RequestItems)
     EXPECT_EQ(Request("ECDSample").rfind("[Assay]\r\n", 0), 0u);
     EXPECT_EQ(Request("Nothing"), "(no data)");
     EXPECT_EQ(Request("test"), "(no data)");
+}
+
+// The state of the latest SendAssay, for a client that waits for its end.
+TEST_F(DocumentServerTest, AssayTransferItemSaysWhereTheLatestSendStands)
+{
+    CAssayLinkRecorder assayLink;
+    EXPECT_EQ(Request("AssayTransfer"), "\"None\" 0\r\n");
+    EXPECT_EQ(server.OnExecute("Instrument", "\"SendAssay\"\r\n"), 1);
+    EXPECT_EQ(Request("AssayTransfer"), "\"Refused\" 0\r\n") << "no link to send on";
+    doc.SetAssayLink(&assayLink);
+    EXPECT_EQ(server.OnExecute("Instrument", "\"SendAssay\"\r\n"), 1);
+    assayLink.sendStatus = 640;
+    EXPECT_EQ(Request("AssayTransfer"), "\"Sending\" 640\r\n");
+    assayLink.sendStatus = 0;
+    EXPECT_EQ(Request("AssayTransfer"), "\"Delivered\" 0\r\n");
+    assayLink.drops = 1;
+    EXPECT_EQ(Request("AssayTransfer"), "\"Dropped\" 0\r\n");
+    doc.SetAssayLink(nullptr);
 }
 
 TEST_F(DocumentServerTest, RequestingTheAssayClearsTheModifiedFlag)

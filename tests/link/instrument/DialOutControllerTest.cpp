@@ -95,6 +95,23 @@ TEST(DialOutController, EachStepAndOutcomeShowsItsText)
     }
 }
 
+TEST(DialOutController, AnEmptyNumberIsRefusedWithAMessageAndNothingIsDialled)
+{
+    for (const char* number : { "", "   ", "\t" }) {
+        ScriptedModem modem;
+        CDialOutController controller(modem);
+        int changes = 0;
+        QObject::connect(&controller, &CDialOutController::Changed, [&] { ++changes; });
+        controller.Dial(number);
+        EXPECT_EQ(controller.GetText(), CDialOutController::kNoNumberText);
+        EXPECT_EQ(changes, 1);
+        EXPECT_FALSE(controller.IsBusy());
+        EXPECT_TRUE(modem.log.empty()) << "'" << number << "'";
+        controller.Dial("555 0104"); // a number afterwards dials
+        EXPECT_EQ(modem.log, std::vector<std::string> { "init" });
+    }
+}
+
 TEST(DialOutController, HangUpDuringADialCancelsItAndLeavingCancelsTheRest)
 {
     ScriptedModem modem;

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,19 @@ TEST_F(DialOutTest, HangUpDuringAnUnansweredDialCancelsItAndTheWindowGoesOn)
     EXPECT_EQ(modem.Commands().back(), "ATH0");
 }
 
+TEST_F(DialOutTest, DialWithoutANumberIsRefusedAndReachesNoModem)
+{
+    CDialOutDlg dialog(control, "");
+    dialog.show();
+    QTest::mouseClick(Button(&dialog, "Dial"), Qt::LeftButton);
+    EXPECT_EQ(StatusText(dialog), QString::fromLatin1(CDialOutController::kNoNumberText));
+    EXPECT_TRUE(Idle(dialog));
+    EXPECT_FALSE(link.IsModemBusy());
+    QTest::qWait(200);
+    EXPECT_TRUE(modem.Dialled().empty());
+    EXPECT_EQ(StatusText(dialog), QString::fromLatin1(CDialOutController::kNoNumberText)) << "no modem reply came";
+}
+
 TEST_F(DialOutTest, LeavingDuringADialEndsItAndOnlyCloseKeepsTheNumber)
 {
     modem.dialAnswer = CSimModemEmulator::DialAnswer::Silent;
@@ -165,8 +180,7 @@ TEST_F(DialOutTest, LeavingDuringADialEndsItAndOnlyCloseKeepsTheNumber)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 // Log entries received and stored: the names and the shared counter, the
 // serial number kept inside the data directory, the document's next-log-file
-// name, the transfer popup, and a save that fails never counted as stored.
+// name, the transfer popup, a save that fails never counted as stored, and
+// entries that cannot be completed never stored.
 
 #include "FakeInstrumentLink.h"
 #include "QtTestSupport.h"
@@ -210,6 +211,86 @@ TEST_F(LogStorage, EndOfTransferWithoutPopupDoesNothing)
     QObject::connect(controller.get(), &CRealTimeController::TransferPopupChanged, [&] { ++changes; });
     link.Deliver(QUEL_TYPE_LOG_END, 0, {});
     EXPECT_EQ(changes, 0);
+}
+
+// A record that ends short, samples without their analysis record and an
+// analysis record whose samples never come: each is counted and reported,
+// nothing is stored under another entry's header, and the whole entries
+// around them are stored as sent.
+TEST_F(LogStorage, EntriesThatCannotBeCompletedAreReportedAndNeverStored)
+{
+    Connect("PGX-1");
+    CChromatogram chrom;
+    chrom.SetTime(kOct1998);
+    chrom.SetDetector(1);
+    CPeak peak;
+    peak.SetName("Benzene");
+    chrom.AddPeak(peak);
+    const std::vector<uint8_t> header = Bytes(EncodeAnalysisRecord(chrom, false));
+    CSampleRecord samples;
+    samples.maxIndex = 20;
+    samples.samples.assign(20, 7);
+    const std::vector<uint8_t> sampleBytes = samples.Encode();
+    CVOCAnalysis voc;
+    voc.SetTime(1998, 10, 1, 10, 30, 0);
+    const std::vector<uint8_t> vocBytes = Bytes(EncodeVocRecord(voc));
+    auto prefix = [](const std::vector<uint8_t>& bytes, size_t n) {
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n));
+    };
+    struct Step
+    {
+        int type;
+        std::vector<uint8_t> bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int incomplete; // records that ended short
+    };
+    const Case cases[] = {
+        { "5-byte TVOC record", { { QUEL_TYPE_LOG_VOC, prefix(vocBytes, 5) } }, 1 },
+        { "short analysis record, then its samples",
+            { { QUEL_TYPE_LOG_ANALYSIS, prefix(header, 200) }, { QUEL_TYPE_LOG_SAMPLES, sampleBytes } }, 1 },
+        { "peak records missing", { { QUEL_TYPE_LOG_ANALYSIS, prefix(header, 250) } }, 1 },
+        { "samples fewer than counted",
+            { { QUEL_TYPE_LOG_ANALYSIS, header }, { QUEL_TYPE_LOG_SAMPLES, prefix(sampleBytes, 60) } }, 1 },
+        { "samples alone", { { QUEL_TYPE_LOG_SAMPLES, sampleBytes } }, 0 },
+        { "analysis record without samples, then end of transfer",
+            { { QUEL_TYPE_LOG_ANALYSIS, header }, { QUEL_TYPE_LOG_END, {} } }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int failed = controller->GetLogFailedCount();
+        const int incomplete = controller->GetIncompleteRecordCount();
+        const int stored = controller->GetLogStoredCount();
+        for (const Step& step : c.steps)
+            link.Deliver(step.type, 0, step.bytes);
+        EXPECT_EQ(controller->GetLogFailedCount(), failed + 1);
+        EXPECT_EQ(controller->GetIncompleteRecordCount(), incomplete + c.incomplete);
+        EXPECT_EQ(controller->GetLogStoredCount(), stored);
+        if (c.steps.back().type != QUEL_TYPE_LOG_END) {
+            EXPECT_EQ(controller->GetTransferPopupText().Left(15), "Log entry lost:");
+            link.Deliver(QUEL_TYPE_LOG_END, 0, {});
+        }
+        EXPECT_FALSE(fs::exists(data.Path() / "PGX-1") && !fs::is_empty(data.Path() / "PGX-1"));
+        // The end of the download leaves the popup open, saying so.
+        EXPECT_TRUE(controller->IsTransferPopupOpen());
+        EXPECT_EQ(controller->GetTransferPopupText(),
+            "1 log entry of this download could not be completed and was not stored!");
+        controller->CloseTransferPopup();
+    }
+
+    // An analysis record whose samples never came is followed by a whole entry:
+    // that one is stored with its own header only.
+    CChromatogram other = chrom;
+    other.SetColumn(2);
+    link.Deliver(QUEL_TYPE_LOG_ANALYSIS, 0, Bytes(EncodeAnalysisRecord(other, false)));
+    link.Deliver(QUEL_TYPE_LOG_ANALYSIS, 0, header);
+    link.Deliver(QUEL_TYPE_LOG_SAMPLES, 0, sampleBytes);
+    link.Deliver(QUEL_TYPE_LOG_VOC, 0, vocBytes);
+    EXPECT_EQ(controller->GetLogStoredCount(), 2);
+    EXPECT_EQ(Names(data.Path() / "PGX-1"), (std::vector<std::string> { "A8100100.PID", "V8100100.VOC" }));
 }
 
 TEST(LogStoreNames, DateDigitsDropTheFirstYearDigit)

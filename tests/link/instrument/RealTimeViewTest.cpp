@@ -21,6 +21,7 @@
 #include "link/instrument/SetupDlg.h"
 #include "link/instrument/StatusPanel.h"
 #include "link/instrument/TvocWindow.h"
+#include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/StatusRecord.h"
 #include "link/protocol/VocRecord.h"
@@ -38,6 +39,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include "QtTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,9 @@ TEST_F(RealTimeViewTest, RunShowsProgressResultsAndTheStopButton)
     InstrumentDemo::Feed(*page->Controller(), true, 300);
     EXPECT_EQ(page->StartStopButton()->text(), "Stop");
     EXPECT_EQ(page->findChild<QLabel*>("TimeLabel")->text(), "   600 sec");
+    EXPECT_EQ(page->ResultsView()->topLevelItemCount(), 0) << "no results while the run goes on";
+    InstrumentDemo::Feed(*page->Controller(), true, InstrumentDemo::kRunSeconds);
+    EXPECT_EQ(page->StartStopButton()->text(), "Start");
     EXPECT_EQ(page->ResultsView()->topLevelItemCount(), 5); // the PID view
     EXPECT_EQ(page->ResultsView()->topLevelItem(0)->text(0), "Benzene");
     EXPECT_EQ(page->ResultsView()->topLevelItem(0)->text(7), "ALARM");
@@ -196,6 +202,98 @@ TEST_F(RealTimeViewTest, RunShowsProgressResultsAndTheStopButton)
     // The panel draws (no widget needed beyond it).
     const QImage panel = page->Panel()->Render(QSize(400, 320));
     EXPECT_FALSE(panel.isNull());
+}
+
+TEST_F(RealTimeViewTest, AStartedRunBeginsOnACleanGraphAndAnEmptyList)
+{
+    auto page = MakePage();
+    InstrumentDemo::Feed(*page->Controller(), true, InstrumentDemo::kRunSeconds);
+    page->Controller()->SelectGraphView("ECD and PID");
+    ASSERT_EQ(page->ResultsView()->topLevelItemCount(), 7);
+    ASSERT_GT(doc.GetPIDAnalysis().GetLineCount(), 5) << "baselines";
+    ASSERT_GT(doc.GetPIDAnalysis().GetTextCount(), 0) << "peak labels";
+    const int markerLines = CChromatogram().GetLineCount();
+
+    // Either sign of a new run clears: the instrument reporting a GC run, or
+    // (without a status record in between) its first live samples.
+    for (const char* start : { "status", "live samples" }) {
+        SCOPED_TRACE(start);
+        InstrumentDemo::Feed(*page->Controller(), true, InstrumentDemo::kRunSeconds);
+        ASSERT_EQ(doc.GetECDAnalysis().GetPeakCount(), 2);
+        if (std::string(start) == "status") {
+            CStatusRecord running;
+            running.state = kStateRunning;
+            running.ecdFitted = 1;
+            link.Deliver(QUEL_TYPE_STATUS, 0, Bytes(running.Encode()));
+            EXPECT_EQ(doc.GetPIDAnalysis().GetRawStop(), 0) << "the last run's trace is gone";
+            EXPECT_EQ(doc.GetECDAnalysis().GetPeakCount(), 0);
+        }
+        // A 120 s run on a shorter column: its own time axis.
+        link.Deliver(QUEL_TYPE_LIVE_SAMPLES, 0, InstrumentDemo::LiveSampleRecord(120, 30, false));
+        EXPECT_EQ(doc.GetPIDAnalysis().GetPeakCount(), 0);
+        EXPECT_EQ(doc.GetPIDAnalysis().GetLineCount(), markerLines);
+        EXPECT_EQ(doc.GetPIDAnalysis().GetTextCount(), 0);
+        EXPECT_EQ(page->ResultsView()->topLevelItemCount(), std::string(start) == "status" ? 0 : 2)
+            << "the ECD's results go when its own run begins";
+        EXPECT_NEAR(page->PidGraph()->GetView().right, 120, 1);
+        link.Deliver(QUEL_TYPE_LIVE_SAMPLES, QUEL_CONTROL_ECD_BIT, InstrumentDemo::LiveSampleRecord(120, 30, true));
+        EXPECT_EQ(page->ResultsView()->topLevelItemCount(), 0);
+        EXPECT_EQ(doc.GetECDAnalysis().GetPeakCount(), 0);
+    }
+
+    // The ECD's last samples after the PID's analysis record are the same
+    // run: the PID's results stay.
+    CChromatogram finished;
+    CPeak peak;
+    peak.SetName("Benzene");
+    peak.SetRetentionTime(20);
+    finished.AddPeak(peak);
+    link.Deliver(QUEL_TYPE_ANALYSIS, 0, Bytes(EncodeAnalysisRecord(finished, false)));
+    ASSERT_EQ(doc.GetPIDAnalysis().GetPeakCount(), 1);
+    link.Deliver(QUEL_TYPE_LIVE_SAMPLES, QUEL_CONTROL_ECD_BIT, InstrumentDemo::LiveSampleRecord(120, 120, true));
+    EXPECT_EQ(doc.GetPIDAnalysis().GetPeakCount(), 1);
+    EXPECT_EQ(page->ResultsView()->topLevelItemCount(), 1);
+}
+
+TEST_F(RealTimeViewTest, AZoomDuringTheRunStaysUntilAutoRangeOrTheRunsEnd)
+{
+    auto page = MakePage();
+    InstrumentDemo::Feed(*page->Controller(), false, 100);
+    QApplication::processEvents();
+    GraphWindow* graph = page->PidGraph();
+    const CFRect fitted = graph->GetView();
+    ASSERT_NEAR(fitted.right, 600, 1);
+
+    // The user zooms on the first peak (Benzene at 62 s) with the rubber band.
+    const int x = graph->Controller().Mapping().PixelX(40);
+    const int x2 = graph->Controller().Mapping().PixelX(80);
+    const int y = graph->Controller().GetLayout().plot.top + 20;
+    QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseMove(graph, QPoint(x2, y + 200));
+    QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(x2, y + 200));
+    const CFRect zoomed = graph->GetView();
+    ASSERT_LT(zoomed.right, 100);
+
+    // Records keep coming: the zoom stays, the trace grows under it.
+    for (double done : { 101.0, 150.0, 200.0 }) {
+        link.Deliver(QUEL_TYPE_LIVE_SAMPLES, 0, InstrumentDemo::LiveSampleRecord(600, done, false));
+        EXPECT_TRUE(graph->GetView() == zoomed) << done;
+    }
+    EXPECT_GT(doc.GetPIDAnalysis().GetStopTime(), 199);
+
+    // Auto Range (from the menu) follows the run again.
+    EXPECT_EQ(page->OnCommand(GraphCommand::AutoRange), 1);
+    link.Deliver(QUEL_TYPE_LIVE_SAMPLES, 0, InstrumentDemo::LiveSampleRecord(600, 250, false));
+    EXPECT_NEAR(graph->GetView().right, 600, 1);
+    QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseMove(graph, QPoint(x2, y + 200));
+    QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(x2, y + 200));
+    ASSERT_LT(graph->GetView().right, 100);
+
+    // The end of the run shows it whole.
+    InstrumentDemo::Feed(*page->Controller(), false, InstrumentDemo::kRunSeconds);
+    EXPECT_NEAR(graph->GetView().right, 600, 1);
+    EXPECT_TRUE(graph->Controller().FollowsData());
 }
 
 TEST_F(RealTimeViewTest, TvocViewShowsTheResultAndHidesTheList)
@@ -285,7 +383,7 @@ TEST_F(RealTimeViewTest, PrintsACopyOfTheShownAnalysesOnAWorkerThread)
     const std::string pdf = dir.File("report.pdf");
     qputenv("ORVANE_PRINT_PDF", QByteArray::fromStdString(pdf));
     auto page = MakePage();
-    InstrumentDemo::Feed(*page->Controller(), true, 300);
+    InstrumentDemo::Feed(*page->Controller(), true, InstrumentDemo::kRunSeconds);
     page->Controller()->SelectGraphView("ECD and PID");
     int enabled = 0, checked = 0;
     page->GetCommandState(InstrumentCommand::Print, &enabled, &checked);
@@ -309,6 +407,24 @@ TEST_F(RealTimeViewTest, PrintsACopyOfTheShownAnalysesOnAWorkerThread)
     EXPECT_TRUE(text.contains(QStringLiteral("PCE"))) << text.toStdString();
 }
 
+TEST_F(RealTimeViewTest, AReportThatCannotBePrintedSaysSoOnThePage)
+{
+    const std::string pdf = dir.File("missing/report.pdf");
+    qputenv("ORVANE_PRINT_PDF", QByteArray::fromStdString(pdf));
+    auto page = MakePage();
+    QStringList said;
+    QObject::connect(page.get(), &CQuelFormView::StatusMessage, [&](const QString& text) { said << text; });
+    InstrumentDemo::Feed(*page->Controller(), false, InstrumentDemo::kRunSeconds);
+    EXPECT_EQ(page->OnCommand(InstrumentCommand::Print), 1);
+    ASSERT_TRUE(WaitFor([&] { return !said.isEmpty(); }, 20000));
+    qunsetenv("ORVANE_PRINT_PDF");
+    EXPECT_EQ(said,
+        QStringList {
+            QStringLiteral("The analysis report could not be printed: cannot write %1: No such file or directory")
+                .arg(QString::fromStdString(pdf)) });
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
 TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
 {
     auto page = MakePage();
@@ -322,8 +438,7 @@ TEST_F(RealTimeViewTest, PageTitleIsThePathInParentheses)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

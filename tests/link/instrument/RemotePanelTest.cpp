@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "QtTestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +45,13 @@ TEST(RemotePanel, AsksAtOpeningAfterEachReplyAndEveryTenSecondsOfSilence)
         EXPECT_TRUE(panel.GetPanelDot(x, y)) << x << "," << y;
     EXPECT_FALSE(panel.GetPanelDot(2, 0));
     EXPECT_FALSE(panel.GetPanelDot(0, 2));
+
+    // An image that ends short is not shown; the next is asked for.
+    std::vector<uint8_t> blank(100, 0);
+    link.Deliver(QUEL_TYPE_DISPLAY, 0, blank);
+    EXPECT_EQ(panel.GetImagesReceived(), 1);
+    EXPECT_TRUE(panel.GetPanelDot(0, 0));
+    EXPECT_EQ(link.CountOf(QUEL_CMD_REQUEST), 4u);
 
     panel.PressKey(kKeyExit);
     EXPECT_EQ(link.sent.back(), (FakeInstrumentLink::Sent { QUEL_CMD_KEY, 0x40, 7, {} }));
@@ -88,8 +97,7 @@ TEST(RemotePanel, KeypadPressesChangeTheSimulatedDisplay)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

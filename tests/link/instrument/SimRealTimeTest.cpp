@@ -4,9 +4,9 @@
 // full run, log downloads on a clean and a noisy line, the setup record and
 // the diagnostics text. Every wait is bounded.
 
+#include "FileBytes.h"
 #include "QtTestSupport.h"
 #include "ScriptedUiServices.h"
-#include "FileBytes.h"
 #include "TempDir.h"
 
 #include "data/QuelMessage.h"
@@ -316,15 +316,12 @@ TEST_F(SimRealTime, SetupRecordDelayShownInMinutesAndSentBackInTenths)
     EXPECT_EQ(sim->Instrument().GetSetup().GetRunCount(), 3u);
 }
 
-TEST_F(SimRealTime, DiagnosticsTextWhileAClientIsConnected)
+TEST_F(SimRealTime, DiagnosticsTextFollowsEveryStatusRecord)
 {
+    // No client needs to be connected: a one-shot request reads the text.
     Open(FastOptions());
-    bool client = false;
-    controller->SetDiagnosticsQuery([&] { return client; });
     ASSERT_TRUE(Connected());
-    RunFor(500);
-    EXPECT_TRUE(doc.GetStatusText(CGravikDoc::kDetectorPID).empty());
-    client = true;
+    ASSERT_TRUE(WaitFor([&] { return !doc.GetStatusText(CGravikDoc::kDetectorPID).empty(); }, 5000));
     controller->OnColumn(kColumnC);
     controller->OnStart();
     ASSERT_TRUE(WaitFor(
@@ -339,31 +336,86 @@ struct Line
     double bitErrorRate;
     double dropRate;
     int timeoutMs;
+    bool backToBack; // the download's records queued at once, not one at a time
+    int gcEntries;
+    int vocEntries;
 };
+
+void PrintTo(const Line& line, std::ostream* os)
+{
+    *os << line.name;
+}
 
 class SimLogDownload : public SimRealTime, public ::testing::WithParamInterface<Line>
 { };
 
-// Every stored file is what the entry decodes to, byte for byte, and the
-// names follow the rules.
-TEST_P(SimLogDownload, EveryEntryIsStoredByteExact)
+// What was sent and what was stored, field by field.
+void ExpectSameAnalysis(const CChromatogram& want, const CChromatogram& got, const std::string& where)
 {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(got.GetAssayName(), want.GetAssayName());
+    EXPECT_EQ(got.GetAssayID(), want.GetAssayID());
+    EXPECT_EQ(got.GetResultNumber(), want.GetResultNumber());
+    EXPECT_EQ(got.GetChannel(), want.GetChannel());
+    EXPECT_EQ(got.GetColumn(), want.GetColumn());
+    EXPECT_EQ(got.GetDetector(), want.GetDetector());
+    EXPECT_EQ(got.GetTime().GetTotalSeconds(), want.GetTime().GetTotalSeconds());
+    EXPECT_EQ(got.GetColumnTemp(), want.GetColumnTemp());
+    EXPECT_EQ(got.GetDetectorTemp(), want.GetDetectorTemp());
+    EXPECT_EQ(got.GetAmbientTemp(), want.GetAmbientTemp());
+    EXPECT_EQ(got.GetTag(), want.GetTag());
+    for (int k = 0; k < CChromatogram::kKFactorCount; ++k)
+        EXPECT_EQ(got.GetKFactor(k), want.GetKFactor(k)) << "k-factor " << k;
+    ASSERT_EQ(got.GetPeakCount(), want.GetPeakCount());
+    for (int p = 0; p < want.GetPeakCount(); ++p) {
+        EXPECT_EQ(got.PeakAt(p)->GetName(), want.PeakAt(p)->GetName()) << "peak " << p;
+        EXPECT_EQ(got.PeakAt(p)->GetConcentration(), want.PeakAt(p)->GetConcentration()) << "peak " << p;
+        EXPECT_EQ(got.PeakAt(p)->GetArea(), want.PeakAt(p)->GetArea()) << "peak " << p;
+        EXPECT_EQ(got.PeakAt(p)->GetRetentionTime(), want.PeakAt(p)->GetRetentionTime()) << "peak " << p;
+    }
+    EXPECT_EQ(got.GetRawSamples(), want.GetRawSamples());
+}
+
+void ExpectSameVoc(const CVOCAnalysis& want, const CVOCAnalysis& got, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    EXPECT_EQ(got.GetAnalysisNumber(), want.GetAnalysisNumber());
+    EXPECT_EQ(got.GetTime(), want.GetTime());
+    EXPECT_EQ(got.GetConcentration(), want.GetConcentration());
+    EXPECT_EQ(got.GetArea(), want.GetArea());
+    EXPECT_EQ(got.GetTemperature1(), want.GetTemperature1());
+    EXPECT_EQ(got.GetTemperature2(), want.GetTemperature2());
+    EXPECT_EQ(got.GetTag(), want.GetTag());
+    EXPECT_EQ(got.GetStatus(), want.GetStatus());
+}
+
+// Every entry is stored once, in order, as what the instrument sent: field by
+// field, and byte for byte the file the entry decodes to; the names follow
+// the rules. Paced one record at a time or back to back, on a clean line and
+// on a noisy one.
+TEST_P(SimLogDownload, EveryEntryIsStoredExactly)
+{
+    const Line& line = GetParam();
     CSimOptions options = FastOptions();
     options.serial = "../../x";
-    options.logEntries = 8;
-    options.logVocEntries = 3;
+    options.logEntries = line.gcEntries;
+    options.logVocEntries = line.vocEntries;
     options.logRunSeconds = 20;
-    options.bitErrorRate = GetParam().bitErrorRate;
-    options.dropRate = GetParam().dropRate;
+    options.logBackToBack = line.backToBack;
+    options.bitErrorRate = line.bitErrorRate;
+    options.dropRate = line.dropRate;
     options.seed = 11;
     options.statusIntervalMs = 1000;
+    const int total = line.gcEntries + line.vocEntries;
     Open(options);
     ASSERT_TRUE(Connected(30000));
-    ASSERT_TRUE(WaitFor([&] { return controller->GetLogStoredCount() >= 11; }, GetParam().timeoutMs))
+    ASSERT_TRUE(WaitFor(
+        [&] { return controller->GetLogStoredCount() + controller->GetLogFailedCount() >= total; }, line.timeoutMs))
         << controller->GetLogStoredCount();
     ASSERT_TRUE(WaitFor([&] { return !controller->IsTransferPopupOpen(); }, 10000));
     EXPECT_EQ(controller->GetLogFailedCount(), 0);
-    if (GetParam().bitErrorRate > 0) {
+    EXPECT_EQ(controller->GetIncompleteRecordCount(), 0);
+    if (line.bitErrorRate > 0) {
         EXPECT_GT(sim->FlippedBits() + sim->DroppedBytes(), 0u);
     }
 
@@ -376,43 +428,61 @@ TEST_P(SimLogDownload, EveryEntryIsStoredByteExact)
     EXPECT_EQ(top, std::vector<std::string> { ".._.._x" });
 
     const std::vector<CString>& stored = controller->GetStoredFiles();
-    ASSERT_EQ(stored.size(), 11u);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(total));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), total);
     TempDir expectedDir;
     QuelMessageHook previous = QuelSetMessageHook([](const CString&) {});
     size_t i = 0;
+    int pid = 0, ecd = 0, vocs = 0;
     for (const CSimInstrument::LogEntry& entry : sim->Instrument().GetLog()) {
         ASSERT_LT(i, stored.size());
         const fs::path got(stored[i].c_str());
+        const std::string where = "entry " + std::to_string(i) + " " + got.filename().string();
         EXPECT_EQ(got.parent_path(), dir);
         const fs::path want = expectedDir.Path() / got.filename();
         if (entry.voc) {
+            ++vocs;
             CVOCAnalysis voc;
-            DecodeVocRecord(entry.vocRecord.data(), entry.vocRecord.size(), voc);
+            ASSERT_EQ(DecodeVocRecord(entry.vocRecord.data(), entry.vocRecord.size(), voc), 1);
             voc.SetInstrument("../../x");
             ASSERT_EQ(voc.ArchiveOut(want.string()), 1);
             EXPECT_EQ(got.filename().string()[0], 'V');
             EXPECT_EQ(got.extension(), ".VOC");
+            CVOCAnalysis back;
+            ASSERT_EQ(back.ArchiveIn(got.string()), 1) << where;
+            ExpectSameVoc(voc, back, where);
         } else {
             CChromatogram chrom;
             chrom.SetInstrument("../../x");
-            DecodeAnalysisRecord(entry.analysis.data(), entry.analysis.size(), chrom);
+            ASSERT_EQ(DecodeAnalysisRecord(entry.analysis.data(), entry.analysis.size(), chrom), 1);
             CSampleRecord samples;
-            CSampleRecord::DecodeLog(entry.samples.data(), entry.samples.size(), samples);
+            ASSERT_EQ(CSampleRecord::DecodeLog(entry.samples.data(), entry.samples.size(), samples), 1);
             samples.ApplyTo(chrom);
             ASSERT_EQ(chrom.Save(want.string()), 1);
+            (chrom.GetDetector() == 1 ? pid : ecd)++;
             EXPECT_EQ(got.filename().string()[0], 'A' + chrom.GetColumn());
             EXPECT_EQ(got.extension(), chrom.GetDetector() == 1 ? ".PID" : ".ECD");
             EXPECT_EQ(got.filename().string().substr(1, 5), CLogStore::DateDigits(chrom.GetTime()));
+            CChromatogram back;
+            ASSERT_EQ(back.Load(got.string(), 1), 1) << where;
+            ExpectSameAnalysis(chrom, back, where);
         }
-        EXPECT_EQ(ReadBytes(got.string()), ReadBytes(want.string())) << got;
+        EXPECT_EQ(ReadBytes(got.string()), ReadBytes(want.string())) << where;
         ++i;
     }
     QuelSetMessageHook(previous);
     EXPECT_EQ(i, stored.size());
+    // Both detectors and TVOC readings were in it.
+    EXPECT_EQ(vocs, line.vocEntries);
+    EXPECT_GT(pid, 0);
+    EXPECT_GT(ecd, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, SimLogDownload,
-    ::testing::Values(Line { "clean", 0, 0, 30000 }, Line { "noisy", 1e-4, 0.01, 120000 }),
+    ::testing::Values(Line { "paced_clean", 0, 0, 30000, false, 8, 3 },
+        Line { "paced_noisy", 1e-4, 0.01, 120000, false, 8, 3 },
+        Line { "back_to_back_clean", 0, 0, 120000, true, 40, 10 },
+        Line { "back_to_back_noisy", 1e-4, 0.01, 240000, true, 40, 10 }),
     [](const ::testing::TestParamInfo<Line>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -167,6 +169,11 @@ struct ByteCase
     uint8_t value;
     unsigned char expected;
 };
+
+void PrintTo(const ByteCase& c, std::ostream* os)
+{
+    *os << "byte " << static_cast<int>(c.value);
+}
 
 class DetectorByte : public ::testing::TestWithParam<ByteCase>
 { };

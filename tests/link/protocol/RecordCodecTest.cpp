@@ -1,8 +1,8 @@
 // The instrument record codecs: round trips, the conversions of each field and
 // the edge cases of short data and full-length text fields.
 
-#include "link/protocol/AssayRecords.h"
 #include "data/Chromatogram.h"
+#include "link/protocol/AssayRecords.h"
 #include "link/protocol/DisplayImage.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/IntMethodRecord.h"
@@ -15,6 +15,8 @@
 #include "data/VOCAnalysis.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +118,11 @@ struct StateCase
     uint8_t pidOn, ecdOn, level;
     unsigned char back;
 };
+
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << "state " << static_cast<int>(c.state);
+}
 
 class MethodRecordStates : public ::testing::TestWithParam<StateCase>
 { };
@@ -221,6 +228,11 @@ struct LiveCase
     size_t length;
     size_t samples;
 };
+
+void PrintTo(const LiveCase& c, std::ostream* os)
+{
+    *os << c.length << " bytes";
+}
 
 class LiveSampleLength : public ::testing::TestWithParam<LiveCase>
 { };

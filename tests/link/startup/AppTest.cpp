@@ -2,15 +2,17 @@
 // shut-down, Com Setup, with a scripted shell, a recording link and the
 // settings under a temporary root.
 
+#include "FakeFrameDocument.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/AppShell.h"
 #include "link/startup/ComSetupList.h"
-#include "FakeFrameDocument.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/LinkControl.h"
-#include "ScriptedUiServices.h"
 #include "link/startup/SettingsStore.h"
-#include "TempDir.h"
+
+#include "SettingsBackendPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +336,33 @@ TEST_F(AppTest, DataDirectoryOptionIsCheckedAndUsedForThisRunOnly)
     ASSERT_EQ(Start(app, { "--data-dir=" + missing }), 1);
     EXPECT_EQ(app.GetDataDirectory(), missing);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(AppTest, DataDirectoryOptionWithNothingStoredStoresNothing)
+{
+    // The start directory it stood in for must not become the stored one: a
+    // later plain start uses its own start directory.
+    const std::string runDir = m_dir.File("run-data");
+    fs::create_directories(runDir);
+    for (CSettingsStore::Backend backend :
+        { CSettingsStore::Backend::Registry, CSettingsStore::Backend::ProfileFile }) {
+        SCOPED_TRACE(backend == CSettingsStore::Backend::Registry ? "registry" : "profile");
+        {
+            CGravikApp app;
+            ASSERT_EQ(Start(app,
+                          { "--settings", backend == CSettingsStore::Backend::Registry ? "registry" : "profile",
+                              "--data-dir", runDir }),
+                1);
+            EXPECT_EQ(app.ExitInstance(), 1);
+        }
+        EXPECT_EQ(Stored(backend, "DataDirectory"), "(missing)");
+        EXPECT_EQ(Stored(backend, "Baud"), "9600") << "the other settings are written";
+    }
+    fs::create_directories(m_dir.Path() / "elsewhere");
+    fs::current_path(m_dir.Path() / "elsewhere");
+    CGravikApp plain;
+    ASSERT_EQ(Start(plain), 1);
+    EXPECT_EQ(plain.GetDataDirectory(), fs::current_path().string());
 }
 
 class AppBackendTest : public AppTest, public testing::WithParamInterface<CSettingsStore::Backend>

@@ -1,6 +1,8 @@
 #include "link/startup/SettingsStore.h"
 #include "TempDir.h"
 
+#include "SettingsBackendPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <string>
 
@@ -56,6 +58,11 @@ struct AgreementCase
     std::vector<CompoundSpec> pid;
     std::vector<CompoundSpec> ecd;
 };
+
+void PrintTo(const AgreementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 CLibraryCompound MakeCompound(const CompoundSpec& spec)
 {

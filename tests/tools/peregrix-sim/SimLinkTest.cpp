@@ -4,20 +4,20 @@
 
 #include "SimLinkFixture.h"
 
+#include "integrator/Integrate.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/AssayRecords.h"
 #include "link/protocol/DisplayImage.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/IntMethodRecord.h"
-#include "integrator/Integrate.h"
 #include "link/protocol/MethodRecord.h"
 #include "link/protocol/SampleRecord.h"
 #include "link/protocol/SetupRecord.h"
 #include "link/protocol/StatusRecord.h"
 #include "link/protocol/VocRecord.h"
 
-#include "data/Chromatogram.h"
 #include "TempDir.h"
+#include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
 
 #include <algorithm>
@@ -197,6 +197,7 @@ TEST_F(SimLink, RunGrowsTheLiveRecordAndEndsWithTheAnalysisRecord)
         EXPECT_EQ(got.GetColumn(), 0);
         EXPECT_EQ(got.GetDetector(), ecd ? 0 : 1);
         EXPECT_EQ(got.GetResultNumber(), 1);
+        EXPECT_EQ(got.GetChannel(), 0) << "a sample run, on either detector";
         EXPECT_FLOAT_EQ(got.GetAnalysisTime(), 60.0f);
         EXPECT_EQ(got.GetMode(), 1);
         EXPECT_FLOAT_EQ(got.GetAutoSlopeUp(), 0.1f);
@@ -247,6 +248,7 @@ TEST_F(SimLink, RunGrowsTheLiveRecordAndEndsWithTheAnalysisRecord)
     ASSERT_GE(benzene, 0);
     EXPECT_TRUE(calibrated.PeakAt(benzene)->GetStatus() & CPeak::kCalibration);
     EXPECT_FLOAT_EQ(calibrated.PeakAt(benzene)->GetConcentration(), 10.0f);
+    EXPECT_EQ(calibrated.GetChannel(), 1) << "a calibration run";
 }
 
 TEST_F(SimLink, StopEndsTheRunWithoutAnAnalysisRecord)

@@ -23,6 +23,11 @@ struct Noise
     int timeoutMs;
 };
 
+void PrintTo(const Noise& n, std::ostream* os)
+{
+    *os << n.name;
+}
+
 class SimLogDownload : public SimLink, public ::testing::WithParamInterface<Noise>
 {
 protected:

@@ -1,0 +1,3 @@
+#include "link/instrument/InstrumentLog.h"
+
+Q_LOGGING_CATEGORY(lcInstrument, "orvane.instrument", QtWarningMsg)
