@@ -9,6 +9,7 @@
 #include "link/startup/SettingsStore.h"
 #include "print/PrinterString.h"
 #include "review/ChangeReasons.h"
+#include "review/HistoryPane.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -166,6 +168,11 @@ CLogView::CLogView(int templateId, QWidget* parent)
         radios->addWidget(m_paneButtons[static_cast<size_t>(i)]);
     }
     radios->addStretch();
+    // The record kept for the analysis, shown in place of the pane.
+    m_historyButton = new QCheckBox(QStringLiteral("History"), this);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    radios->addWidget(m_historyButton);
+    connect(m_historyButton, &QCheckBox::toggled, this, &CLogView::ShowHistoryPane);
     connect(paneGroup, &QButtonGroup::idClicked, this, &CLogView::ChoosePane);
     m_pane = new QPlainTextEdit(this);
     m_pane->setObjectName(QStringLiteral("pane"));
@@ -182,6 +189,10 @@ CLogView::CLogView(int templateId, QWidget* parent)
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(radios);
     paneLayout->addWidget(m_pane);
+    m_historyPane = new CHistoryPane(this);
+    m_historyPane->hide();
+    paneLayout->addWidget(m_historyPane);
+    connect(m_historyPane, &CHistoryPane::RestoreRequested, this, &CLogView::RestoreVersion);
     m_lower = new QSplitter(Qt::Horizontal, this);
     m_lower->addWidget(paneBox);
     m_lower->addWidget(m_graphFrame);
@@ -544,8 +555,56 @@ void CLogView::TakeControlValues()
         m_analysis.SetNotes(text);
 }
 
+void CLogView::ShowHistoryPane(bool on)
+{
+    TakeControlValues();
+    m_historyButton->setChecked(on);
+    m_pane->setVisible(!on);
+    m_historyPane->setVisible(on);
+    if (on)
+        m_historyPane->ShowHistory(m_currentFile);
+}
+
+void CLogView::RestoreVersion(int version)
+{
+    if (m_currentFile.empty())
+        return;
+    TakeControlValues();
+    SaveIfModified();
+    CString reason;
+    CChangeReasons reasons(m_writeSettings);
+    if (!reasons.Ask(
+            QuelFormat("Restoring version %d of %s.", version, ReviewFileName(m_currentFile).c_str()), true, reason))
+        return;
+    CHistoryChange change;
+    change.action = "restore";
+    change.reason = reason;
+    change.who.user = reasons.GetUser();
+    std::string problem;
+    const bool watching = m_watch.IsOpen();
+    CloseWatch();
+    const CString path = m_currentFile;
+    if (!CAnalysisHistory(path).Restore(version, change, &problem)) {
+        UiServices().ShowDetail(
+            QuelFormat("Could not restore file: %s!", path.c_str()), problem, CString(), IUiServices::Exclamation);
+    } else {
+        // Shown again as the file now holds it.
+        m_analysis.SetModified(0);
+        m_currentFile.clear();
+        for (int row = 0; row < m_list->GetItemCount(); ++row)
+            if (LogListing::JoinPath(m_currentDirectory, m_list->GetItemText(row, 0)) == path)
+                SelectRow(row);
+    }
+    if (watching)
+        OpenWatch();
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
+}
+
 void CLogView::ShowControlValues()
 {
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
     const int index = m_display->findText(QString::fromStdString(m_displayMode));
     if (index >= 0)
         m_display->setCurrentIndex(index);
@@ -662,6 +721,8 @@ void CLogView::DeleteCurrent()
     }
     if (watching && m_autoUpdate)
         OpenWatch();
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
     UpdateOverlay();
     UpdateDocumentTitle();
 }

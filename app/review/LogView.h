@@ -23,7 +23,9 @@
 
 class CGravikDoc;
 class GraphWindow;
+class CHistoryPane;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFont;
 class QFrame;
@@ -78,6 +80,11 @@ public:
     void UpdateOverlay();
     // Shifts the overlaid traces apart (or not) and fits the graph to them.
     void SetOverlayOffset(bool on);
+    // Shows the record kept for the analysis in place of the pane (or not).
+    void ShowHistoryPane(bool on);
+    // Gives the shown analysis the bytes of one of its versions back (the
+    // reason asked first) and shows it again.
+    void RestoreVersion(int version);
     // Takes the notes from the pane into the analysis.
     void TakeControlValues();
     void ShowControlValues();
@@ -103,6 +110,7 @@ public:
     LogListing& GetListing() { return m_listing; }
     ReviewListCtrl* GetList() const { return m_list; }
     QPlainTextEdit* GetPane() const { return m_pane; }
+    CHistoryPane* GetHistoryPane() const { return m_historyPane; }
     QComboBox* GetDisplayCombo() const { return m_display; }
     QListWidget* GetDirectoryList() const { return m_dirList; }
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
@@ -163,6 +171,8 @@ private:
     ReviewListCtrl* m_list = nullptr;
     std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
     QPlainTextEdit* m_pane = nullptr;
+    QCheckBox* m_historyButton = nullptr;
+    CHistoryPane* m_historyPane = nullptr;
     QFrame* m_graphFrame = nullptr;
     QSplitter* m_lower = nullptr; // pane or history | graph
     QSplitter* m_upper = nullptr; // file list over m_lower

@@ -6,11 +6,16 @@
 #include "history/AnalysisHistory.h"
 #include "quelio/FileOps.h"
 #include "review/ChangeReasons.h"
+#include "review/HistoryPane.h"
 #include "review/LogView.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewListCtrl.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <fstream>
@@ -140,4 +145,45 @@ TEST_F(LogHistoryTest, AFullDiskRefusesTheSaveAndTheFileStaysAsItWas)
     EXPECT_TRUE(CAnalysisHistory(Data("A.PID")).ListVersions().empty());
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_EQ(m_ui.messages.back().text, "Could not save file: " + Data("A.PID") + "!");
+}
+
+TEST_F(LogHistoryTest, TheHistoryPaneListsTheChangesAndRestoresAVersion)
+{
+    auto page = MakePage();
+    m_ui.reasons = { "baseline drift" };
+    page->OnCommand(ReviewCommand::Reintegrate);
+    page->GetList()->SelectRow(1);
+    page->GetList()->SelectRow(0);
+    ASSERT_EQ(page->GetAnalysis().FindPeak("Benzene"), -1);
+
+    auto* button = page->findChild<QCheckBox*>(QStringLiteral("historyButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    CHistoryPane* pane = page->GetHistoryPane();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_FALSE(page->GetPane()->isVisible());
+    EXPECT_EQ(pane->GetStateLabel()->text(), QStringLiteral("Unchanged since the last recorded version"));
+    QTreeWidget* tree = pane->GetTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    EXPECT_EQ(row->text(2), QStringLiteral("reintegrate (done)"));
+    EXPECT_EQ(row->text(3), QStringLiteral("baseline drift"));
+    EXPECT_EQ(row->text(4), QStringLiteral("A.v0001.PID"));
+    EXPECT_GE(row->childCount(), 4); // the method and the peaks before and after
+    EXPECT_FALSE(pane->GetRestoreButton()->isEnabled());
+
+    tree->setCurrentItem(row->child(0)); // a detail line stands for its change
+    ASSERT_TRUE(pane->GetRestoreButton()->isEnabled());
+    m_ui.reasons = { "original wanted" };
+    pane->GetRestoreButton()->click();
+    EXPECT_EQ(ReadAll(Data("A.PID")), m_original);
+    EXPECT_EQ(page->GetCurrentFile(), Data("A.PID"));
+    EXPECT_EQ(page->GetAnalysis().FindPeak("Benzene"), 0);
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->text(3), QStringLiteral("original wanted"));
+
+    // A change made behind the program's back shows.
+    std::ofstream(Data("A.PID"), std::ios::app) << "edited";
+    pane->ShowHistory(Data("A.PID"));
+    EXPECT_TRUE(pane->GetStateLabel()->text().startsWith(QStringLiteral("Changed outside Orvane")));
 }
