@@ -2,6 +2,7 @@
 
 #include "data/QuelTime.h"
 #include "document/GravikDoc.h"
+#include "history/AnalysisHistory.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/InstrumentLog.h"
 #include "link/instrument/StatusDiagnostics.h"
@@ -537,6 +538,10 @@ void CRealTimeController::OnLogSamples(int control, int length)
     if (!path.empty()) {
         SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
         result.stored = m_logChromatogram.Save(path) == 1 ? 1 : 0;
+        // The digest of the file as it arrived, so that a later change made
+        // outside the program shows (a failure here loses nothing received).
+        if (result.stored)
+            CAnalysisHistory(path).RecordFirstSeen("arrived", CHistoryWho());
     }
     StoreLogResult(result);
 }
