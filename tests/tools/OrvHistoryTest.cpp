@@ -90,3 +90,22 @@ TEST_F(OrvHistory, VerifyListsFilesChangedOrRemovedOutside)
     EXPECT_NE(damaged.err.find("digest does not match"), std::string::npos) << damaged.err;
     EXPECT_EQ(Run({ "verify", dir }).exitCode, 1);
 }
+
+TEST_F(OrvHistory, ConvertAndIdentifyWrittenOverAnAnalysisKeepItsVersion)
+{
+    fs::copy_file(ORVANE_EXAMPLES_DIR "/RUN0001.GC", m_dir.File("RUN0001.GC"));
+    ToolRun convert = Run({ "convert", m_dir.File("RUN0001.GC"), m_file, "--reason", "imported again" });
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    ToolRun identify
+        = Run({ "identify", m_file, "--assay", m_dir.File("BTEX.APP"), "--write", "--reason", "library updated" });
+    ASSERT_EQ(identify.exitCode, 0) << identify.err;
+    // A new file has nothing to keep.
+    ASSERT_EQ(Run({ "convert", m_dir.File("RUN0001.GC"), m_dir.File("NEW.PID") }).exitCode, 0);
+    EXPECT_FALSE(fs::exists(m_dir.File(".history/NEW.PID")));
+
+    ToolRun history = Run({ "history", m_file });
+    EXPECT_NE(history.out.find("#1 convert (begun)"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("reason: imported again"), std::string::npos);
+    EXPECT_NE(history.out.find("reason: library updated"), std::string::npos);
+    EXPECT_EQ(ReadAll(m_dir.File(".history/RUN0001.PID/RUN0001.v0001.PID")), m_original);
+}

@@ -48,8 +48,15 @@ bool NamesAndi(const std::string& path)
 
 } // namespace
 
-int OrvConvert(const std::vector<std::string>& args)
+int OrvConvert(const std::vector<std::string>& given)
 {
+    // An analysis written over another keeps the old one as a version.
+    std::vector<std::string> args = given;
+    std::string reason, user;
+    if (std::string problem = OrvTakeWhoAndWhy(args, reason, user); !problem.empty()) {
+        OrvError("convert: %s", problem.c_str());
+        return OrvUsage;
+    }
     if (args.size() != 2) {
         OrvError("convert: give a source and a destination (usage: orvtool convert SRC DST)");
         return OrvUsage;
@@ -69,7 +76,7 @@ int OrvConvert(const std::vector<std::string>& args)
             OrvError("%s: %s", OrvPrintable(source).c_str(), OrvPrintable(error).c_str());
             return OrvFailed;
         }
-        return analysis.Save(destination) ? OrvOk : OrvFailed;
+        return OrvSaveAnalysisRecorded(analysis, destination, nullptr, "convert", reason, user) ? OrvOk : OrvFailed;
     }
     if (NamesAndi(destination)) {
         CChromatogram analysis;
@@ -86,7 +93,7 @@ int OrvConvert(const std::vector<std::string>& args)
         CChromatogram analysis;
         if (!analysis.ImportTernFormatFile(source.c_str(), CChromatogram::DetectorOfFileName(destination)))
             return OrvFailed;
-        return analysis.Save(destination) ? OrvOk : OrvFailed;
+        return OrvSaveAnalysisRecorded(analysis, destination, nullptr, "convert", reason, user) ? OrvOk : OrvFailed;
     }
     if (NamesLindquay(source)) {
         OrvError("%s: Lindquay raw files are read through Linkway, which orvtool does not use",

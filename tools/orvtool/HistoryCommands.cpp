@@ -6,11 +6,16 @@
 #include "orvtool/BatchFiles.h"
 
 #include "history/AnalysisHistory.h"
+#include "history/AnalysisSave.h"
+
+#include "data/Chromatogram.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -96,6 +101,27 @@ std::string OrvTakeWhoAndWhy(std::vector<std::string>& args, std::string& reason
     reason = change.reason;
     user = change.who.user;
     return problem;
+}
+
+int OrvSaveAnalysisRecorded(CChromatogram& analysis, const std::string& path, const CAnalysisSummary* before,
+    const char* action, const std::string& reason, const std::string& user)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return analysis.Save(path); // a new file: nothing to keep
+    CAnalysisSummary old;
+    if (!before) {
+        CChromatogram stored;
+        if (stored.Load(path, 0) == 1)
+            old = CAnalysisSummary::Of(stored);
+    }
+    std::string problem;
+    CHistoryChange change { action, reason, { {}, user }, {} };
+    if (!QuelSaveAnalysisWithHistory(analysis, path, before ? *before : old, change, &problem)) {
+        OrvError("%s", OrvPrintable(problem).c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int OrvHistory(const std::vector<std::string>& args)

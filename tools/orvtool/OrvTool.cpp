@@ -72,14 +72,17 @@ const std::vector<OrvCommand>& OrvCommands()
             "A directory stands for the records below it (subdirectories included). A\n"
             "file that cannot be read is named on standard error and the others are\n"
             "done; the exit status is 1 when any failed.\n" },
-        { "convert", "SRC DST", "Convert an analysis to or from a foreign format.", OrvConvert,
+        { "convert", "SRC DST [--reason TEXT] [--user NAME]", "Convert an analysis to or from a foreign format.",
+            OrvConvert,
             "SRC containing \".GC\" or \".gc\": a Tern200 analysis file; its peaks, notes\n"
             "and samples are saved as an analysis file under DST exactly as given.\n"
             "Otherwise SRC is an analysis file (.PID, .ECD), written to DST as a\n"
             "Tern200 file when DST contains \".GC\" or \".gc\", or as a Lindquay raw file\n"
             "when it contains \".RAW\" or \".raw\". Lindquay raw files cannot be read\n"
             "(the program reads them through Linkway). A SRC or DST ending in \".cdf\"\n"
-            "is an ANDI/AIA chromatography file (netCDF), read or written.\n" },
+            "is an ANDI/AIA chromatography file (netCDF), read or written. An analysis\n"
+            "file written over an existing one keeps the old bytes as a version\n"
+            "(orvtool history); --reason and --user go into its audit trail.\n" },
         { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
             "One line per stored sample, no header line, two columns:\n"
             "  1. time in seconds of the stored sample's time position (samples are\n"
@@ -96,7 +99,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "has compounds: the column name, the method, the integration method and\n"
             "the library (retention time, calibration and alarm concentrations,\n"
             "window, calibration method and the calibration points of each compound).\n" },
-        { "identify", "ANALYSIS --assay FILE [--write]",
+        { "identify", "ANALYSIS --assay FILE [--write [--reason TEXT] [--user NAME]]",
             "Re-integrate an analysis (.PID, .ECD) with the assay's integration method of its detector and column, "
             "identify its peaks with that library and print the peak report; with --write save the file.",
             OrvIdentify,
