@@ -6,8 +6,9 @@
 #include "document/server/DocumentServer.h"
 #include "document/server/QuelIOCommandLink.h"
 #include "link/startup/GravikApp.h"
+#include "shell/ProgramEnd.h"
 
-#include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -56,9 +57,8 @@ public:
         SetAssayLink(&m_link);
         // Other programs reach the document while it exists (not for pictures).
         if (writable) {
-            m_server.SetQuitHandler([]() {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-            });
+            // After the reply to the command has gone out.
+            m_server.SetQuitHandler([]() { QTimer::singleShot(0, [] { ProgramEnd::Request(); }); });
             if (!m_server.Start())
                 std::fprintf(
                     stderr, "Orvsys: inter-application service not available: %s\n", m_server.GetError().c_str());

@@ -1,27 +1,27 @@
 // Orvsys: the Orvane program.
 
-#include "link/startup/AppCommandLine.h"
-#include "CloseOnSignal.h"
+#include "ConvertCommands.h"
 #include "CreateDocument.h"
 #include "CreatePages.h"
-#include "ConvertCommands.h"
-#include "document/FileConverter.h"
-#include "document/server/InterAppExchangeClient.h"
-#include "link/instrument/AfxModemControl.h"
-#include "link/instrument/DialOutDlg.h"
-#include "help/HelpGuide.h"
-#include "help/HelpService.h"
-#include "help/HelpViewer.h"
-#include "link/startup/GravikApp.h"
-#include "shell/MainFrame.h"
-#include "shell/QtAppShell.h"
-#include "shell/QtUiServices.h"
-#include "data/QuelMessage.h"
-#include "quelio/Link.h"
-#include "quelio/QuelIOSerial.h"
 #include "LogRouting.h"
 #include "ProgramNotifications.h"
 #include "Screenshots.h"
+#include "data/QuelMessage.h"
+#include "document/FileConverter.h"
+#include "document/server/InterAppExchangeClient.h"
+#include "help/HelpGuide.h"
+#include "help/HelpService.h"
+#include "help/HelpViewer.h"
+#include "link/instrument/AfxModemControl.h"
+#include "link/instrument/DialOutDlg.h"
+#include "link/startup/AppCommandLine.h"
+#include "link/startup/GravikApp.h"
+#include "quelio/Link.h"
+#include "quelio/QuelIOSerial.h"
+#include "shell/MainFrame.h"
+#include "shell/ProgramEnd.h"
+#include "shell/QtAppShell.h"
+#include "shell/QtUiServices.h"
 
 #include "link/startup/SettingsStore.h"
 
@@ -115,8 +115,8 @@ int main(int argc, char** argv)
     // stay as they were, whatever the pages would write.
     QTemporaryDir pictureSettings;
     if (pictures && pictureSettings.isValid())
-        CSettingsStore::SetConfigRoots((pictureSettings.path() + "/user").toStdString(),
-            (pictureSettings.path() + "/system").toStdString());
+        CSettingsStore::SetConfigRoots(
+            (pictureSettings.path() + "/user").toStdString(), (pictureSettings.path() + "/system").toStdString());
 
     QtUiServices screenServices;
     CStderrUiServices pictureServices;
@@ -139,6 +139,10 @@ int main(int argc, char** argv)
             CAfxModemControl modem;
             return CDialOutDlg::Run(modem, number, parent);
         });
+        // A logout or a service stop ends the program without questions, also
+        // while a start-up message box is open.
+        if (!pictures)
+            ProgramEnd::RequestOnSignals();
         if (!app.InitInstance(commandLine, shell)) {
             // As after a normal run, the settings are written back.
             if (!pictures)
@@ -155,13 +159,15 @@ int main(int argc, char** argv)
             notifications.Attach(*shell.GetMainFrame());
             // Closing the main window ends the program, whatever other windows are open.
             QApplication::setQuitOnLastWindowClosed(false);
-            QObject::connect(shell.GetMainFrame(), &CMainFrame::Closed, &application, &QCoreApplication::quit);
-            CloseOnSignal(shell.GetMainFrame());
+            QObject::connect(
+                shell.GetMainFrame(), &CMainFrame::Closed, &application, [] { QCoreApplication::exit(0); });
             CString reason;
             if (!app.GetSettingsStore().CanWrite(&reason))
                 shell.GetMainFrame()->statusBar()->showMessage(
                     QString::fromUtf8("Settings cannot be saved: ") + QString::fromUtf8(reason.c_str()));
-            result = application.exec();
+            // An end requested during start-up ends the program here.
+            if (!ProgramEnd::IsRequested())
+                result = application.exec();
             shell.DestroyMainWindow();
             app.ExitInstance();
         }

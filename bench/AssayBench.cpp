@@ -1,12 +1,21 @@
 // Saving and opening a large assay: six libraries of 24 compounds with
 // five-point curves, six reference libraries of 200 compounds and two
-// embedded one-hour samples. Target: under 50 ms each way.
+// embedded one-hour samples (about 143 KB). Targets: saving under 50 ms;
+// opening under 1 ms. The opening benchmarks also time a raw read of the same
+// file (open, read, close) as their anchor and report figure_us, anchor_us
+// and their ratio; BM_OpenAssayLibrarySize opens assays of 25 to 800
+// compounds per library (target: linear growth, 800 under 5 ms).
 
-#include "document/GravikDoc.h"
 #include "data/TimeAxis.h"
+#include "document/GravikDoc.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -44,6 +53,44 @@ CChromatogram OneHourSample(int detector)
     }
     c.SetNotes("Calibration standard, 100 ppm.");
     return c;
+}
+
+// Median microseconds of reading path raw: open, read to the end, close.
+double RawReadMicroseconds(const CString& path)
+{
+    std::vector<char> buffer(1 << 20);
+    std::vector<double> rounds;
+    for (int r = 0; r < 7; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 100; ++i) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            while (::read(fd, buffer.data(), buffer.size()) > 0) { }
+            ::close(fd);
+        }
+        rounds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 100);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+// Opens path in every iteration; reports the figure, the raw-read anchor and
+// their ratio.
+void OpenAndReport(benchmark::State& state, const CString& path, CGravikDoc& doc)
+{
+    const double anchor = RawReadMicroseconds(path);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int ok = doc.OpenAssay(path);
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(ok);
+    }
+    const double figure = total / static_cast<double>(state.iterations());
+    state.counters["figure_us"] = figure;
+    state.counters["anchor_us"] = anchor;
+    state.counters["ratio"] = figure / anchor;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path.c_str()));
 }
 
 void FillLargeAssay(CGravikDoc& doc)
@@ -114,12 +161,45 @@ void BM_OpenLargeAssay(benchmark::State& state)
         doc.SaveAssay(path);
     }
     CGravikDoc doc;
-    for (auto _ : state) {
-        int ok = doc.OpenAssay(path);
-        benchmark::DoNotOptimize(ok);
-    }
+    OpenAndReport(state, path, doc);
     state.counters["compounds"] = static_cast<double>(doc.GetLibrary(0, 0).size() + doc.GetRefLibrary(0, 0).size());
 }
 BENCHMARK(BM_OpenLargeAssay)->Unit(benchmark::kMillisecond);
+
+// Argument: compounds per library, in every library and reference library
+// (no embedded samples), so that growth with the library shows alone.
+void BM_OpenAssayLibrarySize(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    BenchDirectory dir;
+    CString path = dir.File("SIZED.APP");
+    {
+        CGravikDoc doc;
+        for (int det = 0; det < CGravikDoc::kDetectors; ++det) {
+            for (int col = 0; col < CGravikDoc::kColumns; ++col) {
+                doc.SetDetector(det);
+                doc.SetColumn(col);
+                for (int k = 0; k < count; ++k) {
+                    CLibraryCompound c;
+                    c.SetFields(QuelFormat("Cmp %d-%d-%04d", det, col, k), 50.0f, 10.0f + 4.0f * k, 1, 0, 1, 100.0f,
+                        3.0f, k % 2, k % 2);
+                    doc.AddCompound(c);
+                    doc.AddRefCompound(c);
+                }
+            }
+        }
+        doc.SaveAssay(path);
+    }
+    CGravikDoc doc;
+    OpenAndReport(state, path, doc);
+}
+BENCHMARK(BM_OpenAssayLibrarySize)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -266,6 +266,37 @@ float CChromatogram::GetRawData(int s) const
     return static_cast<float>(sum / (last - first + 1) * m_signalScale * 0.0001);
 }
 
+std::vector<float> CChromatogram::GetRawDataAll() const
+{
+    const int count = GetRawStop();
+    std::vector<float> out(static_cast<size_t>(count));
+    const int h = std::max(0, m_smoothWidth / 2);
+    const int32_t* raw = m_rawData.data();
+    const double scale = m_signalScale;
+    if (h == 0 || count == 0) {
+        // A window of one sample: its sum is the sample and the division by
+        // one changes nothing.
+        for (int s = 0; s < count; ++s)
+            out[static_cast<size_t>(s)] = static_cast<float>(static_cast<double>(raw[s]) * scale * 0.0001);
+        return out;
+    }
+    // The window sums of GetRawData, kept running: every partial sum is an
+    // integer far below 2^53, so the double sums are exact either way.
+    double sum = 0.0;
+    int first = 0;
+    int last = -1;
+    for (int s = 0; s < count; ++s) {
+        const int wantFirst = std::max(0, s - h);
+        const int wantLast = std::min(count - 1, s + h);
+        while (last < wantLast)
+            sum += raw[++last];
+        while (first < wantFirst)
+            sum -= raw[first++];
+        out[static_cast<size_t>(s)] = static_cast<float>(sum / (last - first + 1) * scale * 0.0001);
+    }
+    return out;
+}
+
 void CChromatogram::SetSignalScale(float scale)
 {
     m_signalScale = scale;
@@ -757,6 +788,16 @@ int CChromatogram::Load(CQuelArchive& ar, int withRawData)
     return 1;
 }
 
+int CChromatogram::LoadHeader(CQuelArchive& ar)
+{
+    char signature[14];
+    if (ar.Read(signature, sizeof signature) != sizeof signature || std::memcmp(signature, kSignature, 14) != 0)
+        return 0;
+    ReadRecord(ar, 0);
+    m_modified = 0;
+    return 1;
+}
+
 bool CChromatogram::HasAnalysisRecord(CQuelArchive& ar)
 {
     const unsigned long start = ar.GetPosition();
@@ -872,23 +913,36 @@ void CChromatogram::ReadRawData(CQuelArchive& ar)
     ar.Seek(1, 1);
     // The count is not trusted: the samples are read as far as the data
     // holds them, and never beyond the time axis table.
-    size_t wanted = static_cast<size_t>(StoredCountLimit(count));
-    m_rawData.reserve(std::min<size_t>(wanted, 1024));
+    // The limit is the time axis table, so the room can be made at once.
+    const size_t wanted = static_cast<size_t>(StoredCountLimit(count));
+    m_rawData.resize(wanted);
+    size_t have = 0;
     unsigned char chunk[4096];
-    while (m_rawData.size() < wanted) {
-        size_t samples = std::min(wanted - m_rawData.size(), sizeof chunk / 4);
+    while (have < wanted) {
+        size_t samples = std::min(wanted - have, sizeof chunk / 4);
         unsigned got = ar.Read(chunk, static_cast<unsigned>(samples * 4));
-        for (unsigned k = 0; k + 4 <= got; k += 4) {
-            uint32_t u = static_cast<uint32_t>(chunk[k]) | static_cast<uint32_t>(chunk[k + 1]) << 8
-                | static_cast<uint32_t>(chunk[k + 2]) << 16 | static_cast<uint32_t>(chunk[k + 3]) << 24;
-            m_rawData.push_back(static_cast<int32_t>(u));
+        const size_t whole = got / 4;
+        int32_t* out = m_rawData.data() + have;
+        for (size_t k = 0; k < whole; ++k) {
+            const unsigned char* b = chunk + 4 * k;
+            uint32_t u = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8
+                | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+            out[k] = static_cast<int32_t>(u);
         }
+        have += whole;
         if (got < samples * 4)
             break;
     }
+    m_rawData.resize(have);
 }
 
 void CChromatogram::ArchiveIn(CQuelArchive& ar, int withRawData)
+{
+    ReadRecord(ar, withRawData);
+    UpdateAllPeaks();
+}
+
+void CChromatogram::ReadRecord(CQuelArchive& ar, int withRawData)
 {
     RemoveAll();
     m_assayName.clear();
@@ -952,7 +1006,6 @@ void CChromatogram::ArchiveIn(CQuelArchive& ar, int withRawData)
     }
     if (withRawData && name == "RawData")
         ReadRawData(ar);
-    UpdateAllPeaks();
 }
 
 // --- report pieces ---------------------------------------------------------

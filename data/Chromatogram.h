@@ -77,6 +77,8 @@ public:
     void AddRawData(int32_t value, int index = -1);
     // The smoothed signal (mV) at stored index s; 0.0 outside the data.
     float GetRawData(int s) const;
+    // GetRawData of every stored index at once, value for value the same.
+    std::vector<float> GetRawDataAll() const;
     const std::vector<int32_t>& GetRawSamples() const { return m_rawData; }
     int GetRawStart() const { return 0; }
     int GetRawStop() const { return static_cast<int>(m_rawData.size()); }
@@ -188,6 +190,9 @@ public:
     // withRawData 0 reads header, methods, peaks and notes only.
     int Load(const CString& path, int withRawData);
     int Load(CQuelArchive& ar, int withRawData);
+    // As Load without samples, and without building the graph overlays: the
+    // header, methods, peaks and notes of a listing row.
+    int LoadHeader(CQuelArchive& ar);
     // True when the archive holds the analysis signature followed by at least
     // one block: a file cut short before its first block is not an analysis.
     // For file archives (it seeks back to where it started).
@@ -243,6 +248,8 @@ private:
     void AppendPeak(const CPeak& peak);
     void ReadPeakListing(CQuelArchive& ar);
     void ReadRawData(CQuelArchive& ar);
+    // ArchiveIn without the overlays.
+    void ReadRecord(CQuelArchive& ar, int withRawData);
     void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples

@@ -13,9 +13,9 @@ PACKAGES=(
   poppler-utils fonts-dejavu-core
   libnetcdf-dev netcdf-bin
   libcurl4-openssl-dev libsecret-1-dev libgps-dev gpsd python3-aiosmtpd openssl
-  nettle-dev
+  libsqlite3-dev libpq-dev nettle-dev postgresql
   dpkg-dev file desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
-  locales xvfb xauth
+  locales xvfb xauth xdotool
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "SetupFlow.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -55,6 +56,10 @@ CSetupWizard::CSetupWizard(const CSetupChoices& defaults, CSetupWizardServices s
     setPage(PagePort, MakePortPage());
     setPage(PageFinish, MakeFinishPage());
     setStartId(PageType);
+    // Back follows the page sequence, not the pages visited.
+    QAbstractButton* backButton = button(QWizard::BackButton);
+    disconnect(backButton, SIGNAL(clicked()), this, SLOT(back()));
+    connect(backButton, &QAbstractButton::clicked, this, &CSetupWizard::GoBack);
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         if (id == PageFinish) {
             CSetupChoices c = GetChoices();
@@ -192,6 +197,8 @@ CSetupChoices CSetupWizard::GetChoices() const
 
 int CSetupWizard::nextId() const
 {
+    if (m_forwardTo)
+        return m_forwardTo;
     int next
         = SetupFlow::NextPage(currentId(), m_custom->isChecked() ? CSetupChoices::kCustom : CSetupChoices::kExpress);
     return next == 0 ? -1 : next;
@@ -209,6 +216,22 @@ bool CSetupWizard::validateCurrentPage()
         }
     }
     return QWizard::validateCurrentPage();
+}
+
+void CSetupWizard::GoBack()
+{
+    const int target = SetupFlow::PreviousPage(currentId());
+    if (target == currentId())
+        return;
+    // The pages visited rise (Next always goes forward): back to the last one
+    // before the target, then forward to the target itself.
+    while (currentId() > target && visitedIds().size() > 1)
+        back();
+    if (currentId() < target) {
+        m_forwardTo = target;
+        next();
+        m_forwardTo = 0;
+    }
 }
 
 void CSetupWizard::reject()

@@ -51,6 +51,10 @@ public:
 
 public slots:
     void reject() override;
+    // Back (the Back button): the previous page of the sequence 1 to 5, also
+    // where Next skipped pages (Express goes from page 2 to 5; Back from 5
+    // shows the port page). Page 1 stays.
+    void GoBack();
 
 private:
     QWizardPage* MakeTypePage();
@@ -75,4 +79,5 @@ private:
     QLabel* m_required = nullptr;
     QComboBox* m_port = nullptr;
     QLabel* m_summary = nullptr;
+    int m_forwardTo = 0; // while GoBack steps forward: the page Next goes to
 };

@@ -3,13 +3,16 @@
 #include "document/Assay.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 namespace {
 
-int FindByName(const CAssay::Library& list, const CString& name)
+// Compares names in place: a lookup copies nothing.
+int FindByName(const CAssay::Library& list, std::string_view name)
 {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].GetName() == name)
+        if (list[i].NameView() == name)
             return static_cast<int>(i);
     return -1;
 }
@@ -56,7 +59,7 @@ int CAssay::FindRefCompound(int detector, int column, const CString& name) const
 int CAssay::AddCompound(int detector, int column, const CLibraryCompound& compound)
 {
     Library& library = m_libraries[Slot(detector, column)];
-    if (FindByName(library, compound.GetName()) >= 0)
+    if (FindByName(library, compound.NameView()) >= 0)
         return 0;
     float rt = compound.GetRetentionTime();
     auto at = std::find_if(
@@ -86,7 +89,7 @@ int CAssay::UpdateCompound(int detector, int column, int index, const CLibraryCo
     if (library[static_cast<size_t>(index)] == compound)
         return 1;
     // Removing first and then failing to add would lose the entry.
-    int other = FindByName(library, compound.GetName());
+    int other = FindByName(library, compound.NameView());
     if (other >= 0 && other != index)
         return 0;
     CLibraryCompound replacement = compound; // compound may be an entry of the list
@@ -99,9 +102,41 @@ int CAssay::UpdateCompound(int detector, int column, int index, const CLibraryCo
 int CAssay::AddRefCompound(int detector, int column, const CLibraryCompound& compound)
 {
     Library& list = m_refLibraries[Slot(detector, column)];
-    if (FindByName(list, compound.GetName()) >= 0)
+    if (FindByName(list, compound.NameView()) >= 0)
         return 0;
     list.push_back(compound);
+    m_modified = 1;
+    return 1;
+}
+
+int CAssay::AddReadCompound(int detector, int column, const CLibraryCompound& compound, ReadIndex& index)
+{
+    Library& library = m_libraries[Slot(detector, column)];
+    if (!index.names.emplace(compound.NameView()).second)
+        return 0;
+    // As AddCompound: before the first entry with a retention time not less
+    // than this one. None has one when this is above every time read so far
+    // (or not a number), which is the usual case of a stored, sorted library.
+    const float rt = compound.GetRetentionTime();
+    if (std::isnan(rt) || std::isnan(index.latest) || rt > index.latest) {
+        library.push_back(compound);
+    } else {
+        auto at = std::find_if(
+            library.begin(), library.end(), [rt](const CLibraryCompound& c) { return c.GetRetentionTime() >= rt; });
+        library.insert(at, compound);
+    }
+    if (!std::isnan(rt) && (std::isnan(index.latest) || rt > index.latest))
+        index.latest = rt;
+    m_modified = 1;
+    ++m_assayID;
+    return 1;
+}
+
+int CAssay::AddReadRefCompound(int detector, int column, const CLibraryCompound& compound, ReadIndex& index)
+{
+    if (!index.names.emplace(compound.NameView()).second)
+        return 0;
+    m_refLibraries[Slot(detector, column)].push_back(compound);
     m_modified = 1;
     return 1;
 }
@@ -117,7 +152,7 @@ void CAssay::CopyLibToRefLib()
     for (int detector = 0; detector < kDetectors; ++detector)
         for (int column = 0; column < kColumns; ++column)
             for (const CLibraryCompound& compound : GetLibrary(detector, column))
-                if (FindRefCompound(detector, column, compound.GetName()) < 0)
+                if (FindByName(GetRefLibrary(detector, column), compound.NameView()) < 0)
                     AddRefCompound(detector, column, compound);
 }
 

@@ -18,6 +18,9 @@
 
 #include <array>
 #include <functional>
+#include <limits>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class CPrinter;
@@ -144,6 +147,18 @@ private:
     {
         return static_cast<size_t>(ClampDetector(detector) * kColumns + ClampColumn(column));
     }
+    // The names read into one library block so far and the highest retention
+    // time among them (NaN while there is none): the reader's adds check a
+    // name and find a place without walking the library, so reading grows
+    // linearly with its size. The library starts empty with the block.
+    struct ReadIndex
+    {
+        std::unordered_set<std::string> names;
+        float latest = std::numeric_limits<float>::quiet_NaN();
+    };
+    // AddCompound and AddRefCompound for a library being read.
+    int AddReadCompound(int detector, int column, const CLibraryCompound& compound, ReadIndex& index);
+    int AddReadRefCompound(int detector, int column, const CLibraryCompound& compound, ReadIndex& index);
     // Reads one block; returns the compounds it dropped as duplicates.
     int ReadBlock(CQuelArchive& ar, const CString& name, const std::function<void()>& onDuplicate);
     void ReadOlderSampleBlock(CQuelArchive& ar);

@@ -211,8 +211,9 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name, const std::function
                 int count = 0;
                 ar >> label >> m_columnNames[static_cast<size_t>(column)] >> "\r\n";
                 ar >> label >> count >> "\r\n";
+                ReadIndex index;
                 return ReadCompounds(ar, count, onDuplicate,
-                    [&](const CLibraryCompound& c) { return AddCompound(detector, column, c); });
+                    [&](const CLibraryCompound& c) { return AddReadCompound(detector, column, c, index); });
             }
             if (name == Names().refLibrary[Slot(detector, column)]) {
                 if (detector == kDetectorECD)
@@ -220,8 +221,9 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name, const std::function
                 m_refLibraries[Slot(detector, column)].clear();
                 int count = 0;
                 ar >> label >> count >> "\r\n";
+                ReadIndex index;
                 return ReadCompounds(ar, count, onDuplicate,
-                    [&](const CLibraryCompound& c) { return AddRefCompound(detector, column, c); });
+                    [&](const CLibraryCompound& c) { return AddReadRefCompound(detector, column, c, index); });
             }
             if (name == Names().integrationMethod[Slot(detector, column)]) {
                 if (detector == kDetectorECD)

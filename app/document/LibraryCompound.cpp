@@ -2,9 +2,9 @@
 
 #include "data/AbsentValue.h"
 
-#include "link/protocol/AssayRecords.h"
 #include "data/Peak.h"
 #include "data/QuelArchive.h"
+#include "link/protocol/AssayRecords.h"
 #include "services/UiServices.h"
 
 #include <algorithm>
@@ -27,10 +27,15 @@ bool CLibraryCompound::operator==(const CLibraryCompound& other) const
 
 CString CLibraryCompound::GetName() const
 {
+    return CString(NameView());
+}
+
+std::string_view CLibraryCompound::NameView() const
+{
     size_t n = 0;
     while (n < m_name.size() && m_name[n] != '\0')
         ++n;
-    return CString(m_name.data(), n);
+    return std::string_view(m_name.data(), n);
 }
 
 void CLibraryCompound::SetName(const CString& name)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 struct CCompoundRecord;
 class CPeak;
@@ -45,6 +46,8 @@ public:
 
     // The name, at most 20 characters (up to its first zero byte).
     CString GetName() const;
+    // The same name without a copy; valid while the compound is.
+    std::string_view NameView() const;
     void SetName(const CString& name);
     float GetAlarmLevel() const { return m_alarmLevel; }
     void SetAlarmLevel(float ppm) { m_alarmLevel = ppm; }

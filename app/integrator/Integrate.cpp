@@ -8,10 +8,7 @@
 
 int Integrate(CChromatogram& chromatogram)
 {
-    const int count = chromatogram.GetRawStop();
-    std::vector<float> signal(static_cast<size_t>(count > 0 ? count : 0));
-    for (int i = 0; i < count; ++i)
-        signal[static_cast<size_t>(i)] = chromatogram.GetRawData(i);
+    const std::vector<float> signal = chromatogram.GetRawDataAll();
 
     IntegratorInput input;
     input.signal = signal;

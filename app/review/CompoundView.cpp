@@ -241,8 +241,7 @@ void CCompoundView::Refresh()
             CQuelFormView::PumpMessage();
         return true;
     };
-    m_files.AddFiles(m_currentDirectory, ".PID", pump);
-    m_files.AddFiles(m_currentDirectory, ".ECD", pump);
+    m_files.Fill(m_currentDirectory, "GC", pump);
     std::vector<int> order(static_cast<size_t>(m_files.GetCount()));
     std::iota(order.begin(), order.end(), 0);
     if (m_sortColumn >= 0)

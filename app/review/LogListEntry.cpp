@@ -65,6 +65,11 @@ LogListEntry::LogListEntry(const CString& filePath)
     , time(CQuelTime::GetCurrentTime())
 { }
 
+LogListEntry::LogListEntry(const CString& filePath, const CQuelTime& now)
+    : path(filePath)
+    , time(now)
+{ }
+
 bool LogListEntry::IsVOC() const
 {
     return ReviewHasExtension(path, ".VOC");
@@ -104,7 +109,7 @@ void LogListEntry::Read(bool report)
         return;
     }
     CChromatogram analysis;
-    if (!analysis.Load(file, 0)) {
+    if (!analysis.LoadHeader(file)) {
         status = kStatusNotAnalysis;
         return;
     }

@@ -22,6 +22,8 @@ struct LogListEntry
 
     LogListEntry();
     explicit LogListEntry(const CString& filePath);
+    // An unread entry whose time is now (a listing asks the clock once).
+    LogListEntry(const CString& filePath, const CQuelTime& now);
 
     // Reads the file when it has not been read yet. A file that cannot be
     // opened is reported ("Could not open file: %s!") when report is true; a

@@ -2,8 +2,11 @@
 
 #include "quelio/ArchiveFile.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
 #include <numeric>
 
 void LogListing::RemoveAt(int i)
@@ -27,38 +30,111 @@ CString LogListing::JoinPath(const CString& directory, const CString& name)
     return directory + "/" + name;
 }
 
-int LogListing::AddFiles(const CString& directory, const char* ext, const Progress& progress)
+namespace {
+
+// Sorts names as std::sort with operator< would, comparing the first eight
+// bytes as one number first (most names differ there), so that a folder of
+// 100,000 names sorts in a few milliseconds.
+void SortNames(std::vector<CString>& names)
 {
-    namespace fs = std::filesystem;
-    std::vector<CString> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(directory.c_str(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError))
-            continue;
-        CString name = it->path().filename().string();
-        if (ReviewHasExtension(name, ext))
-            names.push_back(std::move(name));
+    struct Key
+    {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    std::vector<Key> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const CString& name = names[i];
+        uint64_t prefix = 0;
+        for (size_t j = 0; j < 8; ++j)
+            prefix = prefix << 8 | (j < name.size() ? static_cast<unsigned char>(name[j]) : 0u);
+        keys[i] = { prefix, static_cast<uint32_t>(i) };
     }
-    std::sort(names.begin(), names.end());
+    std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return names[a.index] < names[b.index];
+    });
+    std::vector<CString> sorted;
+    sorted.reserve(names.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(names[k.index]));
+    names = std::move(sorted);
+}
+
+} // namespace
+
+std::vector<std::vector<CString>> LogListing::FindFiles(const CString& directory, const std::vector<const char*>& exts)
+{
+    std::vector<std::vector<CString>> names(exts.size());
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir)
+        return names;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        size_t which = 0;
+        CString text(name);
+        while (which < exts.size() && !ReviewHasExtension(text, exts[which]))
+            ++which;
+        if (which == exts.size())
+            continue;
+        // A link counts by what it points to; the type is asked only where
+        // the directory does not tell it.
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat status = {};
+            regular = ::fstatat(dirFd, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (regular)
+            names[which].push_back(std::move(text));
+    }
+    ::closedir(dir);
+    for (std::vector<CString>& list : names)
+        SortNames(list);
+    return names;
+}
+
+int LogListing::AddNames(const CString& directory, const std::vector<CString>& names, const Progress& progress)
+{
+    const CQuelTime now = CQuelTime::GetCurrentTime();
     const int total = static_cast<int>(names.size());
+    m_entries.reserve(m_entries.size() + names.size());
     for (int i = 0; i < total; ++i) {
-        Add(JoinPath(directory, names[static_cast<size_t>(i)]));
+        m_entries.emplace_back(JoinPath(directory, names[static_cast<size_t>(i)]), now);
         if (progress && !progress(i + 1, total))
             return i + 1;
     }
     return total;
 }
 
+int LogListing::AddFiles(const CString& directory, const char* ext, const Progress& progress)
+{
+    return AddNames(directory, FindFiles(directory, { ext }).front(), progress);
+}
+
 void LogListing::Fill(const CString& directory, const CString& displayMode, const Progress& progress)
 {
     RemoveAll();
+    std::vector<const char*> exts;
     if (displayMode.Find("GC") >= 0) {
-        AddFiles(directory, ".PID", progress);
-        AddFiles(directory, ".ECD", progress);
+        exts.push_back(".PID");
+        exts.push_back(".ECD");
     }
     if (displayMode.Find("TVOC") >= 0)
-        AddFiles(directory, ".VOC", progress);
+        exts.push_back(".VOC");
+    if (exts.empty())
+        return;
+    // One pass over the directory; each extension's files then in name order.
+    const std::vector<std::vector<CString>> found = FindFiles(directory, exts);
+    size_t total = 0;
+    for (const std::vector<CString>& names : found)
+        total += names.size();
+    m_entries.reserve(total);
+    for (const std::vector<CString>& names : found)
+        AddNames(directory, names, progress);
 }
 
 bool LogListing::ReadAll(const std::vector<int>& order, const Progress& progress)

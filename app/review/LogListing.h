@@ -57,5 +57,11 @@ public:
     static CString LogFileLine(const std::vector<CString>& fields);
 
 private:
+    // The names of the regular files of directory ending in each of exts
+    // (without regard to case), one list per extension in name order; a file
+    // goes to the first extension it ends in.
+    static std::vector<std::vector<CString>> FindFiles(const CString& directory, const std::vector<const char*>& exts);
+    int AddNames(const CString& directory, const std::vector<CString>& names, const Progress& progress);
+
     std::vector<LogListEntry> m_entries;
 };

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,56 @@ CString StripCommonIndent(const CString& text)
         const size_t skip = std::min({ common, first - start, end - start });
         out.append(text, start + skip, end - start - skip);
         start = end;
+    }
+    return out;
+}
+
+// The pane's lines without their trailing blanks, and a rule of dashes no
+// longer than the longest line of text: the pane is as wide as the table it
+// shows, not as the printed page's rule.
+CString FitRulesToText(const CString& text)
+{
+    std::vector<CString> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == CString::npos)
+            end = text.size();
+        CString line = text.substr(start, end - start);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr)
+            line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (cr)
+            line.push_back('\r');
+        lines.push_back(line);
+        start = end + 1;
+    }
+    auto isRule = [](const CString& line) {
+        const size_t first = line.find_first_not_of(' ');
+        return first != CString::npos && line.find_first_not_of("-\r", first) == CString::npos;
+    };
+    size_t widest = 0;
+    for (const CString& line : lines)
+        if (!isRule(line))
+            widest = std::max(widest, line.size() - (!line.empty() && line.back() == '\r' ? 1 : 0));
+    CString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CString line = lines[i];
+        if (isRule(line) && widest > 0) {
+            const bool cr = line.back() == '\r';
+            if (cr)
+                line.pop_back();
+            if (line.size() > widest)
+                line.resize(widest);
+            if (cr)
+                line.push_back('\r');
+        }
+        out += line;
+        if (i + 1 < lines.size())
+            out += '\n';
     }
     return out;
 }
@@ -499,7 +550,8 @@ CString CLogView::PaneReport(CChromatogram& analysis, int sections)
         for (int column : kPeaksColumns)
             printer.AddTab(column);
     analysis.Print(&printer, sections);
-    return StripCommonIndent(printer.GetPrintString());
+    const CString text = StripCommonIndent(printer.GetPrintString());
+    return sections == kPeaksSections ? FitRulesToText(text) : text;
 }
 
 int CLogView::PeaksPaneWidth()

@@ -1,10 +1,10 @@
 #include "shell/GravikView.h"
 
-#include "shell/CommandMenus.h"
 #include "services/FrameDocument.h"
+#include "services/UiServices.h"
+#include "shell/CommandMenus.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
-#include "services/UiServices.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -117,7 +117,12 @@ void CGravikView::FitFrame(const QSize& screen)
     const QSize tabExtra = size() - GetDisplayArea().size();
     const QSize frameExtra = frame == this ? QSize(0, 0) : frame->size() - size();
     const QSize decoration = frame->frameGeometry().size() - frame->geometry().size();
-    const QSize needed = m_currentPage->GetDesignSize() + tabExtra + frameExtra + decoration;
+    // Every page is shown in the one frame: the frame takes the largest of
+    // the pages' designs, so no page opens smaller than it was laid out for.
+    QSize design = m_currentPage->GetDesignSize();
+    for (const CQuelFormView* page : m_pages)
+        design = design.expandedTo(page->GetDesignSize());
+    const QSize needed = design + tabExtra + frameExtra + decoration;
     m_fittedFrameSize = needed.boundedTo(screen);
     frame->resize(m_fittedFrameSize - decoration);
     if (frame->layout())

@@ -2,6 +2,7 @@
 
 #include "qttext/QtText.h"
 #include "shell/MainFrame.h"
+#include "shell/ProgramEnd.h"
 #include "shell/ReasonDialog.h"
 #include "shell/ShellLog.h"
 
@@ -38,6 +39,20 @@ QMessageBox::Icon BoxIcon(int icon, int buttons)
     }
 }
 
+// What a box answers when none of its buttons was chosen: Cancel where there
+// is one, No for Yes/No, OK for a plain OK.
+int Refusal(int buttons)
+{
+    switch (buttons) {
+    case IUiServices::YesNo:
+        return IUiServices::IdNo;
+    case IUiServices::OK:
+        return IUiServices::IdOk;
+    default:
+        return IUiServices::IdCancel;
+    }
+}
+
 } // namespace
 
 // A window that may delete itself while a dialog is open over it (the splash
@@ -67,12 +82,19 @@ int QtUiServices::RunBox(QMessageBox* box)
 {
     QPointer<QMessageBox> guard(box);
     const int answer = box->exec();
-    delete guard.data();
-    return guard ? answer : QMessageBox::Cancel;
+    if (!guard)
+        return QMessageBox::Cancel;
+    delete box;
+    return answer;
 }
 
 int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, int icon)
 {
+    // The program is ending: nobody is asked, nothing changes.
+    if (ProgramEnd::IsRequested()) {
+        qCInfo(lcShell) << "not asked while ending:" << text.c_str();
+        return Refusal(buttons);
+    }
     auto* box = new QMessageBox(
         BoxIcon(icon, buttons), Caption(caption), ToQString(text), QMessageBox::NoButton, DialogParent());
     switch (buttons) {
@@ -92,17 +114,21 @@ int QtUiServices::Ask(const CString& text, const CString& caption, int buttons, 
     // Escape answers Cancel where there is one, No for Yes/No.
     if (buttons == YesNo)
         box->setEscapeButton(QMessageBox::No);
-    const int chosen = RunBox(box);
+    int chosen = RunBox(box);
+    if (ProgramEnd::IsRequested())
+        chosen = QMessageBox::NoButton; // ended by the end of the program, not by the user
     qCInfo(lcShell) << "asked:" << text.c_str() << "answer" << chosen;
     switch (chosen) {
     case QMessageBox::Yes:
         return IdYes;
     case QMessageBox::No:
         return IdNo;
-    case QMessageBox::Cancel:
-        return IdCancel;
+    case QMessageBox::Ok:
+        return IdOk;
     default:
-        return buttons == OK ? IdOk : (buttons == OKCancel ? IdCancel : IdOk);
+        // Cancel, or a box that ended without a button (its parent went, the
+        // program is ending): the answer that changes nothing.
+        return Refusal(buttons);
     }
 }
 
@@ -113,6 +139,10 @@ void QtUiServices::Show(const CString& text, const CString& caption, int icon)
 
 void QtUiServices::ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon)
 {
+    if (ProgramEnd::IsRequested()) {
+        qCInfo(lcShell) << "not shown while ending:" << text.c_str() << detail.c_str();
+        return;
+    }
     auto* box = new QMessageBox(BoxIcon(icon, OK), Caption(caption), ToQString(text), QMessageBox::Ok, DialogParent());
     // Shown under the message, not folded away behind a button.
     if (!detail.IsEmpty())
@@ -145,17 +175,21 @@ QString QtUiServices::ToQtFilter(const CString& filter)
 
 CString QtUiServices::ChooseOpenFile(const CString& title, const CString& filter, const CString& initial)
 {
+    if (ProgramEnd::IsRequested())
+        return CString();
     const QString chosen = QFileDialog::getOpenFileName(DialogParent(), ToQString(title), ToQString(initial),
         ToQtFilter(filter), nullptr, QFileDialog::HideNameFilterDetails);
-    return ToCString(chosen);
+    return ProgramEnd::IsRequested() ? CString() : ToCString(chosen);
 }
 
 CString QtUiServices::ChooseSaveFile(const CString& title, const CString& filter, const CString& initial)
 {
+    if (ProgramEnd::IsRequested())
+        return CString();
     // The dialog asks before replacing an existing file.
     const QString chosen = QFileDialog::getSaveFileName(DialogParent(), ToQString(title), ToQString(initial),
         ToQtFilter(filter), nullptr, QFileDialog::HideNameFilterDetails);
-    return ToCString(chosen);
+    return ProgramEnd::IsRequested() ? CString() : ToCString(chosen);
 }
 
 void QtUiServices::BeginBusy()

@@ -2,7 +2,9 @@
 // QtUiServices: the program's UI services drawn with Qt: message boxes,
 // file dialogs and the wait cursor. A message box without an icon gets the
 // usual one for its buttons (exclamation for OK, question for Yes/No); an
-// empty caption shows the program's name.
+// empty caption shows the program's name. Once the end of the program is
+// requested (ProgramEnd) nothing is shown: a question gets the answer that
+// changes nothing (Cancel, or No for Yes/No), a file dialog is cancelled.
 
 #include "services/UiServices.h"
 

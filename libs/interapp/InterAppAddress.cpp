@@ -143,3 +143,22 @@ std::vector<std::string> InterAppListServices()
     std::sort(services.begin(), services.end());
     return services;
 }
+
+bool InterAppServiceAnswers(const std::string& service)
+{
+    std::string path, error;
+    if (!InterAppSocketPath(service, path, error))
+        return false;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A socket file without a listener refuses at once.
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}

@@ -26,3 +26,6 @@ int InterAppRuntimeDir(std::string& dir, std::string& error);
 int InterAppSocketPath(const std::string& service, std::string& path, std::string& error);
 // The services whose sockets are in the runtime directory, sorted.
 std::vector<std::string> InterAppListServices();
+// Whether something accepts connections on service's socket. A program that
+// was killed leaves its socket file behind; nothing answers there.
+bool InterAppServiceAnswers(const std::string& service);

@@ -11,6 +11,9 @@
 #include <cstring>
 
 namespace {
+// The first read is small: a listing reads only the header of an analysis,
+// which fits in it; later reads take larger chunks.
+constexpr size_t kFirstChunk = 4 * 1024;
 constexpr size_t kChunk = 16 * 1024;
 // Bytes behind the read position are dropped once there are this many.
 constexpr size_t kKeepBehind = 4 * kChunk;
@@ -32,13 +35,11 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
     m_lineOpen = false;
     m_position = 0;
     if (mode == modeRead) {
-        int fd = QuelOpenInputFile(path, &m_error);
+        int fd = QuelOpenInputFile(path, &m_error, &m_fileSize);
         if (fd < 0)
             return 0;
-        struct stat status = {};
-        m_fileSize = ::fstat(fd, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
         m_readFd = fd;
-        m_data.clear();
+        m_loaded = 0;
         m_base = 0;
         m_atEnd = false;
         return 1;
@@ -57,11 +58,13 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
 
 int CArchiveFile::Close()
 {
+    m_readNext = m_readEnd = nullptr;
     if (m_readFd >= 0) {
         ::close(m_readFd);
         m_readFd = -1;
-        m_data.clear();
-        m_data.shrink_to_fit();
+        m_data.reset();
+        m_capacity = 0;
+        m_loaded = 0;
         return 1;
     }
     if (!m_writer.IsOpen())
@@ -76,9 +79,20 @@ int CArchiveFile::Close()
     return ok;
 }
 
+size_t CArchiveFile::ReadPosition() const
+{
+    return m_readNext ? m_base + static_cast<size_t>(m_readNext - m_data.get()) : m_position;
+}
+
+void CArchiveFile::DropWindow()
+{
+    m_position = ReadPosition();
+    m_readNext = m_readEnd = nullptr;
+}
+
 bool CArchiveFile::Reposition(size_t position)
 {
-    m_data.clear();
+    m_loaded = 0;
     m_base = position;
     m_atEnd = position >= kQuelMaxRecordFile;
     if (::lseek(m_readFd, static_cast<off_t>(position), SEEK_SET) < 0)
@@ -90,31 +104,36 @@ bool CArchiveFile::Load(size_t end)
 {
     if (m_readFd < 0)
         return false;
-    if (m_position < m_base || m_position > m_base + m_data.size()) {
+    if (m_position < m_base || m_position > m_base + m_loaded) {
         Reposition(m_position);
     } else if (m_position - m_base >= kKeepBehind) {
         size_t drop = m_position - m_base;
-        m_data.erase(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(drop));
+        std::memmove(m_data.get(), m_data.get() + drop, m_loaded - drop);
+        m_loaded -= drop;
         m_base += drop;
     }
     if (end > kQuelMaxRecordFile)
         end = kQuelMaxRecordFile;
-    while (m_base + m_data.size() < end && !m_atEnd) {
-        size_t old = m_data.size();
-        size_t want = std::max(end - (m_base + old), kChunk);
-        want = std::min(want, kQuelMaxRecordFile - (m_base + old));
-        m_data.resize(old + want);
-        ssize_t got = ::read(m_readFd, m_data.data() + old, want);
-        if (got < 0 && errno == EINTR) {
-            m_data.resize(old);
-            continue;
+    while (m_base + m_loaded < end && !m_atEnd) {
+        size_t want = std::max(end - (m_base + m_loaded), m_base + m_loaded == 0 ? kFirstChunk : kChunk);
+        want = std::min(want, kQuelMaxRecordFile - (m_base + m_loaded));
+        if (m_loaded + want > m_capacity) {
+            size_t capacity = std::max(m_loaded + want, 2 * m_capacity);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (m_loaded > 0)
+                std::memcpy(grown.get(), m_data.get(), m_loaded);
+            m_data = std::move(grown);
+            m_capacity = capacity;
         }
-        m_data.resize(old + static_cast<size_t>(got > 0 ? got : 0));
+        ssize_t got = ::read(m_readFd, m_data.get() + m_loaded, want);
+        if (got < 0 && errno == EINTR)
+            continue;
+        m_loaded += static_cast<size_t>(got > 0 ? got : 0);
         // A file that grows while it is read still ends at the limit.
-        if (got <= 0 || m_base + m_data.size() >= kQuelMaxRecordFile)
+        if (got <= 0 || m_base + m_loaded >= kQuelMaxRecordFile)
             m_atEnd = true;
     }
-    return m_base + m_data.size() >= end;
+    return m_base + m_loaded >= end;
 }
 
 size_t CArchiveFile::Size()
@@ -128,24 +147,18 @@ size_t CArchiveFile::Size()
     return std::min(size, kQuelMaxRecordFile);
 }
 
-size_t CArchiveFile::TextAvailable(size_t count)
+size_t CArchiveFile::TextFetch(size_t count)
 {
     if (m_readFd < 0)
         return 0;
-    if (m_position < m_base || m_position + count > m_base + m_data.size())
+    DropWindow();
+    if (m_position < m_base || m_position + count > m_base + m_loaded)
         Load(m_position + count);
-    size_t loadedEnd = m_base + m_data.size();
-    return m_position >= m_base && m_position < loadedEnd ? loadedEnd - m_position : 0;
-}
-
-const char* CArchiveFile::TextPointer()
-{
-    return m_data.data() + (m_position - m_base);
-}
-
-void CArchiveFile::TextAdvance(size_t count)
-{
-    m_position += count;
+    if (m_position < m_base || m_position >= m_base + m_loaded)
+        return 0;
+    m_readNext = m_data.get() + (m_position - m_base);
+    m_readEnd = m_data.get() + m_loaded;
+    return static_cast<size_t>(m_readEnd - m_readNext);
 }
 
 void CArchiveFile::TextEmit(const char* bytes, size_t count)
@@ -168,9 +181,10 @@ unsigned CArchiveFile::Read(void* buffer, unsigned count)
         return 0;
     size_t available = TextAvailable(count);
     size_t n = available < count ? available : count;
-    if (n > 0)
-        std::memcpy(buffer, TextPointer(), n);
-    m_position += n;
+    if (n > 0) {
+        std::memcpy(buffer, m_readNext, n);
+        m_readNext += n;
+    }
     return static_cast<unsigned>(n);
 }
 
@@ -182,13 +196,14 @@ void CArchiveFile::Write(const void* buffer, unsigned count)
 
 unsigned long CArchiveFile::GetPosition()
 {
-    return m_position;
+    return ReadPosition();
 }
 
 long CArchiveFile::Seek(long offset, unsigned from)
 {
     if (!IsOpen())
         return -1;
+    DropWindow();
     long long base = 0;
     if (from == 1)
         base = static_cast<long long>(m_position);

@@ -8,11 +8,11 @@
 // is replaced only when Close succeeds, so a failed or interrupted save leaves
 // it as it was. GetError tells why an Open or Close failed.
 
-#include "quelio/AtomicFile.h"
 #include "quelio/ArchiveText.h"
+#include "quelio/AtomicFile.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
 class CFileException;
 
@@ -41,21 +41,26 @@ public:
     long Seek(long offset, unsigned from) override;
 
 protected:
-    size_t TextAvailable(size_t count) override;
-    const char* TextPointer() override;
-    void TextAdvance(size_t count) override;
+    size_t TextFetch(size_t count) override;
     void TextEmit(const char* bytes, size_t count) override;
 
 private:
     bool Load(size_t end);
     size_t Size();
     bool Reposition(size_t position);
+    // The read position: inside the window while there is one.
+    size_t ReadPosition() const;
+    // Ends the window, keeping its position in m_position.
+    void DropWindow();
 
     int m_error = 0;
-    // Reading: m_data holds the file's bytes from offset m_base on, loaded in
-    // chunks as they are needed; bytes the reader has passed are dropped.
+    // Reading: m_data holds m_loaded bytes of the file from offset m_base on,
+    // loaded in chunks as they are needed (not zero-filled first); bytes the
+    // reader has passed are dropped.
     int m_readFd = -1;
-    std::vector<char> m_data;
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+    size_t m_loaded = 0;
     size_t m_base = 0;
     size_t m_fileSize = 0;
     bool m_atEnd = false;

@@ -33,12 +33,24 @@ bool NeedsEscape(unsigned char c)
 void AppendEscape(std::string& out, unsigned char c)
 {
     switch (c) {
-    case '\\': out += "\\\\"; break;
-    case '"': out += "\\\""; break;
-    case ']': out += "\\]"; break;
-    case '\r': out += "\\r"; break;
-    case '\n': out += "\\n"; break;
-    case '\t': out += "\\t"; break;
+    case '\\':
+        out += "\\\\";
+        break;
+    case '"':
+        out += "\\\"";
+        break;
+    case ']':
+        out += "\\]";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
     default: {
         char hex[5];
         std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -61,10 +73,8 @@ std::string Escape(const char* bytes, size_t count)
     return out;
 }
 
-bool ParseInt(const CString& token, int& value)
+bool ParseInt(const char* first, const char* last, int& value)
 {
-    const char* first = token.data();
-    const char* last = first + token.size();
     if (first != last && *first == '+')
         ++first;
     int parsed = 0;
@@ -83,14 +93,59 @@ bool ParseInt(const CString& token, int& value)
     return false;
 }
 
-bool ParseFloat(const CString& token, float& value)
+// Plain decimals ("-12.345") of at most nine digits: the digits and the power
+// of ten are exact doubles, so their quotient is the correctly rounded double
+// of the value. Rounding that to float gives the correctly rounded float (the
+// one from_chars gives) unless the double lies within one of its units of a
+// point halfway between two floats, where the value could lie on the other
+// side: those, and every other form, return false for the general parser.
+bool ParseShortDecimal(const char* first, const char* last, const char** stop, float& value)
 {
-    const char* first = token.data();
-    const char* last = first + token.size();
-    if (token.size() == 10 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+    static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9 };
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative)
+        ++p;
+    // Wrapping on long inputs is harmless: more than nine digits are refused.
+    uint32_t digits = 0;
+    const char* start = p;
+    while (p != last && static_cast<unsigned char>(*p - '0') < 10)
+        digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+    long count = p - start;
+    long decimals = 0;
+    if (p != last && *p == '.') {
+        const char* fraction = ++p;
+        while (p != last && static_cast<unsigned char>(*p - '0') < 10)
+            digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+        decimals = p - fraction;
+        if (decimals == 0)
+            return false;
+        count += decimals;
+    }
+    *stop = p;
+    if (count == 0 || count > 9)
+        return false;
+    const double q = static_cast<double>(digits) / kPowers[decimals];
+    uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    // The 29 bits of a double's significand below a float's.
+    constexpr uint64_t kLow = (uint64_t { 1 } << 29) - 1;
+    constexpr uint64_t kHalf = uint64_t { 1 } << 28;
+    const uint64_t low = bits & kLow;
+    if (low >= kHalf - 1 && low <= kHalf + 1)
+        return false;
+    const float v = static_cast<float>(q);
+    value = negative ? -v : v;
+    return true;
+}
+
+bool ParseFloat(const char* first, const char* last, float& value)
+{
+    const size_t size = static_cast<size_t>(last - first);
+    if (size == 10 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
         uint32_t bits = 0;
         for (size_t i = 2; i < 10; ++i) {
-            int h = HexDigit(static_cast<unsigned char>(token[i]));
+            int h = HexDigit(static_cast<unsigned char>(first[i]));
             if (h < 0)
                 return false;
             bits = (bits << 4) | static_cast<uint32_t>(h);
@@ -100,6 +155,12 @@ bool ParseFloat(const CString& token, float& value)
     }
     if (first != last && *first == '+')
         ++first;
+    const char* stop = nullptr;
+    float shortValue = 0;
+    if (ParseShortDecimal(first, last, &stop, shortValue) && stop == last) {
+        value = shortValue;
+        return true;
+    }
     float parsed = 0;
     auto [end, ec] = std::from_chars(first, last, parsed);
     if (end == last && (ec == std::errc() || ec == std::errc::result_out_of_range)) {
@@ -115,16 +176,33 @@ bool ParseFloat(const CString& token, float& value)
     return false;
 }
 
+// Bytes that end an unquoted token.
+struct TokenEnds
+{
+    bool is[256] = {};
+    constexpr TokenEnds()
+    {
+        for (unsigned char c : { ' ', '\r', '\n', '"', static_cast<char>(kArchiveRawMarker) })
+            is[c] = true;
+    }
+};
+constexpr TokenEnds kTokenEnds;
+
+bool EndsToken(char c)
+{
+    return kTokenEnds.is[static_cast<unsigned char>(c)];
+}
+
 } // namespace
 
-int CArchiveText::Peek(size_t offset)
+int CArchiveText::PeekFetching(size_t offset)
 {
     if (TextAvailable(offset + 1) <= offset)
         return -1;
     return static_cast<unsigned char>(TextPointer()[offset]);
 }
 
-void CArchiveText::SkipBlanks()
+void CArchiveText::SkipBlanksFetching()
 {
     for (;;) {
         size_t n = TextAvailable(1);
@@ -147,9 +225,15 @@ bool CArchiveText::DecodeEscape(CString& out)
         return false;
     TextAdvance(1);
     switch (e) {
-    case 'r': out += '\r'; break;
-    case 'n': out += '\n'; break;
-    case 't': out += '\t'; break;
+    case 'r':
+        out += '\r';
+        break;
+    case 'n':
+        out += '\n';
+        break;
+    case 't':
+        out += '\t';
+        break;
     case 'x': {
         int h1 = HexDigit(Peek(0));
         int h2 = h1 >= 0 ? HexDigit(Peek(1)) : -1;
@@ -161,7 +245,9 @@ bool CArchiveText::DecodeEscape(CString& out)
         }
         break;
     }
-    default: out += static_cast<char>(e); break;
+    default:
+        out += static_cast<char>(e);
+        break;
     }
     return true;
 }
@@ -203,7 +289,7 @@ bool CArchiveText::ReadToken(CString& token)
         size_t n = TextAvailable(1);
         const char* p = TextPointer();
         size_t i = 0;
-        while (i < n && p[i] != ' ' && p[i] != '\r' && p[i] != '\n' && p[i] != marker && p[i] != '"')
+        while (i < n && !EndsToken(p[i]))
             ++i;
         token.append(p, i);
         TextAdvance(i);
@@ -264,16 +350,31 @@ CQuelArchive& CArchiveText::operator>>(CString& value)
 
 template<typename T, typename Parse> void CArchiveText::ReadNumber(T& value, Parse parse)
 {
+    SkipBlanks();
+    // An unquoted token that ends inside the bytes at hand is parsed where it
+    // lies; anything else goes the general way.
+    const char* p = m_readNext;
+    const char* end = m_readEnd;
+    if (p != end && !EndsToken(*p) && *p != '[') {
+        const char* q = p + 1;
+        while (q != end && !EndsToken(*q))
+            ++q;
+        if (q != end) {
+            parse(p, q, value);
+            m_readNext = q;
+            return;
+        }
+    }
     CString token;
     if (ReadToken(token))
-        parse(token, value);
+        parse(token.data(), token.data() + token.size(), value);
 }
 
 CQuelArchive& CArchiveText::operator>>(unsigned char& value)
 {
-    ReadNumber(value, [](const CString& token, unsigned char& v) {
+    ReadNumber(value, [](const char* first, const char* last, unsigned char& v) {
         int parsed = 0;
-        if (ParseInt(token, parsed) && parsed >= -128 && parsed <= 255)
+        if (ParseInt(first, last, parsed) && parsed >= -128 && parsed <= 255)
             v = static_cast<unsigned char>(parsed);
     });
     return *this;
@@ -281,13 +382,23 @@ CQuelArchive& CArchiveText::operator>>(unsigned char& value)
 
 CQuelArchive& CArchiveText::operator>>(float& value)
 {
-    ReadNumber(value, [](const CString& token, float& v) { ParseFloat(token, v); });
+    // A plain decimal that ends inside the bytes at hand is read in one scan.
+    SkipBlanks();
+    const char* stop = nullptr;
+    float parsed = 0;
+    if (m_readNext != m_readEnd && ParseShortDecimal(m_readNext, m_readEnd, &stop, parsed) && stop != m_readEnd
+        && EndsToken(*stop)) {
+        value = parsed;
+        m_readNext = stop;
+        return *this;
+    }
+    ReadNumber(value, [](const char* first, const char* last, float& v) { ParseFloat(first, last, v); });
     return *this;
 }
 
 CQuelArchive& CArchiveText::operator>>(int& value)
 {
-    ReadNumber(value, [](const CString& token, int& v) { ParseInt(token, v); });
+    ReadNumber(value, [](const char* first, const char* last, int& v) { ParseInt(first, last, v); });
     return *this;
 }
 

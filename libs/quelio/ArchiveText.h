@@ -30,12 +30,22 @@ public:
     int ReadBlockName(CString* name) override;
 
 protected:
-    // Read side: the bytes from the current read position. TextAvailable makes
-    // at least `count` bytes available unless the data ends first, and returns
-    // how many are.
-    virtual size_t TextAvailable(size_t count) = 0;
-    virtual const char* TextPointer() = 0;
-    virtual void TextAdvance(size_t count) = 0;
+    // Read side: the bytes at hand from the current read position are
+    // [m_readNext, m_readEnd); the parser works on them directly and calls
+    // TextFetch only when it needs more. TextFetch makes at least `count`
+    // bytes available unless the data ends first, resets the window (an empty
+    // one is nullptr, nullptr) and returns how many bytes it holds.
+    virtual size_t TextFetch(size_t count) = 0;
+    size_t TextAvailable(size_t count)
+    {
+        const size_t n = static_cast<size_t>(m_readEnd - m_readNext);
+        return n >= count && n > 0 ? n : TextFetch(count);
+    }
+    const char* TextPointer() const { return m_readNext; }
+    // Only over bytes TextAvailable reported.
+    void TextAdvance(size_t count) { m_readNext += count; }
+    const char* m_readNext = nullptr;
+    const char* m_readEnd = nullptr;
     // Write side: appends bytes at the write position.
     virtual void TextEmit(const char* bytes, size_t count) = 0;
 
@@ -43,8 +53,25 @@ protected:
     bool m_lineOpen = false;
 
 private:
-    int Peek(size_t offset);
-    void SkipBlanks();
+    int Peek(size_t offset)
+    {
+        if (static_cast<size_t>(m_readEnd - m_readNext) > offset)
+            return static_cast<unsigned char>(m_readNext[offset]);
+        return PeekFetching(offset);
+    }
+    int PeekFetching(size_t offset);
+    void SkipBlanks()
+    {
+        // Usually no blank, or one before a value that is at hand.
+        if (m_readNext != m_readEnd && *m_readNext != ' ')
+            return;
+        if (m_readEnd - m_readNext > 1 && m_readNext[1] != ' ') {
+            ++m_readNext;
+            return;
+        }
+        SkipBlanksFetching();
+    }
+    void SkipBlanksFetching();
     // The next value token: false when the line, a block name, raw data or the
     // data ends here (nothing consumed).
     bool ReadToken(CString& token);

@@ -9,9 +9,15 @@
 #include <cstring>
 
 namespace {
-int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SystemRename(const char* from, const char* to) { return std::rename(from, to); }
-const QuelFileOps kSystem = {SystemOpen, ::write, ::fsync, ::close, SystemRename, ::unlink};
+int SystemOpen(const char* path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+int SystemRename(const char* from, const char* to)
+{
+    return std::rename(from, to);
+}
+const QuelFileOps kSystem = { SystemOpen, ::write, ::fsync, ::close, SystemRename, ::unlink };
 
 // The reason a file of this status is not read, or 0 when it may be.
 int InputRefusal(const struct stat& status)
@@ -77,7 +83,7 @@ std::string QuelFileErrorText(int error)
     }
 }
 
-int QuelOpenInputFile(const char* path, int* error)
+int QuelOpenInputFile(const char* path, int* error, size_t* size)
 {
     int ignored = 0;
     int& reason = error ? *error : ignored;
@@ -106,9 +112,10 @@ int QuelOpenInputFile(const char* path, int* error)
         ::close(fd);
         return -1;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Only regular files get here, and their reads never wait: the flag is
+    // left as it is (two system calls less per file in a listing).
+    if (size)
+        *size = static_cast<size_t>(status.st_size);
     return fd;
 }
 

@@ -49,8 +49,10 @@ std::string QuelFileErrorText(int error);
 
 // Opens path for reading without waiting on it: refuses (returns -1 with the
 // reason in *error) anything that is not a regular file of at most
-// kQuelMaxRecordFile bytes. The descriptor returned is blocking, close-on-exec.
-int QuelOpenInputFile(const char* path, int* error);
+// kQuelMaxRecordFile bytes. The descriptor returned is close-on-exec; it keeps
+// O_NONBLOCK, which has no effect on reading a regular file. size, when given,
+// receives the file's size at opening.
+int QuelOpenInputFile(const char* path, int* error, size_t* size = nullptr);
 
 // True when both paths name one existing file (after links are followed).
 bool QuelSameFile(const char* first, const char* second);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -192,6 +194,31 @@ TEST(Chromatogram, GetRawDataSmoothsOverStoredIndexes)
     EXPECT_FLOAT_EQ(c.GetRawData(2), 4.0f);
     EXPECT_EQ(c.GetRawData(3), 0.0f);
     EXPECT_EQ(c.GetRawData(-1), 0.0f);
+}
+
+TEST(Chromatogram, GetRawDataAllIsGetRawDataOfEveryIndexBitForBit)
+{
+    // Extreme samples, both signal scales, and smoothing wider than the data.
+    std::vector<int32_t> samples;
+    for (int i = 0; i < 300; ++i)
+        samples.push_back(i % 7 == 0 ? INT32_MAX : i % 11 == 0 ? INT32_MIN : (i * 7919) % 200003 - 100000);
+    for (size_t count : { size_t(0), size_t(1), size_t(2), samples.size() }) {
+        for (int width : { -3, 0, 1, 2, 3, 4, 9, 1000 }) {
+            for (float scale : { 1.0f, 10.0f }) {
+                CChromatogram c;
+                c.SetData(static_cast<int>(count), samples.data(), -1);
+                c.SetSignalScale(scale);
+                c.SetSmoothWidth(width);
+                const std::vector<float> all = c.GetRawDataAll();
+                ASSERT_EQ(all.size(), count);
+                for (size_t i = 0; i < count; ++i) {
+                    const float one = c.GetRawData(static_cast<int>(i));
+                    ASSERT_EQ(std::memcmp(&all[i], &one, sizeof one), 0)
+                        << "count " << count << " width " << width << " index " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(Chromatogram, StopAndMaximumTimes)

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include <tuple>
 
 TEST(AssayOnItsOwn, LibraryRulesReportInsteadOfAsking)
@@ -63,6 +67,38 @@ TEST(AssayOnItsOwn, ReadingReportsEachDroppedDuplicateWhereItIsRead)
     EXPECT_EQ(assay.GetLibrary(CAssay::kDetectorPID, 0).size(), 2u);
     EXPECT_EQ(assay.GetRefLibrary(CAssay::kDetectorPID, 0).size(), 1u);
     EXPECT_EQ(assay.IsModified(), 0);
+}
+
+TEST(AssayOnItsOwn, ReadingPlacesEachCompoundAsAddCompoundDoes)
+{
+    // Written by hand out of order, with equal and missing (NaN) times and a
+    // second block of the same name, which starts the library again.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<const char*, float>> written = { { "C", 30 }, { "N1", nan }, { "A", 10 }, { "D", 40 },
+        { "B", 30 }, { "E", 20 }, { "N2", nan }, { "F", 50 } };
+    CArchiveString out;
+    out.WriteBlockName("Library - PID A");
+    out << "ColumnName" << CString("A") << "\r\n";
+    out << "CompoundCount" << 1 << "\r\n";
+    MakeCompound("Gone", 5).ArchiveOut(out);
+    out.WriteBlockName("Library - PID A");
+    out << "ColumnName" << CString("A") << "\r\n";
+    out << "CompoundCount" << static_cast<int>(written.size()) << "\r\n";
+    CAssay expected;
+    for (const auto& [name, rt] : written) {
+        MakeCompound(name, rt).ArchiveOut(out);
+        expected.AddCompound(CAssay::kDetectorPID, 0, MakeCompound(name, rt));
+    }
+
+    CArchiveString in(out.GetString());
+    CAssay assay;
+    EXPECT_EQ(assay.ArchiveIn(in, {}), 0);
+    std::vector<CString> names, expectedNames;
+    for (const CLibraryCompound& c : assay.GetLibrary(CAssay::kDetectorPID, 0))
+        names.push_back(c.GetName());
+    for (const CLibraryCompound& c : expected.GetLibrary(CAssay::kDetectorPID, 0))
+        expectedNames.push_back(c.GetName());
+    EXPECT_EQ(names, expectedNames);
 }
 
 TEST(PeakIdentifierCalibration, CalibratesTheCalibrationCompoundsFromTheirPeaks)

@@ -140,6 +140,27 @@ TEST_F(InterAppTransport, SocketAndDirectoryArePrivateToTheOwner)
     EXPECT_NE(lstat((RuntimeDir() + "/Echo-COM3").c_str(), &st), 0) << "socket file left behind";
 }
 
+// A killed server leaves its socket file: it is still listed, but does not answer.
+TEST_F(InterAppTransport, ASocketLeftBehindDoesNotAnswer)
+{
+    EchoHandler handler;
+    InterAppServerThread server(handler);
+    ASSERT_EQ(server.Listen("Echo-COM4"), 1);
+    EXPECT_TRUE(InterAppServiceAnswers("Echo-COM4"));
+    server.Stop();
+
+    const std::string path = RuntimeDir() + "/Echo-COM5";
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd); // bound, never listened, not removed: what a killed program leaves
+    EXPECT_EQ(InterAppListServices(), std::vector<std::string> { "Echo-COM5" });
+    EXPECT_FALSE(InterAppServiceAnswers("Echo-COM5"));
+    EXPECT_FALSE(InterAppServiceAnswers("Echo-COM6"));
+}
+
 TEST_F(InterAppTransport, ADirectoryOpenToOthersIsRefused)
 {
     ASSERT_EQ(mkdir(RuntimeDir().c_str(), 0755), 0);

@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,31 @@ TEST(LogListingTest, FillListsByDisplayModeWithoutReading)
     TempDir empty;
     listing.Fill(empty.Path().string(), "GC & TVOC");
     EXPECT_TRUE(listing.IsEmpty());
+}
+
+TEST(LogListingTest, FillTakesRegularFilesAndLinksToThemInByteOrder)
+{
+    TempDir dir;
+    // Names that share their first eight bytes, shorter ones, bytes above
+    // 0x7F; a directory, a link to a file and a dangling link with the
+    // extension.
+    const std::vector<std::string> files = { "RUN00001B.PID", "RUN00001A.PID", "RUN00001.PID", "Z.PID", "A.PID",
+        "RUN0000.PID", "\xC3\xA9T\xC3\xA9.PID", "run00001.PID", "2.PID", "10.PID", "Z.PID.PID" };
+    for (const std::string& f : files)
+        WriteBytes(dir.File(f), "x");
+    std::filesystem::create_directory(dir.File("FOLDER.PID"));
+    std::filesystem::create_symlink(dir.File("A.PID"), dir.File("LINK.PID"));
+    std::filesystem::create_symlink(dir.File("NONE"), dir.File("DANGLING.PID"));
+
+    LogListing listing;
+    listing.Fill(dir.Path().string(), "GC");
+    std::vector<CString> names;
+    for (const LogListEntry& e : listing.Entries())
+        names.push_back(ReviewFileName(e.path));
+    std::vector<CString> expected(files.begin(), files.end());
+    expected.push_back("LINK.PID");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(LogListingTest, SortComparesCellTextsThenPaths)

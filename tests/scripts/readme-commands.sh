@@ -12,7 +12,7 @@ cd "$WORK/orvane"
 
 export QT_QPA_PLATFORM=offscreen
 ./scripts/run.sh -- --screenshot "$WORK/shots" > "$WORK/run.log" 2>&1 || { cat "$WORK/run.log"; exit 1; }
-[ -x build/bin/Orvsys ] && [ -x build/bin/orvtool ] && [ -x build/bin/peregrix-sim ] \
+[ -x build/bin/Orvsys ] && [ -x build/bin/orvtool ] && [ -x build/bin/peregrix-sim ] && [ -x build/bin/orvctl ] \
   || { echo "programs not in build/bin"; ls build/bin; exit 1; }
 ls "$WORK/shots"/*.png >/dev/null || { echo "run.sh took no pictures"; cat "$WORK/run.log"; exit 1; }
 

@@ -3,6 +3,7 @@
 
 #include "SetupWizard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -67,6 +68,39 @@ TEST(SetupWizard, BackOnTheFirstPageStaysThere)
     w->back();
     EXPECT_EQ(w->currentId(), CSetupWizard::PageType);
     EXPECT_FALSE(w->button(QWizard::BackButton)->isEnabled());
+}
+
+// Back is the previous page of the sequence, also after Express skipped
+// pages: from the last page an Express user reaches the port page.
+TEST(SetupWizard, BackGoesToThePreviousPageOfTheSequence)
+{
+    Fixture f;
+    auto w = f.Make();
+    w->next();
+    w->next();
+    ASSERT_EQ(w->currentId(), CSetupWizard::PageFinish);
+    QAbstractButton* back = w->button(QWizard::BackButton);
+    const std::vector<int> pages
+        = { CSetupWizard::PagePort, CSetupWizard::PageDirectories, CSetupWizard::PageUser, CSetupWizard::PageType };
+    for (int page : pages) {
+        back->click();
+        EXPECT_EQ(w->currentId(), page);
+    }
+    EXPECT_FALSE(back->isEnabled());
+
+    // Forward again by Next: Express still skips to the end, and Back from
+    // the port page reached by Back goes on down the sequence.
+    w->next();
+    w->next();
+    back->click();
+    ASSERT_EQ(w->currentId(), CSetupWizard::PagePort);
+    w->PortCombo()->setCurrentText("COM5");
+    w->next();
+    EXPECT_EQ(w->currentId(), CSetupWizard::PageFinish);
+    EXPECT_EQ(w->GetChoices().port, "COM5");
+    back->click();
+    back->click();
+    EXPECT_EQ(w->currentId(), CSetupWizard::PageDirectories);
 }
 
 TEST(SetupWizard, TheDirectoriesPageNeedsTheRequiredSpace)

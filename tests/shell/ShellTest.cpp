@@ -1,22 +1,22 @@
 // The main window, the tabbed view and the page base, driven through the
 // real widgets with a fake document.
 
-#include "shell/ComSetupDlg.h"
-#include "shell/CommandMenus.h"
 #include "FakeFrameDocument.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/LinkControl.h"
+#include "link/startup/SettingsStore.h"
+#include "shell/ComSetupDlg.h"
+#include "shell/CommandMenus.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
 #include "shell/QtUiServices.h"
 #include "shell/QuelFormView.h"
-#include "ScriptedUiServices.h"
-#include "link/startup/SettingsStore.h"
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
-#include "TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -232,6 +232,12 @@ TEST_F(ShellTest, FrameIsFittedToThePageAndLimitedToTheScreen)
     const QSize fitted = frame->frameGeometry().size();
     EXPECT_EQ(view->GetFittedFrameSize(), fitted);
     EXPECT_GT(fitted.height(), 700 + frame->menuBar()->height() + frame->statusBar()->height());
+
+    // A page laid out larger than the current one widens the frame for all.
+    pages[3]->SetDesignSize(QSize(1000, 640));
+    view->FitFrame(QSize(2000, 1500));
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetCurrentPage()->size(), QSize(1000, 700));
 
     // A small screen: the frame keeps within it and does not move.
     const QPoint position = frame->pos();

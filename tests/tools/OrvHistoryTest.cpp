@@ -57,6 +57,10 @@ TEST_F(OrvHistory, ReintegratedTwiceThenRestoredGivesTheOriginalBytesBack)
     EXPECT_EQ(Run({ "report", m_dir.Path().string() + "/.history/RUN0001.PID/RUN0001.v0001.PID" }).exitCode, 0);
     ToolRun walk = Run({ "integrate", dir });
     EXPECT_EQ(walk.out.find(".history"), std::string::npos);
+    ASSERT_EQ(Run({ "index", dir }).exitCode, 0);
+    ToolRun listed = Run({ "query", "--store", dir });
+    EXPECT_NE(listed.out.find("RUN0001.PID"), std::string::npos) << listed.out << listed.err;
+    EXPECT_EQ(listed.out.find(".history"), std::string::npos) << listed.out;
 
     EXPECT_EQ(Run({ "restore", m_file, "1" }).exitCode, 2); // the reason is required
     ToolRun restore = Run({ "restore", m_file, "v1", "--reason", "original result wanted" });

@@ -4,6 +4,13 @@
 // project's integrator and identified against the assay, a TVOC reading and
 // a Tern (.GC) copy of one analysis. Everything is seeded and dated, so the
 // same program writes the same bytes every time.
+//
+// orvane-make-examples --fleet DIR --serials PX-0101,PX-0102 --hours N
+// [--start YYYY-MM-DD]: the logs of a fleet, as log storage keeps them: for
+// each instrument a folder DIR/SERIAL with an hourly PID and ECD analysis
+// (identified with the example assay, concentrations varying by instrument
+// and hour) and a TVOC reading every six hours, named as the instrument's
+// log entries are.
 
 #include "data/Chromatogram.h"
 #include "data/IntMethod.h"
@@ -20,7 +27,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,10 +191,121 @@ bool SaveAnalysis(CGravikDoc& doc, CChromatogram c, int detector, int assayID, c
     return c.Save(CString(path)) == 1;
 }
 
+// The fleet's logs (see the head of this file).
+int WriteFleet(int argc, char** argv)
+{
+    std::string dir;
+    std::vector<std::string> serials;
+    int hours = 0;
+    int year = 2026, month = 3, day = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--fleet") {
+            dir = value;
+        } else if (option == "--serials") {
+            size_t at = 0;
+            for (size_t comma; (comma = value.find(',', at)) != std::string::npos; at = comma + 1)
+                serials.push_back(value.substr(at, comma - at));
+            serials.push_back(value.substr(at));
+        } else if (option == "--hours") {
+            hours = std::atoi(value.c_str());
+        } else if (option == "--start") {
+            if (std::sscanf(value.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3)
+                hours = 0;
+        } else {
+            hours = 0;
+            break;
+        }
+    }
+    if (dir.empty() || serials.empty() || hours <= 0 || argc % 2 == 0) {
+        std::fprintf(stderr,
+            "Usage: orvane-make-examples --fleet DIR --serials SERIAL[,SERIAL...] --hours N [--start YYYY-MM-DD]\n");
+        return 2;
+    }
+    CGravikDoc doc;
+    AddLibrary(doc, kPidCompounds, CGravikDoc::kDetectorPID, 100);
+    AddLibrary(doc, kEcdCompounds, CGravikDoc::kDetectorECD, 200);
+    const char* const tags[] = { "Well MW-1", "Well MW-2", "Well MW-3", "Upwind", "Downwind" };
+    bool ok = true;
+    for (size_t i = 0; i < serials.size(); ++i) {
+        // An instrument's runs depend on its serial's number, not on the
+        // other instruments named with it.
+        const std::string& serial = serials[i];
+        const size_t digits0 = serial.find_last_not_of("0123456789") + 1;
+        const size_t s = digits0 < serial.size() ? std::strtoul(serial.c_str() + digits0, nullptr, 10) % 1000 : i;
+        const std::filesystem::path folder = std::filesystem::path(dir) / serial;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        // The log storage counters of one program run: shared by the GC entries, wrapping at 256.
+        int gcCounter = 0;
+        int tvocCounter = 0;
+        for (int h = 0; h < hours; ++h) {
+            const std::time_t base = [&] {
+                std::tm t {};
+                t.tm_year = year - 1900;
+                t.tm_mon = month - 1;
+                t.tm_mday = day;
+                t.tm_hour = h;
+                t.tm_min = static_cast<int>(7 * s % 60);
+                t.tm_isdst = -1;
+                return std::mktime(&t);
+            }();
+            std::tm when {};
+            localtime_r(&base, &when);
+            const CQuelTime time(when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, 0);
+            const std::string digits = std::string(time.Format("%y%m%d").c_str()).substr(1);
+            const std::uint32_t seed = static_cast<std::uint32_t>(10000 * (s + 1) + h);
+            // Concentrations that drift with the hour and differ by instrument.
+            auto level = [&](size_t compound) {
+                const double wave = 1.0 + 0.8 * ((h * 7 + static_cast<int>(compound * 3 + s * 5)) % 11) / 10.0;
+                return (compound + s) % 4 == 3 && h % 3 ? 0.0 : 2.0 * wave * (1 + compound % 3);
+            };
+            std::vector<double> pid, ecd;
+            for (size_t c = 0; c < kPidCompounds.size(); ++c)
+                pid.push_back(level(c));
+            for (size_t c = 0; c < kEcdCompounds.size(); ++c)
+                ecd.push_back(level(c + 1));
+            for (int detector : { CGravikDoc::kDetectorPID, CGravikDoc::kDetectorECD }) {
+                const bool isPid = detector == CGravikDoc::kDetectorPID;
+                CChromatogram c = MakeAnalysis(isPid ? kPidCompounds : kEcdCompounds, isPid ? pid : ecd, detector,
+                    seed * 2 + (isPid ? 0 : 1), time, h + 1);
+                c.SetInstrument(serial);
+                c.SetTag(tags[(h + s) % 5]);
+                char name[32];
+                std::snprintf(name, sizeof name, "A%s%02i%s", digits.c_str(), gcCounter, isPid ? ".PID" : ".ECD");
+                gcCounter = (gcCounter + 1) % 256;
+                ok = SaveAnalysis(doc, c, detector, doc.GetAssayID(), (folder / name).string()) && ok;
+            }
+            if (h % 6 == 5) {
+                CVOCAnalysis voc;
+                voc.SetConcentration(static_cast<float>(5.0 + level(0)));
+                voc.SetArea(static_cast<float>(200.0 + 40.0 * level(1)));
+                voc.SetTemperatures(45.0f, 21.5f);
+                voc.SetAnalysisNumber(h + 1);
+                voc.SetTime(base);
+                voc.SetTag(tags[(h + s) % 5]);
+                voc.SetInstrument(serial);
+                char name[32];
+                std::snprintf(name, sizeof name, "V%s%02i.VOC", digits.c_str(), tvocCounter);
+                tvocCounter = (tvocCounter + 1) % 256;
+                ok = voc.ArchiveOut(CString((folder / name).string())) == 1 && ok;
+            }
+        }
+    }
+    if (!ok) {
+        std::fprintf(stderr, "orvane-make-examples: could not write every file in %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--fleet")
+        return WriteFleet(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "Usage: orvane-make-examples DIR\n");
         return 2;

@@ -42,7 +42,7 @@ const char kUsage[] = "usage: orvctl [--timeout MS] request SERVICE ITEM [TOPIC]
                       "           received it and reports the outcome (status 1 when the program\n"
                       "           refused to send or the link dropped the transfer, 4 when it\n"
                       "           did not end in time)\n"
-                      "  list     prints the services running now, one per line\n"
+                      "  list     prints the services that answer now, one per line\n"
                       "  --timeout MS  how long to wait for each reply (default 2000)\n"
                       "\n"
                       "Exit status: 0 done; 1 the server answered negatively (the reason is\n"
@@ -273,7 +273,8 @@ int OrvCtlMain(const std::vector<std::string>& allArgs)
         if (args.size() != 1)
             return Usage("list takes no arguments");
         for (const std::string& service : InterAppListServices())
-            std::printf("%s\n", Printable(service).c_str());
+            if (InterAppServiceAnswers(service))
+                std::printf("%s\n", Printable(service).c_str());
         return OrvCtlOk;
     }
 

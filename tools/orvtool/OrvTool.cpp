@@ -134,6 +134,45 @@ const std::vector<OrvCommand>& OrvCommands()
             "position is the one recorded beside the analysis (NAME.PID.location); an\n"
             "analysis without one has a null geometry in GeoJSON and no placemark in\n"
             "KML. The exit status is 1 when a file could not be read or written.\n" },
+        { "index", "DIR... [--store STORE] [--verify] [--accept-changed]",
+            "Build or repair the results store from the analysis and TVOC files below DIR.", OrvIndex,
+            "Each .PID, .ECD and .VOC file below DIR (subdirectories included) is\n"
+            "compared with the store: new ones are added, known ones (the same serial,\n"
+            "file name and bytes, as after a second download or in a copied folder)\n"
+            "are not added twice. A file whose bytes differ from the indexed ones was\n"
+            "changed outside Orvane: it is listed and flagged, the indexed values\n"
+            "stay (--accept-changed takes the new bytes over). Indexed files no longer\n"
+            "there are listed as missing. Files whose size and time are unchanged are\n"
+            "not read again unless --verify is given. The last line counts each kind.\n"
+            "STORE is a directory (its OrvaneResults.db), a store file, or\n"
+            "postgresql:CONNINFO / postgresql://URI for a PostgreSQL server (passwords\n"
+            "go in ~/.pgpass or a service file, never in CONNINFO); without --store\n"
+            "the store named by ORVANE_RESULTS_STORE, else the first DIR's\n"
+            "OrvaneResults.db. The exit status is 1 when a file could not be read or\n"
+            "the store failed (what was committed stays; run index again).\n" },
+        { "query",
+            "[--compound NAME] [--from DATE] [--to DATE] [--instrument SERIAL]... [--tag TAG]... "
+            "[--status STATUS] [--tvoc] [--csv] [--store STORE]",
+            "List the analyses of the results store, or with --compound that compound's history.", OrvQuery,
+            "Without --compound one row per analysis (date and time, instrument, tag,\n"
+            "column, detector, assay, status, file state, file); with it one row per\n"
+            "analysis that identified the compound, with its concentration in ppm;\n"
+            "with --tvoc one row per TVOC reading (concentration, area, status byte).\n"
+            "DATE is YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS (the\n"
+            "instrument's local time); --to DATE alone includes that whole day.\n"
+            "--instrument and --tag may be given more than once (any of them\n"
+            "matches). STATUS is Sample, Cal, Syringe or ALARM. --csv writes CSV with\n"
+            "a header line instead of a table. STORE as for index; without --store\n"
+            "the store named by ORVANE_RESULTS_STORE.\n" },
+        { "export-edd", "DIR...|--store STORE [filters as query] [--out FILE]",
+            "Write the electronic deliverable: one CSV row per identified compound per analysis.", OrvExportEdd,
+            "Columns: sample_tag, analysis_datetime (ISO 8601, the instrument's local\n"
+            "time), instrument_serial, column (A, B, C), detector (PID, ECD), compound,\n"
+            "result, unit (ppm), qualifier (empty), file_name; a header line first,\n"
+            "CRLF line ends. Rows are read from the analysis files below DIR, or from\n"
+            "the results store with --store, ordered by date and time. The same files\n"
+            "give the same table both ways. --out FILE writes FILE (replaced whole);\n"
+            "standard output otherwise.\n" },
         { "history", "FILE", "Print the versions and the audit trail kept for an analysis.", OrvHistory,
             "The history of DIR/NAME is kept in DIR/.history/NAME/: the versions\n"
             "(NAME.vNNNN.EXT, the bytes before each change, plain analysis files) and\n"

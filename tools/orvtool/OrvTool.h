@@ -54,6 +54,10 @@ int OrvSendAssay(const std::vector<std::string>& args);
 int OrvExportAndi(const std::vector<std::string>& args);
 int OrvPeaks(const std::vector<std::string>& args);
 int OrvExportGeo(const std::vector<std::string>& args);
+// The results store (IndexCommand.cpp, QueryCommand.cpp, ExportEddCommand.cpp).
+int OrvIndex(const std::vector<std::string>& args);
+int OrvQuery(const std::vector<std::string>& args);
+int OrvExportEdd(const std::vector<std::string>& args);
 int OrvHistory(const std::vector<std::string>& args);
 int OrvRestore(const std::vector<std::string>& args);
 int OrvVerify(const std::vector<std::string>& args);

@@ -3,8 +3,11 @@
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/StatusPanelTexts.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 StatusPanel::StatusPanel(CRealTimeController& controller, QWidget* parent)
     : QWidget(parent)
@@ -65,7 +68,19 @@ QImage StatusPanel::Render(const QSize& size) const
             break;
         }
         const QRect place = InstrumentPicture::TextPlace(i, large).translated(origin).adjusted(3, 0, -3, 0);
-        p.drawText(place, flags, QString::fromStdString(CStatusPanelTexts::DrawnText(text)));
+        const QString drawn = QString::fromStdString(CStatusPanelTexts::DrawnText(text));
+        // A value wider than its box (a signal such as "25.6480" in the small
+        // picture) is drawn smaller rather than cut at the box's edge.
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(drawn);
+        if (advance > place.width() && advance > 0) {
+            QFont fitted = font;
+            fitted.setPointSizeF(std::max(1.0, font.pointSizeF() * place.width() / advance * 0.98));
+            p.setFont(fitted);
+            p.drawText(place, flags, drawn);
+            p.setFont(font);
+        } else {
+            p.drawText(place, flags, drawn);
+        }
     }
     return image;
 }
