@@ -824,10 +824,22 @@ void CLogView::Reintegrate()
     const CGravikDoc::Selection previous = doc->GetSelection();
     doc->SetDetector(m_analysis.IsPID() ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
     doc->SetColumn(m_analysis.GetColumn());
-    // The reason first: a cancelled re-integration leaves the analysis as it was.
+    // The check may tie the analysis to the assay; a re-integration whose
+    // reason is then cancelled leaves the analysis as it was.
+    const CChromatogram unchanged = m_analysis;
     CString reason;
-    if (CChangeReasons(m_writeSettings).Ask("Re-integrating " + ReviewFileName(m_currentFile) + ".", true, reason)
-        && doc->CheckAnalysis(m_analysis, 0) == 1) {
+    bool accepted = doc->CheckAnalysis(m_analysis, 0) == 1;
+    if (accepted
+        && !CChangeReasons(m_writeSettings)
+                .Ask("Re-integrating " + ReviewFileName(m_currentFile) + ".", true, reason)) {
+        m_analysis = unchanged;
+        CString assayName = unchanged.GetAssayName();
+        m_analysis.SetAssayName(assayName);
+        m_analysis.SetAssayID(unchanged.GetAssayID());
+        m_analysis.SetModified(unchanged.HasBeenModified());
+        accepted = false;
+    }
+    if (accepted) {
         NoteChange("reintegrate", reason);
         BusyScope busy;
         Integrate(m_analysis);
