@@ -4,6 +4,8 @@
 #include "data/Peak.h"
 #include "data/QuelTime.h"
 #include "data/TimeAxis.h"
+#include "quelio/AtomicFile.h"
+#include "quelio/FileOps.h"
 
 #include <netcdf.h>
 #include <netcdf_mem.h>
@@ -300,10 +302,16 @@ bool PutPeaks(int nc, const CChromatogram& c, const int (&vars)[kPeakColumnCount
     return Check(nc_put_var_text(nc, nameVar, names.data()), error, "peak_name");
 }
 
-bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
+// Where a netCDF classic file in memory ends (its header and values), 0 when
+// its header is damaged.
+uint64_t ClassicFileEnd(const unsigned char* data, size_t size);
+
+// Builds the whole file in memory; the library never opens a file by name,
+// so that the bytes reach the disk only through the one atomic replace.
+bool WriteFile(CChromatogram& c, std::vector<unsigned char>& bytes, std::string* error)
 {
     Writer w { -1, error };
-    if (!Check(nc_create(path.c_str(), NC_CLOBBER, &w.nc), error, "create"))
+    if (!Check(nc_create_mem("memory.cdf", NC_CLOBBER, 64 * 1024, &w.nc), error, "create"))
         return false;
     struct Closer
     {
@@ -367,9 +375,21 @@ bool WriteFile(CChromatogram& c, const std::string& path, std::string* error)
         return false;
     if (peakCount > 0 && !PutPeaks(nc, c, peakVars, nameVar, error))
         return false;
-    int status = nc_close(nc);
+    NC_memio memory {};
+    int status = nc_close_memio(nc, &memory);
     w.nc = -1;
-    return Check(status, error, "close");
+    if (!Check(status, error, "close"))
+        return false;
+    const auto* begin = static_cast<const unsigned char*>(memory.memory);
+    // The library's buffer may be larger than the file: cut at the end of the
+    // last variable's values.
+    const uint64_t end = ClassicFileEnd(begin, memory.size);
+    const bool sized = end > 0 && end <= memory.size;
+    if (sized)
+        bytes.assign(begin, begin + end);
+    if (!(memory.flags & NC_MEMIO_LOCKED))
+        std::free(memory.memory);
+    return sized ? true : SetError(error, "the netCDF library wrote a damaged header");
 }
 
 // Reading.
@@ -524,14 +544,36 @@ private:
             return false;
         if (!List(0x0C, [this] { return Attribute(); }))
             return false;
-        return Word(type) && TypeSize(type) != 0 && Word(vsize) && Skip(m_offsetSize);
+        uint32_t high = 0, low = 0;
+        if (!Word(type) || TypeSize(type) == 0 || !Word(vsize) || (m_offsetSize == 8 && !Word(high)) || !Word(low))
+            return false;
+        m_dataEnd = std::max<uint64_t>(m_dataEnd, (static_cast<uint64_t>(high) << 32 | low) + vsize);
+        return true;
     }
 
     const unsigned char* m_data;
     size_t m_size;
     size_t m_at = 0;
     size_t m_offsetSize = 4;
+    uint64_t m_dataEnd = 0;
+
+public:
+    // After a successful Check: where the file's header and values end.
+    uint64_t End() const { return std::max<uint64_t>(m_at, m_dataEnd); }
+    uint64_t HeaderEnd() const { return m_at; }
 };
+
+uint64_t ClassicFileEnd(const unsigned char* data, size_t size)
+{
+    CHeaderCheck header(data, size);
+    return header.Check() ? header.End() : 0;
+}
+
+uint64_t ClassicHeaderEnd(const unsigned char* data, size_t size)
+{
+    CHeaderCheck header(data, size);
+    return header.Check() ? header.HeaderEnd() : 0;
+}
 
 // Bytes the variables' values take at least (each padded to 4 bytes, as the
 // classic format stores them); a file shorter than that was cut off.
@@ -566,6 +608,10 @@ bool DataSize(int nc, unsigned long long& bytes)
 // The stored samples of a trace with any uniform interval and delay: the
 // trace interpolated to 15 points per second from time 0, each compressed
 // sample the mean of the positions it stands for, in mV x 10000 / signal scale.
+// The largest value a stored sample holds: INT32_MAX counts of 1/10000 mV at
+// signal scale 10.
+constexpr double kLargestMilliVolts = 2147483.0;
+
 std::vector<int32_t> ResampleTrace(
     std::vector<float> ordinate, double interval, double delay, double scaleToMilliVolts, float& signalScale)
 {
@@ -598,6 +644,10 @@ std::vector<int32_t> ResampleTrace(
         mean[static_cast<size_t>(s)] = sum / (next - first) * scaleToMilliVolts;
         largest = std::max(largest, std::fabs(mean[static_cast<size_t>(s)]));
     }
+    // A stored sample holds at most this many mV (at signal scale 10); a
+    // trace beyond it cannot be stored and is refused (empty result).
+    if (!(largest <= kLargestMilliVolts))
+        return {};
     // Signal scale 10 holds traces beyond the normal full scale (mV x 1000 counts).
     signalScale = largest > 2498.0 ? 10.0f : 1.0f;
     std::vector<int32_t> samples(mean.size());
@@ -640,6 +690,10 @@ bool ReadTrace(int nc, CChromatogram& result, std::string* error)
     float signalScale = 1.0f;
     std::vector<int32_t> samples
         = ResampleTrace(std::move(ordinate), exactInterval, delay, scaleToMilliVolts, signalScale);
+    if (samples.empty())
+        return SetError(error,
+            QuelFormat("ordinate values out of range: the trace goes beyond %.0f mV, more than an analysis holds",
+                kLargestMilliVolts));
     result.SetSignalScale(signalScale);
     result.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()) - 1);
     return true;
@@ -746,9 +800,15 @@ bool ReadPeaks(int nc, CChromatogram& result, std::string* error)
         = [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 255.0f ? static_cast<unsigned char>(v) : 0; };
     const std::vector<std::string> names = ReadNames(nc, "peak_name", n);
     auto presentOr = [](float v, float fallback) { return std::isfinite(v) && v != kAbsent ? v : fallback; };
+    // Retention times an analysis can hold: within its longest run.
+    const float longest = static_cast<float>(TimeAxis::kTimeCount) / static_cast<float>(kPositionsPerSecond);
     for (size_t i = 0; i < n; ++i) {
         if (!std::isfinite(rt[i]) || rt[i] == kAbsent)
             continue;
+        if (rt[i] < 0.0f || rt[i] > longest)
+            return SetError(error,
+                QuelFormat("peak %d: retention time %g s is outside 0 to %.0f s", static_cast<int>(i) + 1,
+                    static_cast<double>(rt[i]), static_cast<double>(longest)));
         CPeak peak;
         peak.SetName(CString(names[i].empty() ? "Unknown" : names[i]));
         peak.SetRetentionTime(rt[i]);
@@ -785,48 +845,19 @@ bool ReadOpenFile(int nc, unsigned long long fileSize, CChromatogram& c, std::st
 
 } // namespace
 
-// Creates a new file beside path under a unique name. It gets the mode of
-// the file it will replace, or, for a new file, 0666 less the umask (the
-// system applies it to a file created with that mode, as to any new file).
-int CreateBeside(const std::string& path, std::string& temp)
-{
-    struct stat old
-    { };
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%06x", static_cast<unsigned>(std::rand()) & 0xFFFFFFu);
-        temp = path + suffix;
-        const int fd
-            = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd >= 0 && replacing)
-            ::fchmod(fd, old.st_mode & 07777);
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 int SaveAndiFile(CChromatogram& chromatogram, const std::string& path, std::string* error)
 {
-    // Written beside the destination under a unique name, then renamed over it,
-    // so that a failure leaves the old file as it was.
-    std::string temp;
-    int fd = CreateBeside(path, temp);
-    if (fd < 0)
-        return SetError(error, path + ": " + std::strerror(errno));
-    close(fd);
-    if (!WriteFile(chromatogram, temp, error)) {
-        unlink(temp.c_str());
+    // The destination is checked before the file is built, and written by the
+    // same atomic replace as every other file (mode and links kept, devices,
+    // read-only files and hard-linked files refused).
+    CAtomicFile file;
+    if (!file.Open(path.c_str()))
+        return SetError(error, QuelFileErrorText(file.GetError()));
+    std::vector<unsigned char> bytes;
+    if (!WriteFile(chromatogram, bytes, error))
         return 0;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        unlink(temp.c_str());
-        return 0;
-    }
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit())
+        return SetError(error, QuelFileErrorText(file.GetError()));
     return 1;
 }
 
@@ -870,11 +901,17 @@ int LoadAndiMemory(CChromatogram& chromatogram, const void* data, size_t size, s
     if (!CHeaderCheck(bytes, size).Check())
         return SetError(error, "not an ANDI chromatogram (no netCDF classic header, or a damaged one)");
     int nc = -1;
+    // The library reads the header in blocks that may reach past the end of
+    // a small file, which it refuses in memory ("Operation not permitted"):
+    // zeros after the end give it room. What the file holds is checked
+    // against its real size.
+    const size_t headerEnd = static_cast<size_t>(std::min<uint64_t>(ClassicHeaderEnd(bytes, size), size));
     std::vector<unsigned char> copy(bytes, bytes + size);
+    copy.resize(size + std::max<size_t>(8192, headerEnd), 0);
     int status = nc_open_mem("memory.cdf", NC_NOWRITE, copy.size(), copy.data(), &nc);
     if (status != NC_NOERR)
         return SetError(error, "not an ANDI chromatogram (" + std::string(nc_strerror(status)) + ")");
-    bool ok = ReadOpenFile(nc, copy.size(), chromatogram, error);
+    bool ok = ReadOpenFile(nc, size, chromatogram, error);
     nc_close(nc);
     return ok ? 1 : 0;
 }

@@ -107,6 +107,7 @@ CChromatogram& CChromatogram::operator=(const CChromatogram& o)
     m_smoothWidth = o.m_smoothWidth;
     m_window = o.m_window;
     m_rawData = o.m_rawData;
+    m_announcedSamples = o.m_announcedSamples;
     m_signalScale = o.m_signalScale;
     // The label mode first, so that the rebuilt labels follow it.
     m_labelMode = o.m_labelMode;
@@ -178,6 +179,7 @@ uint16_t CChromatogram::PackSample(int value)
 
 void CChromatogram::SetData(int count, const int32_t* samples, int maxIndex)
 {
+    m_announcedSamples = 0;
     int n = samples ? StoredCountLimit(count) : 0;
     m_rawData.assign(samples, samples + n);
     m_maxIndex = maxIndex;
@@ -187,6 +189,7 @@ void CChromatogram::SetData(int count, const int32_t* samples, int maxIndex)
 
 void CChromatogram::SetData(int count, const int16_t* packed, int maxIndex, float factor)
 {
+    m_announcedSamples = 0;
     if (factor > 0.01f) {
         m_signalScale = 10.0f;
         factor *= 0.1f;
@@ -206,6 +209,7 @@ void CChromatogram::SetData(int count, const int16_t* packed, int maxIndex, floa
 
 void CChromatogram::SetData(int count, const uint32_t* samples, unsigned, float rate, float factor)
 {
+    m_announcedSamples = 0;
     m_rawData.clear();
     m_signalScale = 1.0f;
     m_modified = 1;
@@ -655,6 +659,7 @@ void CChromatogram::RemoveAllPeaks()
 void CChromatogram::RemoveAll()
 {
     m_rawData.clear();
+    m_announcedSamples = 0;
     RemoveAllPeaks();
     m_notes.clear();
     m_modified = 1;
@@ -902,6 +907,13 @@ void CChromatogram::ReadPeakListing(CQuelArchive& ar)
     }
 }
 
+CString CChromatogram::GetTruncationText() const
+{
+    if (!IsTruncated())
+        return CString();
+    return QuelFormat("truncated: %d of %d samples", static_cast<int>(m_rawData.size()), m_announcedSamples);
+}
+
 void CChromatogram::ReadRawData(CQuelArchive& ar)
 {
     CString label;
@@ -915,6 +927,7 @@ void CChromatogram::ReadRawData(CQuelArchive& ar)
     // holds them, and never beyond the time axis table.
     // The limit is the time axis table, so the room can be made at once.
     const size_t wanted = static_cast<size_t>(StoredCountLimit(count));
+    m_announcedSamples = static_cast<int>(wanted);
     m_rawData.resize(wanted);
     size_t have = 0;
     unsigned char chunk[4096];

@@ -80,6 +80,12 @@ public:
     // GetRawData of every stored index at once, value for value the same.
     std::vector<float> GetRawDataAll() const;
     const std::vector<int32_t>& GetRawSamples() const { return m_rawData; }
+    // The samples the file's raw-data block announced (0 when none was read),
+    // and whether fewer were there: the file was cut short.
+    int GetAnnouncedSampleCount() const { return m_announcedSamples; }
+    bool IsTruncated() const { return m_announcedSamples > static_cast<int>(m_rawData.size()); }
+    // "truncated: N of M samples", empty when the samples are all there.
+    CString GetTruncationText() const;
     int GetRawStart() const { return 0; }
     int GetRawStop() const { return static_cast<int>(m_rawData.size()); }
     float GetSignalScale() const { return m_signalScale; }
@@ -253,6 +259,7 @@ private:
     void PrintNotes(CPrinter* printer) const;
 
     std::vector<int32_t> m_rawData; // stored samples
+    int m_announcedSamples = 0; // by the raw-data block read, 0 when none
     std::vector<CPeak> m_peaks; // in insertion order
     CString m_assayName;
     int m_assayID = 0;

@@ -3,6 +3,9 @@
 #include "data/Printer.h"
 #include "data/QuelArchive.h"
 
+#include <cmath>
+#include <utility>
+
 bool CIntMethod::operator==(const CIntMethod& o) const
 {
     return m_filterLevel == o.m_filterLevel && m_mode == o.m_mode && m_manualSlopeUp == o.m_manualSlopeUp
@@ -19,6 +22,18 @@ unsigned char CIntMethod::SetMode(unsigned char mode)
     else if (mode == 2)
         m_mode = m_mode == 0 ? 1 : 0;
     return previous;
+}
+
+CString CIntMethod::NonFiniteFields() const
+{
+    const std::pair<const char*, float> fields[] = { { "MinArea", m_minArea }, { "MinHeight", m_manualMinHeight },
+        { "SlopeUp", m_manualSlopeUp }, { "SlopeDown", m_manualSlopeDown }, { "MinHeightAuto", m_autoMinHeight },
+        { "SlopeUpAuto", m_autoSlopeUp }, { "SlopeDownAuto", m_autoSlopeDown } };
+    CString names;
+    for (const auto& [name, value] : fields)
+        if (!std::isfinite(value))
+            names += (names.empty() ? "" : ", ") + CString(name);
+    return names;
 }
 
 void CIntMethod::ArchiveOut(CQuelArchive& ar) const
@@ -42,13 +57,26 @@ void CIntMethod::ArchiveIn(CQuelArchive& ar)
     ar >> label >> m_filterLevel >> "\r\n";
     ar >> label >> mode >> "\r\n";
     m_mode = mode == "Automatic" ? 1 : 0;
-    ar >> label >> m_minArea >> "\r\n";
-    ar >> label >> m_manualMinHeight >> "\r\n";
-    ar >> label >> m_manualSlopeUp >> "\r\n";
-    ar >> label >> m_manualSlopeDown >> "\r\n";
-    ar >> label >> m_autoMinHeight >> "\r\n";
-    ar >> label >> m_autoSlopeUp >> "\r\n";
-    ar >> label >> m_autoSlopeDown >> "\r\n";
+    // A value that is not a finite number (nan, inf) is refused: the field
+    // keeps the value it had, and is named in GetRefusedFields.
+    m_refusedFields.clear();
+    auto read = [&](const char* field, float& into) {
+        float value = into;
+        ar >> label >> value >> "\r\n";
+        if (std::isfinite(value)) {
+            into = value;
+            return;
+        }
+        m_refusedFields += m_refusedFields.empty() ? "" : ", ";
+        m_refusedFields += field;
+    };
+    read("MinArea", m_minArea);
+    read("MinHeight", m_manualMinHeight);
+    read("SlopeUp", m_manualSlopeUp);
+    read("SlopeDown", m_manualSlopeDown);
+    read("MinHeightAuto", m_autoMinHeight);
+    read("SlopeUpAuto", m_autoSlopeUp);
+    read("SlopeDownAuto", m_autoSlopeDown);
     ar >> label >> m_intDelay >> "\r\n";
 }
 

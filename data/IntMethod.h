@@ -4,6 +4,8 @@
 // manual integration; the mode selects which set the mode-dependent accessors
 // reach.
 
+#include "data/CString.h"
+
 class CPrinter;
 class CQuelArchive;
 
@@ -57,7 +59,14 @@ public:
     // The "INTEGRATION METHOD:" report piece.
     void Print(CPrinter& printer) const;
 
+    // The fields the last ArchiveIn refused (not finite numbers; they kept
+    // their values), comma-separated; empty when none.
+    const CString& GetRefusedFields() const { return m_refusedFields; }
+    // The fields that hold no finite number now (never sent), comma-separated.
+    CString NonFiniteFields() const;
+
 protected:
+    CString m_refusedFields; // by the last ArchiveIn
     unsigned char m_filterLevel = 0; // 0 (high filtering) to 3 (low filtering)
     unsigned char m_mode = 1; // 1 automatic, 0 manual
     float m_manualSlopeUp = 0.1f; // mV/s

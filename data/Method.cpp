@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +217,19 @@ const char* CMethod::StateName(unsigned char state)
     }
 }
 
+CString CMethod::NonFiniteFields() const
+{
+    const std::pair<const char*, float> fields[] = { { "AnalysisTime", m_analysisTime }, { "InjectTime", m_injectTime },
+        { "BackFlushTime", m_backFlushTime }, { "PumpTime", m_pumpTime }, { "Pressure", m_pressure },
+        { "OvenSetTemp", m_ovenSetTemp }, { "ECDOvenSetTemp", m_ecdOvenSetTemp }, { "InjectVolume", m_injectVolume },
+        { "SampleGrpRate", m_sampleGrpRate }, { "SampleRate", m_sampleRate }, { "DilutionFactor", m_dilutionFactor } };
+    CString names;
+    for (const auto& [name, value] : fields)
+        if (!std::isfinite(value))
+            names += (names.empty() ? "" : ", ") + CString(name);
+    return names;
+}
+
 void CMethod::ArchiveOut(CQuelArchive& ar) const
 {
     ar << "AnalysisTime" << m_analysisTime << "\r\n";
@@ -240,26 +254,46 @@ void CMethod::ArchiveIn(CQuelArchive& ar)
 {
     CString label;
     CString word;
-    ar >> label >> m_analysisTime >> "\r\n";
-    ar >> label >> m_injectTime >> "\r\n";
-    ar >> label >> m_backFlushTime >> "\r\n";
-    ar >> label >> m_pumpTime >> "\r\n";
-    ar >> label >> m_pressure >> "\r\n";
-    ar >> label >> m_ovenSetTemp >> "\r\n";
+    m_refusedFields.clear();
+    // A value that is not a finite number (nan, inf) is refused: the field
+    // keeps the value it had, and is named in GetRefusedFields.
+    auto finite = [this](const char* field, float& into) {
+        return [this, field, &into](float value) {
+            if (std::isfinite(value)) {
+                into = value;
+            } else {
+                m_refusedFields += m_refusedFields.empty() ? "" : ", ";
+                m_refusedFields += field;
+            }
+        };
+    };
+    auto read = [&](const char* field, float& into) {
+        float value = into;
+        ar >> label >> value >> "\r\n";
+        finite(field, into)(value);
+    };
+    read("AnalysisTime", m_analysisTime);
+    read("InjectTime", m_injectTime);
+    read("BackFlushTime", m_backFlushTime);
+    read("PumpTime", m_pumpTime);
+    read("Pressure", m_pressure);
+    read("OvenSetTemp", m_ovenSetTemp);
     // Older methods have no ECD oven temperature: the line begun here is then
     // the gain line.
     ar >> label;
     if (label == "ECDOvenSetTemp") {
-        ar >> m_ecdOvenSetTemp >> "\r\n";
+        float value = m_ecdOvenSetTemp;
+        ar >> value >> "\r\n";
+        finite("ECDOvenSetTemp", m_ecdOvenSetTemp)(value);
         ar >> label;
     }
     ar >> m_gain >> "\r\n";
     ar >> label >> word >> "\r\n";
     m_injectMethod = word == "Loop" ? kInjectLoop : kInjectSyringe;
-    ar >> label >> m_injectVolume >> "\r\n";
-    ar >> label >> m_sampleGrpRate >> "\r\n";
-    ar >> label >> m_sampleRate >> "\r\n";
-    ar >> label >> m_dilutionFactor >> "\r\n";
+    read("InjectVolume", m_injectVolume);
+    read("SampleGrpRate", m_sampleGrpRate);
+    read("SampleRate", m_sampleRate);
+    read("DilutionFactor", m_dilutionFactor);
     ar >> label >> m_backFlushStr >> "\r\n";
     // Older methods end here, without the detector states.
     ar >> label;

@@ -100,7 +100,14 @@ public:
     // state, 3 both, anything else neither.
     void Print(CPrinter& printer, unsigned char which) const;
 
+    // The fields the last ArchiveIn refused (not finite numbers; they kept
+    // their values), comma-separated; empty when none.
+    const CString& GetRefusedFields() const { return m_refusedFields; }
+    // The fields that hold no finite number now (never sent), comma-separated.
+    CString NonFiniteFields() const;
+
 protected:
+    CString m_refusedFields; // by the last ArchiveIn
     float m_analysisTime = 60.0f; // s
     float m_injectTime = 1.0f; // s, loop injection
     float m_backFlushTime = 20.0f; // s

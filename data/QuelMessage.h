@@ -19,3 +19,19 @@ void QuelShowMessage(const CString& text, const CString& detail);
 // The detail of the message being shown, empty when it has none; valid while
 // the hook runs.
 const CString& QuelMessageDetail();
+
+// While in scope, messages are not shown (nor written to standard error):
+// for callers that report a failure in their own way.
+class CQuelQuietMessages
+{
+public:
+    CQuelQuietMessages()
+        : m_previous(QuelSetMessageHook([](const CString&) {}))
+    { }
+    ~CQuelQuietMessages() { QuelSetMessageHook(m_previous); }
+    CQuelQuietMessages(const CQuelQuietMessages&) = delete;
+    CQuelQuietMessages& operator=(const CQuelQuietMessages&) = delete;
+
+private:
+    QuelMessageHook m_previous;
+};

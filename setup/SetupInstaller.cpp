@@ -1,5 +1,6 @@
 #include "SetupInstaller.h"
 
+#include "SetupFiles.h"
 #include "link/startup/SettingsStore.h"
 
 #include <QFile>
@@ -40,61 +41,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// Writes text to path through a temporary file in the same directory and a
-// rename, so that a failure leaves the old file as it was.
-bool WriteFileAtomically(const fs::path& path, const std::string& text, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-        error = path.parent_path().string() + ": " + ec.message();
-        return false;
-    }
-    fs::path temp = path;
-    temp += ".orvsetup-new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = temp.string() + ": " + std::strerror(errno);
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = path.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-// Copies one file through a temporary name beside the destination, with the
-// source's permissions.
-bool CopyFileAtomically(const fs::path& from, const fs::path& to, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::path temp = to;
-    temp += ".orvsetup-new";
-    fs::remove(temp, ec);
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-        error = from.string() + " -> " + to.string() + ": " + ec.message();
-        return false;
-    }
-    fs::permissions(temp, fs::status(from).permissions(), ec);
-    fs::rename(temp, to, ec);
-    if (ec) {
-        error = to.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 bool SameDirectory(const std::string& a, const std::string& b)
 {
     std::error_code ec;
@@ -102,6 +48,31 @@ bool SameDirectory(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+std::string DesktopExecArgument(const std::string& argument)
+{
+    // The Exec key's quoting: an argument with a reserved character goes in
+    // double quotes, inside which ", `, $ and \ are escaped with a
+    // backslash; a literal % is written %%. The key's value is a string, so
+    // every backslash is then written twice.
+    static const char kReserved[] = " \t\n\"'\\><~|&;$*?#()`";
+    std::string text;
+    for (char c : argument)
+        text += c == '%' ? std::string("%%") : std::string(1, c);
+    if (text.find_first_of(kReserved) != std::string::npos) {
+        std::string quoted = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        text = quoted + "\"";
+    }
+    std::string value;
+    for (char c : text)
+        value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return value;
+}
 
 // The installer's files are compiled into its static library, whose
 // resources must be registered by hand.
@@ -168,7 +139,16 @@ int CSetupInstaller::Install()
 {
     m_failedStage = StageNone;
     m_error.clear();
-    return CreateDataDirectory() && CopyProgramFiles() && WriteSettings() && CreateEntries();
+    m_created = SetupCreated();
+    if (CreateDataDirectory() && CopyProgramFiles() && WriteSettings() && CreateEntries())
+        return 1;
+    // A failed installation leaves nothing of its own behind (files it
+    // replaced stay replaced; an earlier installation's files are kept).
+    const size_t made = m_created.files.size() + m_created.directories.size();
+    m_created.Remove();
+    if (made > 0)
+        m_log.push_back("removed the " + std::to_string(made) + " files and directories this run had created");
+    return 0;
 }
 
 // Creates every missing level of the data directory, one at a time; an
@@ -177,19 +157,12 @@ int CSetupInstaller::CreateDataDirectory()
 {
     if (m_choices.dataDir.empty() || m_choices.dataDir[0] != '/')
         return Fail(StageDataDirectory, "the data directory must be an absolute path: \"" + m_choices.dataDir + "\"");
-    fs::path path;
-    for (const fs::path& part : fs::path(m_choices.dataDir)) {
-        path /= part;
-        std::error_code ec;
-        if (fs::is_directory(path, ec))
-            continue;
-        if (fs::exists(path, ec))
-            return Fail(StageDataDirectory, path.string() + " exists and is not a directory");
-        if (!fs::create_directory(path, ec) && ec)
-            return Fail(StageDataDirectory, path.string() + ": " + ec.message());
-        m_log.push_back("created " + path.string());
-    }
-    return 1;
+    const size_t before = m_created.directories.size();
+    std::string error;
+    const bool made = SetupMakeDirectories(m_choices.dataDir, &m_created, error);
+    for (size_t i = before; i < m_created.directories.size(); ++i)
+        m_log.push_back("created " + m_created.directories[i].string());
+    return made ? 1 : Fail(StageDataDirectory, error);
 }
 
 int CSetupInstaller::CopyProgramFiles()
@@ -212,7 +185,7 @@ int CSetupInstaller::CopyProgramFiles()
             continue;
         fs::path relative = fs::relative(it->path(), source, ec);
         std::string error;
-        if (!CopyFileAtomically(it->path(), fs::path(m_choices.programDir) / relative, error))
+        if (!SetupCopyFile(it->path(), fs::path(m_choices.programDir) / relative, error, &m_created))
             return Fail(StageFiles, error);
         ++copied;
     }
@@ -224,6 +197,12 @@ int CSetupInstaller::CopyProgramFiles()
 
 int CSetupInstaller::WriteSettings()
 {
+    const fs::path settings = GetSettingsFile();
+    std::string error;
+    if (!SetupMakeDirectories(settings.parent_path(), &m_created, error))
+        return Fail(StageSettings, error);
+    std::error_code ec;
+    const bool existed = fs::exists(settings, ec);
     CSettingsStore::SetConfigRoots(m_choices.sysconfDir, m_choices.sysconfDir);
     CSettingsStore store;
     const char* key = CSettingsStore::RootKey;
@@ -232,8 +211,12 @@ int CSetupInstaller::WriteSettings()
         && store.WriteString(key, "User", m_choices.userName)
         && store.WriteString(key, "Company", m_choices.organisation);
     CSettingsStore::ResetConfigRoots();
-    if (!ok)
-        return Fail(StageSettings, "could not write " + GetSettingsFile());
+    if (!existed && fs::exists(settings, ec))
+        m_created.files.push_back(settings);
+    if (!ok) {
+        const std::string why = SetupWhyNotWritable(settings.parent_path());
+        return Fail(StageSettings, "could not write " + GetSettingsFile() + (why.empty() ? "" : " (" + why + ")"));
+    }
     m_log.push_back("settings in " + GetSettingsFile());
     return 1;
 }
@@ -246,21 +229,24 @@ int CSetupInstaller::CreateEntries()
     std::string error;
 
     std::string mime = ReadResource(kMimeTypes);
-    if (mime.empty() || !WriteFileAtomically(home / "mime/packages/orvane.xml", mime, error))
+    if (mime.empty() || !SetupWriteFile(home / "mime/packages/orvane.xml", mime, error, &m_created))
         return Fail(StageEntries, error.empty() ? "file types missing from the installer" : error);
     for (const char* icon : kIcons) {
         std::string svg = ReadResource((std::string(":/setup/icons/") + icon + ".svg").c_str());
         const char* kind = std::strcmp(icon, "orvane") == 0 ? "apps" : "mimetypes";
         if (svg.empty()
-            || !WriteFileAtomically(home / "icons/hicolor/scalable" / kind / (std::string(icon) + ".svg"), svg, error))
+            || !SetupWriteFile(
+                home / "icons/hicolor/scalable" / kind / (std::string(icon) + ".svg"), svg, error, &m_created))
             return Fail(StageEntries, error.empty() ? std::string("icon missing from the installer: ") + icon : error);
     }
     for (const auto& [resource, name] :
         { std::pair { kDesktopEntry, "orvane.desktop" }, { kHelpEntry, "orvane-help.desktop" } }) {
         std::string entry = ReadResource(resource);
+        // The program's path as one argument of the Exec key, whatever it holds.
+        ReplaceAll(entry, "@ORVANE_BINDIR@/Orvsys", DesktopExecArgument(bindir + "/Orvsys"));
         ReplaceAll(entry, "@ORVANE_BINDIR@", bindir);
         ReplaceAll(entry, "@ORVANE_DOCDIR@", docdir);
-        if (entry.empty() || !WriteFileAtomically(home / "applications" / name, entry, error))
+        if (entry.empty() || !SetupWriteFile(home / "applications" / name, entry, error, &m_created))
             return Fail(StageEntries, error.empty() ? "menu entry missing from the installer" : error);
     }
     m_log.push_back("file types, icons and menu entries in " + m_choices.dataHome);

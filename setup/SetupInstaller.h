@@ -1,12 +1,15 @@
 #pragma once
 // CSetupInstaller: carries out an installation in stages (data directory,
 // program files, settings, file types and menu entries). A failing stage
-// stops the installation there and says which stage failed and why; what
-// earlier stages did stays. Installing over an earlier installation keeps its
+// stops the installation there and says which stage failed and why (the
+// system's reason: "Read-only file system", "Permission denied"); what this
+// run created (directories, new files) is removed again, files it replaced
+// stay replaced. Installing over an earlier installation keeps its
 // data directory and the values its settings file holds, unless the choices
 // say otherwise explicitly.
 
 #include "SetupChoices.h"
+#include "SetupFiles.h"
 
 #include <string>
 #include <vector>
@@ -45,7 +48,12 @@ private:
     int Fail(Stage stage, const std::string& error);
 
     CSetupChoices m_choices;
+    SetupCreated m_created; // removed again when a stage fails
     Stage m_failedStage = StageNone;
     std::string m_error;
     std::vector<std::string> m_log;
 };
+
+// path as one argument of a desktop entry's Exec key: quoted and escaped as
+// the desktop entry format requires (blanks, quotes, $, % and backslashes).
+std::string DesktopExecArgument(const std::string& path);

@@ -207,6 +207,16 @@ int CSetupWizard::nextId() const
 bool CSetupWizard::validateCurrentPage()
 {
     if (currentId() == PageDirectories) {
+        // A place that cannot be written is named with the reason, before
+        // the free space is looked at (a read-only volume has none).
+        for (const QString& dir : { JoinVolume(m_program->text()), JoinVolume(m_data->text()) }) {
+            const std::string why = m_services.whyNotWritable ? m_services.whyNotWritable(dir.toStdString()) : "";
+            if (!why.empty()) {
+                if (m_services.showError)
+                    m_services.showError(QString("Cannot install into %1: %2").arg(dir, Q(why)));
+                return false;
+            }
+        }
         UpdateFree();
         std::uint64_t bytes = m_services.freeBytes ? m_services.freeBytes(VolumeRoot()) : 0;
         if (!SetupFlow::HasEnoughSpace(bytes)) {

@@ -22,6 +22,8 @@ struct CSetupWizardServices
     std::function<bool(const QString& question)> askYesNo;
     std::function<void(const QString& message)> showError;
     std::function<QStringList()> systemPorts;
+    // Why nothing can be installed into the directory; empty when it can.
+    std::function<std::string(const std::string& directory)> whyNotWritable;
 };
 
 class CSetupWizard : public QWizard

@@ -4,6 +4,7 @@
 #include "SetupFlow.h"
 #include "SetupInstaller.h"
 #include "SetupWizard.h"
+#include "data/Utf8.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,22 @@ const char* kUsage = "Usage: orvsetup [--source DIR]\n"
                      "the tree orvsetup itself was installed in). Installing over an earlier\n"
                      "installation keeps its data directory and settings unless given here.\n"
                      "Exit status: 0 installed, 1 a stage failed (named on standard error), 2 usage.\n";
+
+// path with bytes that are not printable shown as \xNN.
+std::string Printable(const std::string& path)
+{
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 std::string Env(const char* name)
 {
@@ -130,6 +147,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvsetup: --unattended needs --prefix\n%s", kUsage);
         return 2;
     }
+    // A name that is not UTF-8 (or holds control characters) cannot be kept
+    // byte for byte through the settings and menu entries: refused rather
+    // than installed under another name.
+    for (const std::string* dir : { &choices.programDir, &choices.dataDir, &choices.sourceDir, &choices.sysconfDir }) {
+        bool control = false;
+        for (unsigned char c : *dir)
+            control = control || c < 0x20 || c == 0x7F;
+        if (!Utf8::IsValid(*dir) || control) {
+            std::fprintf(stderr,
+                "orvsetup: %s is not a usable directory name (not UTF-8 text, or control characters)\n",
+                Printable(*dir).c_str());
+            return 2;
+        }
+    }
     for (std::string* dir : { &choices.programDir, &choices.dataDir, &choices.sourceDir, &choices.sysconfDir })
         if (!dir->empty())
             *dir = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(*dir))).toStdString();
@@ -139,6 +170,15 @@ int main(int argc, char** argv)
         if (choices.sourceDir.empty())
             choices.sourceDir = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..").toStdString();
         Complete(choices);
+        // A place that cannot be written says so (not "no space", not "no
+        // such file").
+        for (const std::string* dir : { &choices.programDir, &choices.dataDir }) {
+            const std::string why = SetupWhyNotWritable(*dir);
+            if (!why.empty()) {
+                std::fprintf(stderr, "orvsetup: cannot install into %s: %s\n", dir->c_str(), why.c_str());
+                return 1;
+            }
+        }
         if (!SetupFlow::HasEnoughSpace(FreeBytes(QString::fromStdString(choices.programDir)))) {
             std::fprintf(stderr, "orvsetup: The selected drive does not have sufficient FREE space! (%s)\n",
                 choices.programDir.c_str());
@@ -165,6 +205,7 @@ int main(int argc, char** argv)
             == QMessageBox::Yes;
     };
     services.showError = [](const QString& m) { QMessageBox::warning(nullptr, "Orvane Setup", m); };
+    services.whyNotWritable = [](const std::string& dir) { return SetupWhyNotWritable(dir); };
     services.systemPorts = [] {
         QStringList ports;
         for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())

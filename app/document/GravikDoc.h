@@ -190,6 +190,10 @@ public:
     void ArchiveOut(CQuelArchive& ar);
     // Reads an assay record; returns 1.
     int ArchiveIn(CQuelArchive& ar);
+    // The method and integration-method fields of assay that hold no finite
+    // number ("Method A: AnalysisTime; ..."), or with refusedWhileReading
+    // those its last reading refused; empty when none.
+    static CString MethodValues(const CAssay& assay, bool refusedWhileReading);
     // Writes path with its extension replaced by ".APP"; 1 when stored. On
     // failure "Could not save Assay file!" is shown and the active page's
     // path is emptied.

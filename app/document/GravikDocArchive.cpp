@@ -7,9 +7,7 @@
 #include "quelio/FileOps.h"
 #include "services/UiServices.h"
 
-
 namespace {
-
 
 // path with the extension of its file name replaced by ".APP".
 CString AssayFilePath(const CString& path)
@@ -78,5 +76,31 @@ int CGravikDoc::OpenAssay(const CString& path)
     m_assay.SetAssayID(0);
     ArchiveIn(file);
     file.Close();
+    // Values that are not numbers were refused while reading: say which.
+    const CString refused = MethodValues(m_assay, true);
+    if (!refused.empty())
+        UiServices().ShowDetail(QuelFormat("Some values in \"%s\" are not numbers and were not used!", path.c_str()),
+            refused, CString(), IUiServices::Exclamation);
     return 1;
+}
+
+CString CGravikDoc::MethodValues(const CAssay& assay, bool refusedWhileReading)
+{
+    static const char* const kDetectorWords[] = { "ECD", "PID" };
+    CString text;
+    auto add = [&text](const CString& where, const CString& fields) {
+        if (!fields.empty())
+            text += (text.empty() ? "" : "; ") + where + ": " + fields;
+    };
+    for (int column = 0; column < CAssay::kColumns; ++column) {
+        const CString letter(1, static_cast<char>('A' + column));
+        const CMethod& method = assay.GetMethod(column);
+        add("Method " + letter, refusedWhileReading ? method.GetRefusedFields() : method.NonFiniteFields());
+        for (int detector = 0; detector < CAssay::kDetectors; ++detector) {
+            const CIntMethod& intMethod = assay.GetIntMethod(detector, column);
+            add(QuelFormat("Integration Method - %s %s", kDetectorWords[detector], letter.c_str()),
+                refusedWhileReading ? intMethod.GetRefusedFields() : intMethod.NonFiniteFields());
+        }
+    }
+    return text;
 }

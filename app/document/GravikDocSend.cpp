@@ -74,6 +74,13 @@ int CGravikDoc::SendAssay()
             return 0;
     }
 
+    // A value that is not a number never reaches the instrument.
+    const CString notNumbers = MethodValues(m_assay, false);
+    if (!notNumbers.empty()) {
+        UiServices().ShowDetail("The Assay holds values that are not numbers! It is not sent.", notNumbers, "ERROR",
+            IUiServices::Exclamation);
+        return 0;
+    }
     m_dropsAtSend = m_assayLink->GetDropCount();
     m_sender->Send(m_assay, *m_assayLink);
     m_lastSend = 1;

@@ -48,7 +48,7 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     SetPageKind(PageKindCompound);
     m_fileWidths.fill(-1);
     m_historyWidths.fill(-1);
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     ReadSettings();
 
     m_dirLabel = new QLabel(this);
@@ -57,8 +57,9 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     // Narrow enough to leave the history and the graph their room.
     m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
-    connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
-        [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
+    connect(m_directory, &ReviewDirectory::DirectoryChosen, this, [this](const QByteArray& entry) {
+        ChangeDirectory(CString(entry.constData(), static_cast<size_t>(entry.size())));
+    });
 
     m_fileList = new ReviewListCtrl(kFileListId, true, this);
     m_fileList->SetTextCallback([this](int entry, int column) { return FileText(entry, column); });
@@ -128,8 +129,7 @@ void CCompoundView::ReadSettings()
 {
     CSettingsStore store;
     CString directory;
-    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory)
-        && QDir(QString::fromStdString(directory)).exists())
+    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory) && ReviewDirectory::IsDirectory(directory))
         m_currentDirectory = directory;
     int autoUpdate = 0;
     if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
@@ -180,7 +180,7 @@ void CCompoundView::OnInitialUpdate()
         m_historyList->AddColumn(
             CompoundHistoryRow::HeaderText(i), i, width, CompoundHistoryRow::IsHeaderRightAligned(i));
     }
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     Refresh();
     m_timer.start();
     if (m_autoUpdate)
@@ -227,7 +227,7 @@ void CCompoundView::Refresh()
     if (m_refreshing)
         return;
     m_refreshing = true;
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     m_directory->Fill(m_currentDirectory);
     {
         const QSignalBlocker block(m_fileList);
@@ -269,10 +269,10 @@ int CCompoundView::ChangeDirectory(const CString& entry)
     if (m_refreshing)
         return 0;
     const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
-    if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
+    ReviewDirectory::SetCurrent(m_currentDirectory);
+    if (target.empty() || !ReviewDirectory::SetCurrent(target))
         return 0;
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     m_sortColumn = -1;
     if (m_autoUpdate)
         OpenWatch();
@@ -302,7 +302,7 @@ void CCompoundView::OnTimer()
         return;
     if (m_autoUpdate && m_watch.IsOpen() && m_watch.Signalled()) {
         OpenWatch();
-        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        ReviewDirectory::SetCurrent(m_currentDirectory);
         Refresh();
         return;
     }
@@ -475,7 +475,7 @@ int CCompoundView::OnCommand(int id)
         PrintReport();
         return 1;
     case UpdateListing:
-        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        ReviewDirectory::SetCurrent(m_currentDirectory);
         Refresh();
         return 1;
     case AutoUpdate:

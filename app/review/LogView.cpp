@@ -175,7 +175,7 @@ CLogView::CLogView(int templateId, QWidget* parent)
     SetPageKind(PageKindLog);
     SetPageTitle("Log Review");
     m_columnWidths.fill(-1);
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     ReadSettings();
 
     m_dirLabel = new QLabel(this);
@@ -186,8 +186,9 @@ CLogView::CLogView(int templateId, QWidget* parent)
     // Narrow enough to leave the peak table and the graph their room.
     m_dirList->setMaximumWidth(130);
     m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
-    connect(m_directory, &ReviewDirectory::DirectoryChosen, this,
-        [this](const QString& entry) { ChangeDirectory(entry.toStdString()); });
+    connect(m_directory, &ReviewDirectory::DirectoryChosen, this, [this](const QByteArray& entry) {
+        ChangeDirectory(CString(entry.constData(), static_cast<size_t>(entry.size())));
+    });
 
     m_display = new QComboBox(this);
     for (const char* mode : kDisplayModes)
@@ -290,8 +291,7 @@ void CLogView::ReadSettings()
 {
     CSettingsStore store;
     CString directory;
-    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory)
-        && QDir(QString::fromStdString(directory)).exists())
+    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory) && ReviewDirectory::IsDirectory(directory))
         m_currentDirectory = directory;
     int autoUpdate = 0;
     if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
@@ -333,7 +333,7 @@ void CLogView::OnInitialUpdate()
         m_list->AddColumn(LogListEntry::HeaderText(i), i, m_columnWidths[static_cast<size_t>(i)]);
     m_paneButtons[2]->setChecked(true);
     SetTabStops();
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
     m_initialised = true;
     if (m_autoUpdate) {
@@ -370,7 +370,7 @@ void CLogView::OnTimer()
     if (!m_autoUpdate || !m_watch.IsOpen() || !m_watch.Signalled() || m_busy)
         return;
     OpenWatch();
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
 }
 
@@ -444,8 +444,7 @@ void CLogView::RefreshListing()
     TakeControlValues();
     SaveIfModified();
 
-    const QString current = QDir::currentPath();
-    m_currentDirectory = current.toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     m_directory->Fill(m_currentDirectory);
 
     {
@@ -494,7 +493,7 @@ void CLogView::RefreshListing()
 void CLogView::ChooseDisplay(const CString& mode)
 {
     m_displayMode = mode;
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+    ReviewDirectory::SetCurrent(m_currentDirectory);
     RefreshListing();
 }
 
@@ -670,6 +669,9 @@ void CLogView::ShowControlValues()
             text = m_analysis.GetNotes();
         } else {
             text = PaneReport(m_analysis, m_paneMode == PaneResults ? kResultsSections : kPeaksSections);
+            // A file cut short says so first.
+            if (m_analysis.IsTruncated())
+                text = m_analysis.GetTruncationText() + "\n" + text;
         }
     }
     if (text.size() > kMaxPaneText)
@@ -683,10 +685,10 @@ int CLogView::ChangeDirectory(const CString& entry)
     if (m_busy)
         return 0;
     const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
-    QDir::setCurrent(QString::fromStdString(m_currentDirectory));
-    if (target.empty() || !QDir::setCurrent(QString::fromStdString(target)))
+    ReviewDirectory::SetCurrent(m_currentDirectory);
+    if (target.empty() || !ReviewDirectory::SetCurrent(target))
         return 0;
-    m_currentDirectory = QDir::currentPath().toStdString();
+    m_currentDirectory = ReviewDirectory::Current();
     if (m_autoUpdate)
         OpenWatch();
     RefreshListing();
@@ -950,7 +952,7 @@ int CLogView::OnCommand(int id)
         PrintLogReport();
         return 1;
     case UpdateListing:
-        QDir::setCurrent(QString::fromStdString(m_currentDirectory));
+        ReviewDirectory::SetCurrent(m_currentDirectory);
         RefreshListing();
         return 1;
     case AutoUpdate:

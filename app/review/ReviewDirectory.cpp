@@ -1,9 +1,20 @@
 #include "review/ReviewDirectory.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "review/ReviewText.h"
 
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QStorageInfo>
@@ -14,7 +25,7 @@ ReviewDirectory::ReviewDirectory(QLabel* label, QListWidget* list, QObject* pare
     , m_list(list)
 {
     connect(m_list, &QListWidget::itemDoubleClicked, this,
-        [this](QListWidgetItem* item) { emit DirectoryChosen(item->text()); });
+        [this](QListWidgetItem* item) { emit DirectoryChosen(item->data(Qt::UserRole).toByteArray()); });
     m_label->installEventFilter(this);
 }
 
@@ -33,36 +44,74 @@ void ReviewDirectory::ShowLabel()
     m_label->setToolTip(QString::fromStdString(m_directory));
 }
 
-QStringList ReviewDirectory::Entries(const CString& directory)
+std::vector<CString> ReviewDirectory::Entries(const CString& directory)
 {
-    QStringList entries;
-    const QDir dir(QString::fromStdString(directory));
-    if (!dir.isRoot() && directory.size() > 3)
-        entries << QStringLiteral("..");
-    QStringList subdirs
-        = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    entries << subdirs;
-    QStringList volumes;
+    std::vector<CString> entries;
+    if (directory != "/" && directory.size() > 3)
+        entries.push_back("..");
+    // The subdirectories by name, case ignored, read as bytes.
+    std::vector<CString> subdirs;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(directory.c_str(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError))
+            subdirs.push_back(it->path().filename().string());
+    }
+    std::sort(subdirs.begin(), subdirs.end(), [](const CString& a, const CString& b) {
+        return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+                   .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive)
+            < 0;
+    });
+    entries.insert(entries.end(), subdirs.begin(), subdirs.end());
+    std::vector<CString> volumes;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady())
-            volumes << QStringLiteral("[-%1-]").arg(volume.rootPath());
-    volumes.sort();
-    entries << volumes;
+            volumes.push_back("[-" + CString(QFile::encodeName(volume.rootPath()).toStdString()) + "-]");
+    std::sort(volumes.begin(), volumes.end());
+    entries.insert(entries.end(), volumes.begin(), volumes.end());
     return entries;
 }
 
 CString ReviewDirectory::Resolve(const CString& directory, const CString& entry)
 {
-    QString chosen = QString::fromStdString(entry);
-    QString target;
-    if (chosen.startsWith(QStringLiteral("[-")) && chosen.endsWith(QStringLiteral("-]")))
-        target = chosen.mid(2, chosen.size() - 4);
+    // Bytes throughout: the directory may have a name that is not UTF-8.
+    CString target;
+    if (entry.size() >= 4 && entry.compare(0, 2, "[-") == 0 && entry.compare(entry.size() - 2, 2, "-]") == 0)
+        target = entry.substr(2, entry.size() - 4);
+    else if (!entry.empty() && entry[0] == '/')
+        target = entry;
     else
-        target = QDir(QString::fromStdString(directory)).filePath(chosen);
-    const QDir dir(target);
-    if (!dir.exists() || !dir.isReadable())
+        target = directory + (directory.empty() || directory.back() == '/' ? "" : "/") + entry;
+    char* resolved = ::realpath(target.c_str(), nullptr);
+    if (!resolved)
         return CString();
-    return dir.canonicalPath().toStdString();
+    CString canonical(resolved);
+    std::free(resolved);
+    if (!IsDirectory(canonical) || ::access(canonical.c_str(), R_OK | X_OK) != 0)
+        return CString();
+    return canonical;
+}
+
+CString ReviewDirectory::Current()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return CString();
+        buffer.resize(buffer.size() * 2);
+    }
+    return CString(buffer.data());
+}
+
+bool ReviewDirectory::SetCurrent(const CString& directory)
+{
+    return !directory.empty() && ::chdir(directory.c_str()) == 0;
+}
+
+bool ReviewDirectory::IsDirectory(const CString& directory)
+{
+    struct stat status = {};
+    return !directory.empty() && ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void ReviewDirectory::Fill(const CString& directory)
@@ -70,5 +119,8 @@ void ReviewDirectory::Fill(const CString& directory)
     m_directory = directory;
     ShowLabel();
     m_list->clear();
-    m_list->addItems(Entries(directory));
+    for (const CString& entry : Entries(directory)) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())), m_list);
+        item->setData(Qt::UserRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+    }
 }

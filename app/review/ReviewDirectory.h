@@ -6,7 +6,10 @@
 
 #include "data/CString.h"
 
+#include <QByteArray>
 #include <QObject>
+
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -22,11 +25,19 @@ public:
     // The directory an entry of the list leads to from directory ("" when it
     // cannot be entered).
     static CString Resolve(const CString& directory, const CString& entry);
-    // The entries of a directory, in list order.
-    static QStringList Entries(const CString& directory);
+    // The entries of a directory, in list order, as bytes (a subdirectory's
+    // name that is not UTF-8 stays as it is; the list shows it as best it can).
+    static std::vector<CString> Entries(const CString& directory);
+
+    // The process's current directory and changing it, byte for byte (a name
+    // that is not UTF-8 is kept as it is, as the data directory is).
+    static CString Current();
+    static bool SetCurrent(const CString& directory);
+    static bool IsDirectory(const CString& directory);
 
 signals:
-    void DirectoryChosen(const QString& entry);
+    // An entry was double-clicked: its bytes, for Resolve.
+    void DirectoryChosen(const QByteArray& entry);
 
 protected:
     // The label is shortened again when its width changes.

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,7 +302,7 @@ int CAnalysisHistory::DeleteSteps(const CHistoryChange& change, std::string* pro
     done.Set("file", m_name);
     // A rename in one file system: the very bytes move, nothing is copied.
     errno = 0;
-    if (QuelFileOperations().rename(m_path.c_str(), versionPath.c_str()) != 0) {
+    if (QuelFileOperations().rename(AT_FDCWD, m_path.c_str(), versionPath.c_str(), 0) != 0) {
         const std::string reason = Reason(m_path + " cannot be moved into its history", errno ? errno : EIO);
         done.Set("state", "failed");
         done.Set("after-sha256", digest);

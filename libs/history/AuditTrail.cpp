@@ -58,7 +58,7 @@ int QuelAppendAuditEntry(const std::string& path, const CAuditEntry& entry, int*
         return 0;
     };
     errno = 0;
-    int fd = ops.open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ops.open(AT_FDCWD, path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return fail(errno);
     struct stat status;

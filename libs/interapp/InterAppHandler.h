@@ -22,4 +22,7 @@ public:
     virtual int OnPoke(const std::string& topic, const std::string& item, const std::string& data) = 0;
     // 1: acknowledged; 0: not processed.
     virtual int OnExecute(const std::string& topic, const std::string& data) = 0;
+    // Why the poke or execute just answered 0 was refused, in words for the
+    // NACK's message; empty when there is nothing more to say.
+    virtual std::string GetRefusal() const { return std::string(); }
 };

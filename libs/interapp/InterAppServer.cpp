@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -16,10 +17,44 @@ constexpr int kProbeMs = 500;
 
 } // namespace
 
+struct CInterAppServer::Client
+{
+    std::unique_ptr<CInterAppSession> session;
+    qint64 openedMs = 0;
+    qint64 activeMs = 0; // the last frame handled
+};
+
 CInterAppServer::CInterAppServer(IInterAppHandler& handler, QObject* parent)
     : QObject(parent)
     , m_handler(handler)
-{ }
+{
+    m_clock.start();
+    connect(&m_idleTimer, &QTimer::timeout, this, &CInterAppServer::DropIdle);
+}
+
+void CInterAppServer::SetIdleLimits(int giveWayMs, int connectTimeoutMs)
+{
+    m_giveWayMs = giveWayMs;
+    m_connectTimeoutMs = connectTimeoutMs;
+    if (m_idleTimer.isActive())
+        m_idleTimer.start(std::max(10, std::min(m_connectTimeoutMs / 4, 5000)));
+}
+
+qint64 CInterAppServer::GetQueuedReplyBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto& entry : m_clients)
+        bytes += entry.first->bytesToWrite();
+    return bytes;
+}
+
+size_t CInterAppServer::GetPendingRequestBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& entry : m_clients)
+        bytes += entry.second->session->Pending() + static_cast<size_t>(entry.first->bytesAvailable());
+    return bytes;
+}
 
 CInterAppServer::~CInterAppServer()
 {
@@ -62,6 +97,7 @@ int CInterAppServer::Listen(const std::string& service)
     connect(server.get(), &QLocalServer::newConnection, this, &CInterAppServer::OnNewConnection);
     m_server = std::move(server);
     m_path = path;
+    m_idleTimer.start(std::max(10, std::min(m_connectTimeoutMs / 4, 5000)));
     return 1;
 }
 
@@ -77,19 +113,30 @@ void CInterAppServer::Close()
         m_server->close(); // removes the socket file
         m_server.reset();
     }
+    m_idleTimer.stop();
     m_path.clear();
 }
 
 void CInterAppServer::OnNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (static_cast<int>(m_clients.size()) >= kMaxClients) {
+        if (static_cast<int>(m_clients.size()) >= kMaxClients && !GiveWay()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_clients[socket] = std::make_unique<CInterAppSession>(m_handler, m_nextConversation++);
+        auto client = std::make_unique<Client>();
+        client->session = std::make_unique<CInterAppSession>(m_handler, m_nextConversation++);
+        client->openedMs = client->activeMs = m_clock.elapsed();
+        m_clients[socket] = std::move(client);
+        // What the socket holds for us is bounded too: beyond it the bytes
+        // wait in the system, and the client's writes block.
+        socket->setReadBufferSize(kReadChunk * 4);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { OnReadyRead(socket); });
+        // Replies going out make room: the client's next requests are read
+        // (queued: the count of bytes to write is brought up to date first).
+        connect(
+            socket, &QLocalSocket::bytesWritten, this, [this, socket]() { OnReadyRead(socket); }, Qt::QueuedConnection);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket]() { OnDisconnected(socket); });
         if (socket->bytesAvailable() > 0)
             OnReadyRead(socket);
@@ -119,19 +166,33 @@ void CInterAppServer::Process(QLocalSocket* socket)
     auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
-    CInterAppSession& session = *it->second;
-    const QByteArray bytes = socket->readAll();
-    session.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+    Client& client = *it->second;
+    CInterAppSession& session = *client.session;
     std::string reply;
     for (;;) {
+        // Replies the client has not taken yet: nothing more is read from it
+        // until it does (bytesWritten brings us back).
+        if (socket->bytesToWrite() >= kMaxQueuedReplyBytes)
+            break;
         m_dispatching = true;
         const bool replied = session.ProcessNext(reply);
         m_dispatching = false;
-        if (!replied)
-            break;
-        socket->write(reply.data(), static_cast<qint64>(reply.size()));
         if (m_clients.find(socket) == m_clients.end())
             return;
+        if (replied) {
+            client.activeMs = m_clock.elapsed();
+            socket->write(reply.data(), static_cast<qint64>(reply.size()));
+            if (session.MustClose())
+                break;
+            continue;
+        }
+        if (session.MustClose())
+            break;
+        // No whole frame yet: the next chunk of what the client sent.
+        const QByteArray bytes = socket->read(kReadChunk);
+        if (bytes.isEmpty())
+            break;
+        session.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     socket->flush();
     if (session.MustClose()) {
@@ -148,7 +209,8 @@ void CInterAppServer::ProcessAll()
         return;
     std::vector<QLocalSocket*> waiting;
     for (auto& entry : m_clients)
-        if (entry.first->bytesAvailable() > 0)
+        if ((entry.first->bytesAvailable() > 0 || entry.second->session->Pending() > 0)
+            && entry.first->bytesToWrite() < kMaxQueuedReplyBytes)
             waiting.push_back(entry.first);
     for (QLocalSocket* socket : waiting)
         Process(socket);
@@ -159,10 +221,45 @@ void CInterAppServer::Drop(QLocalSocket* socket)
     auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
-    std::unique_ptr<CInterAppSession> session = std::move(it->second);
+    std::unique_ptr<Client> client = std::move(it->second);
     m_clients.erase(it);
     socket->disconnect(this);
-    session->Close();
+    client->session->Close();
     socket->abort();
     socket->deleteLater();
+}
+
+// A connection that never began a conversation is closed after a while.
+void CInterAppServer::DropIdle()
+{
+    if (m_dispatching)
+        return;
+    const qint64 now = m_clock.elapsed();
+    std::vector<QLocalSocket*> idle;
+    for (const auto& entry : m_clients)
+        if (!entry.second->session->IsConnected() && now - entry.second->activeMs >= m_connectTimeoutMs)
+            idle.push_back(entry.first);
+    for (QLocalSocket* socket : idle)
+        Drop(socket);
+}
+
+// All slots taken: the client idle longest makes room, once it has been idle
+// for m_giveWayMs. true when a slot was freed.
+bool CInterAppServer::GiveWay()
+{
+    if (m_dispatching)
+        return false;
+    const qint64 now = m_clock.elapsed();
+    QLocalSocket* oldest = nullptr;
+    qint64 oldestMs = 0;
+    for (const auto& entry : m_clients) {
+        if (!oldest || entry.second->activeMs < oldestMs) {
+            oldest = entry.first;
+            oldestMs = entry.second->activeMs;
+        }
+    }
+    if (!oldest || now - oldestMs < m_giveWayMs)
+        return false;
+    Drop(oldest);
+    return true;
 }

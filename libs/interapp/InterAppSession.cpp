@@ -94,8 +94,11 @@ std::string CInterAppSession::Handle(const CInterAppFrame& frame)
         return reply;
     }
     case InterApp::kPoke:
-        if (!m_handler.OnPoke(m_topic, frame.fields[0], frame.fields[1]))
-            return InterAppNack(InterApp::kNotProcessed, "item " + frame.fields[0] + " not processed");
+        if (!m_handler.OnPoke(m_topic, frame.fields[0], frame.fields[1])) {
+            const std::string why = m_handler.GetRefusal();
+            return InterAppNack(InterApp::kNotProcessed,
+                "item " + frame.fields[0] + " not processed" + (why.empty() ? "" : ": " + why));
+        }
         return Ack();
     case InterApp::kExecute:
         if (!m_handler.OnExecute(m_topic, frame.fields[0]))

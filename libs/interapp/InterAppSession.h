@@ -28,6 +28,8 @@ public:
     // The peer went away: a live conversation ends.
     void Close();
     bool IsConnected() const { return m_connected; }
+    // Bytes fed and not yet handled.
+    size_t Pending() const { return m_reader.Pending(); }
 
 private:
     std::string Handle(const CInterAppFrame& frame);

@@ -15,7 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -30,7 +30,10 @@ struct CPrinterDC::Job
     std::unique_ptr<QPrinter> printer;
     QPainter painter;
     QString pdfTarget; // final PDF path, empty when printing to a printer
-    QString pdfTemp; // the file QPrinter writes, renamed to pdfTarget by Stop
+    // The file QPrinter writes, in a directory only the user can enter (no
+    // other user can put a link in its place); Stop stores it as pdfTarget.
+    std::unique_ptr<QTemporaryDir> pdfTempDir;
+    QString pdfTemp;
     QFont normalFont;
     QFont boldFont;
     double charWidth = 0; // dots
@@ -136,15 +139,16 @@ int CPrinterDC::Start(int askUser)
     const QString pdfPath = qEnvironmentVariable(PdfVariable);
     if (!pdfPath.isEmpty()) {
         const QFileInfo target(pdfPath);
-        // A short name, so that a target name near the file-name limit works.
-        QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.orvpdf.XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open())
+        const QFileInfo directory(target.absolutePath());
+        if (!directory.isDir() || !directory.isWritable())
             return Fail(QuelFormat("cannot write %s: %s", target.absoluteFilePath().toStdString().c_str(),
-                temp.errorString().toStdString().c_str()));
-        job->pdfTemp = temp.fileName();
+                directory.isDir() ? "Permission denied" : "No such file or directory"));
+        job->pdfTempDir = std::make_unique<QTemporaryDir>();
+        if (!job->pdfTempDir->isValid())
+            return Fail(QuelFormat(
+                "cannot make a temporary directory: %s", job->pdfTempDir->errorString().toStdString().c_str()));
+        job->pdfTemp = job->pdfTempDir->filePath(QStringLiteral("print.pdf"));
         job->pdfTarget = target.absoluteFilePath();
-        temp.close();
         printer.setOutputFileName(job->pdfTemp);
         printer.setOutputFormat(QPrinter::PdfFormat);
     } else if (askUser) {

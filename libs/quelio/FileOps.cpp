@@ -9,15 +9,19 @@
 #include <cstring>
 
 namespace {
-int SystemOpen(const char* path, int flags, mode_t mode)
+int SystemOpen(int directory, const char* path, int flags, mode_t mode)
 {
-    return ::open(path, flags, mode);
+    return ::openat(directory, path, flags, mode);
 }
-int SystemRename(const char* from, const char* to)
+int SystemRename(int directory, const char* from, const char* to, unsigned flags)
 {
-    return std::rename(from, to);
+    return ::renameat2(directory, from, directory, to, flags);
 }
-const QuelFileOps kSystem = { SystemOpen, ::write, ::fsync, ::close, SystemRename, ::unlink };
+int SystemUnlink(int directory, const char* path)
+{
+    return ::unlinkat(directory, path, 0);
+}
+const QuelFileOps kSystem = { SystemOpen, ::write, ::fsync, ::close, SystemRename, SystemUnlink };
 
 // The reason a file of this status is not read, or 0 when it may be.
 int InputRefusal(const struct stat& status)
@@ -78,6 +82,10 @@ std::string QuelFileErrorText(int error)
         return "larger than 16 MB, more than any record file";
     case QuelErrSameFile:
         return "source and destination are the same file";
+    case QuelErrForeignLink:
+        return "a symbolic link made by another user in a directory others can write (not followed)";
+    case QuelErrSwapped:
+        return "the file was replaced by someone else while it was being saved (not stored)";
     default:
         return std::strerror(error);
     }

@@ -17,12 +17,14 @@
 
 struct QuelFileOps
 {
-    int (*open)(const char* path, int flags, mode_t mode);
+    // openat(2): the temporary file, named or unnamed (O_TMPFILE).
+    int (*open)(int directory, const char* path, int flags, mode_t mode);
     ssize_t (*write)(int fd, const void* buffer, size_t count);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    // renameat2(2) inside one directory; flags 0 or RENAME_EXCHANGE.
+    int (*rename)(int directory, const char* from, const char* to, unsigned flags);
+    int (*unlink)(int directory, const char* path);
 };
 
 // The calls in force; tests may replace members and must restore them.
@@ -42,6 +44,8 @@ enum QuelFileError : int {
     QuelErrDanglingLink, // a symbolic link whose target does not exist
     QuelErrTooLarge, // more than kQuelMaxRecordFile bytes
     QuelErrSameFile, // source and destination are one file
+    QuelErrForeignLink, // a link another user made where others can write
+    QuelErrSwapped, // the file was replaced by someone else during the save
 };
 
 // The reason in words, for the detail of a message ("is a directory").

@@ -82,6 +82,7 @@ int CLink::Begin(std::unique_ptr<CLinkTransport> transport)
     connect(m_transport.get(), &CLinkTransport::Lost, this, &CLink::OnTransportLost, Qt::QueuedConnection);
     Trace("opened " + m_transport->Name());
     qCInfo(lcLink) << "opened" << m_transport->Name().c_str();
+    emit Opened();
     return 1;
 }
 
@@ -136,6 +137,7 @@ void CLink::OnReopenTimer()
         Trace("reopened " + m_transport->Name());
         qCInfo(lcLink) << "reopened" << m_transport->Name().c_str();
         emit Reopened();
+        emit Opened();
         Service();
         return;
     }

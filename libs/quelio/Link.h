@@ -16,7 +16,9 @@
 // A device that goes away under the open port (the transport reports Lost)
 // closes the link and emits Lost; the link then tries to reopen the same
 // device with a growing delay (never a busy loop) and emits Reopened when it
-// is back. Begin and End stop the attempts.
+// is back. Begin and End stop the attempts. Opened follows every successful
+// Begin and every reopening: whatever is at the other end now may be another
+// instrument, or the same one restarted.
 
 #include "data/CString.h"
 #include "quelio/HayesModem.h"
@@ -110,6 +112,7 @@ public:
 signals:
     void Lost();
     void Reopened();
+    void Opened();
     // An asynchronous modem operation ended; result 1 = done.
     void ModemDone(int result);
 

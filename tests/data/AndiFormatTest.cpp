@@ -2,6 +2,7 @@
 // another program's layout, and files that are not ANDI chromatograms.
 
 #include "data/AndiFormat.h"
+#include "HostileFiles.h"
 #include "TempDir.h"
 #include "data/Chromatogram.h"
 #include "data/Peak.h"
@@ -16,6 +17,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -256,6 +258,109 @@ TEST(AndiFormat, AFileInAnotherProgramsLayoutIsImported)
     EXPECT_FLOAT_EQ(p.GetRetentionTime(), 7.0f);
     EXPECT_FLOAT_EQ(p.GetArea(), 0.012f);
     EXPECT_FLOAT_EQ(p.GetConcentration(), 0.0f);
+}
+
+// The export follows the rules of every other writer: the mode of a replaced
+// file kept, a link written through and kept, and what must not be replaced
+// refused with a reason and left as it was.
+TEST(AndiFormat, TheExportReplacesFilesByTheRulesOfEveryWriter)
+{
+    CChromatogram analysis = MakeAnalysis();
+    TempDir dir;
+    const std::string kept = dir.File("kept.cdf");
+    WriteBytes(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(Andi::SaveAndiFile(analysis, kept), 1);
+    struct stat status = {};
+    ASSERT_EQ(::lstat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(kept).substr(0, 3), "CDF");
+
+    const std::string link = dir.File("link.cdf");
+    ASSERT_EQ(::symlink("kept.cdf", link.c_str()), 0);
+    ASSERT_EQ(Andi::SaveAndiFile(analysis, link), 1);
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+
+    const std::string linked = dir.File("linked.cdf");
+    WriteBytes(linked, "shared");
+    ASSERT_EQ(::link(linked.c_str(), dir.File("other-name.cdf").c_str()), 0);
+    struct Case
+    {
+        Hostile kind;
+        std::string path;
+    };
+    const Case refused[] = { { Hostile::ReadOnly, dir.File("read-only.cdf") }, { Hostile::Fifo, dir.File("fifo.cdf") },
+        { Hostile::Directory, dir.File("dir.cdf") }, { Hostile::DanglingLink, dir.File("dangling.cdf") } };
+    std::string why;
+    for (const Case& c : refused)
+        ASSERT_TRUE(MakeHostile(c.kind, c.path, dir.File("victim"), why)) << HostileName(c.kind);
+    std::vector<std::string> paths = { linked };
+    for (const Case& c : refused)
+        paths.push_back(c.path);
+    const int entries = static_cast<int>(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_EQ(Andi::SaveAndiFile(analysis, path, &error), 0);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(ReadBytes(linked), "shared");
+    EXPECT_EQ(ReadBytes(dir.File("read-only.cdf")), "old read-only content");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), entries)
+        << "nothing left behind";
+}
+
+// Small files in the standard's layout, with one thing changed: a long global
+// attribute is read; values an analysis cannot hold are refused with the
+// reason, not turned into others.
+TEST(AndiFormat, LongAttributesAreReadAndValuesOutOfRangeAreRefused)
+{
+    if (std::system("command -v ncgen > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ncgen (netcdf-bin) is not installed";
+    auto cdl = [](const std::string& attribute, const std::string& values, const std::string& peaks) {
+        return "netcdf t {\ndimensions:\n point_number = 3 ;\n peak_number = 1 ;\nvariables:\n"
+               " float actual_sampling_interval ;\n float actual_delay_time ;\n"
+               " float ordinate_values(point_number) ;\n float peak_retention_time(peak_number) ;\n"
+               " :dataset_completeness = \"C1+C2\" ;\n :aia_template_revision = \"1.0\" ;\n"
+               " :detector_unit = \"V\" ;\n :sample_name = \""
+            + attribute + "\" ;\ndata:\n actual_sampling_interval = 0.5 ;\n actual_delay_time = 0 ;\n"
+            + " ordinate_values = " + values + " ;\n peak_retention_time = " + peaks + " ;\n}\n";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string cdl;
+        const char* refusal; // empty: read
+    };
+    const Case cases[] = {
+        { "short attribute", cdl("Tank", "0.001, 0.002, 0.001", "0.5"), "" },
+        { "500-character attribute", cdl(std::string(500, 'a'), "0.001, 0.002, 0.001", "0.5"), "" },
+        { "3000-character attribute", cdl(std::string(3000, 'a'), "0.001, 0.002, 0.001", "0.5"), "" },
+        { "3e38 V", cdl("Tank", "0.001, 3e38, 0.001", "0.5"), "ordinate values out of range" },
+        { "-2500 V", cdl("Tank", "0.001, -2500, 0.001", "0.5"), "ordinate values out of range" },
+        { "peak at -5 s", cdl("Tank", "0.001, 0.002, 0.001", "-5"), "retention time -5 s is outside" },
+        { "peak at 1e30 s", cdl("Tank", "0.001, 0.002, 0.001", "1e30"), "retention time 1e+30 s is outside" },
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir.File("t.cdl")) << c.cdl;
+        ASSERT_EQ(
+            std::system(("ncgen -b -k classic -o '" + dir.File("t.cdf") + "' '" + dir.File("t.cdl") + "'").c_str()), 0);
+        CChromatogram read;
+        std::string error;
+        const int ok = Andi::LoadAndiFile(read, dir.File("t.cdf"), &error);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(ok, 1) << error;
+            EXPECT_NEAR(read.GetData(0.5f), 2.0f, 0.6f);
+        } else {
+            EXPECT_EQ(ok, 0);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(AndiFormat, FilesThatAreNotAndiChromatogramsAreRefused)

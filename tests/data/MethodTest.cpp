@@ -1,6 +1,7 @@
 #include "data/Method.h"
 
 #include "ArchiveKinds.h"
+#include "quelio/ArchiveString.h"
 #include "RecordingPrinter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -136,6 +138,36 @@ CString OlderLayout(const CMethod& m, std::initializer_list<const char*> removed
         text.erase(at, text.find("\r\n", at) + 2 - at);
     }
     return text;
+}
+
+// A method read from a file never takes a value that is not a finite number:
+// the field keeps its value and is named.
+TEST(Method, ValuesThatAreNotNumbersAreRefusedAndNamed)
+{
+    for (const char* word : { "nan", "inf", "-inf" }) {
+        SCOPED_TRACE(word);
+        CMethod written;
+        written.SetAnalysisTime(120.0f);
+        CArchiveString out;
+        written.ArchiveOut(out);
+        std::string text = out.GetString();
+        const size_t at = text.find("\"AnalysisTime\" 120");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 18, std::string("\"AnalysisTime\" ") + word);
+        const size_t pressure = text.find("\"Pressure\" ");
+        text.replace(text.find(' ', pressure) + 1, text.find('\r', pressure) - text.find(' ', pressure) - 1, word);
+        CArchiveString in { CString(text) };
+        CMethod read;
+        read.SetAnalysisTime(300.0f);
+        read.ArchiveIn(in);
+        EXPECT_EQ(read.GetAnalysisTime(), 300.0f);
+        EXPECT_TRUE(std::isfinite(read.GetPressure()));
+        EXPECT_EQ(read.GetRefusedFields(), "AnalysisTime, Pressure");
+        EXPECT_TRUE(read.NonFiniteFields().empty());
+    }
+    CMethod set;
+    set.SetSampleRate(NAN);
+    EXPECT_EQ(set.NonFiniteFields(), "SampleRate");
 }
 
 TEST(Method, ReadsLayoutWithoutTheEcdOvenTemperature)

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -145,6 +149,35 @@ TEST_F(AssayFile, WholeAssayRoundTrips)
     EXPECT_EQ(AssayText(back), written);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(dataMessages.texts.empty());
+}
+
+// An assay file with values that are not numbers: they are not used (the
+// fields keep finite values) and the user is told which.
+TEST_F(AssayFile, ValuesThatAreNotNumbersAreNotUsedAndNamed)
+{
+    CGravikDoc doc;
+    FillAssay(doc);
+    const std::string path = dir.File("NAN.APP");
+    ASSERT_EQ(doc.SaveAssay(CString(path)), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const size_t method = bytes.find("[Method C]");
+    ASSERT_NE(method, std::string::npos);
+    const size_t value = bytes.find("\"AnalysisTime\" ", method) + 15;
+    bytes.replace(value, bytes.find('\r', value) - value, "nan");
+    const size_t slope = bytes.find("\"SlopeUp\" ");
+    bytes.replace(slope + 10, bytes.find('\r', slope) - slope - 10, "inf");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    CGravikDoc back;
+    ui.messages.clear();
+    ASSERT_EQ(back.OpenAssay(CString(path)), 1);
+    EXPECT_TRUE(std::isfinite(back.GetMethod(2).GetAnalysisTime()));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QuelFormat("Some values in \"%s\" are not numbers and were not used!", path.c_str()));
+    EXPECT_NE(ui.messages[0].detail.find("Method C: AnalysisTime"), CString::npos) << ui.messages[0].detail;
+    EXPECT_NE(ui.messages[0].detail.find(": SlopeUp"), CString::npos) << ui.messages[0].detail;
+    EXPECT_TRUE(CGravikDoc::MethodValues(back.GetAssay(), false).empty());
 }
 
 TEST_F(AssayFile, SavingAlwaysWritesAnAppFile)

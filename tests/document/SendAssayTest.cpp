@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -231,6 +232,20 @@ TEST_F(SendAssay, RefusesALibraryTooLargeForTheInstrumentTable)
     EXPECT_NE(ui.messages[0].text.find("B - PID"), CString::npos) << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("25"), CString::npos);
     EXPECT_EQ(doc.GetDetector(), CGravikDoc::kDetectorECD);
+}
+
+// A value that is not a number never reaches the instrument.
+TEST_F(SendAssay, RefusesValuesThatAreNotNumbers)
+{
+    CMethod method = doc.GetMethod(1);
+    method.SetAnalysisTime(NAN);
+    doc.SetColumn(1);
+    doc.SetMethod(method);
+    EXPECT_EQ(doc.SendAssay(), 0);
+    EXPECT_TRUE(link.records.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The Assay holds values that are not numbers! It is not sent.");
+    EXPECT_EQ(ui.messages[0].detail, "Method B: AnalysisTime");
 }
 
 TEST_F(SendAssay, WaitsForTheLinkToDeliverTheEarlierTransfer)

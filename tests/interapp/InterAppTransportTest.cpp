@@ -14,12 +14,15 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -366,4 +369,134 @@ TEST_F(InterAppTransport, AClientThatProcessesEventsCanTalkToAServerOnItsOwnThre
     EXPECT_EQ(client.Request("same thread", data), CInterAppClient::Ok);
     EXPECT_EQ(data, "echo:same thread");
     EXPECT_EQ(client.Disconnect(), CInterAppClient::Ok);
+}
+
+namespace {
+
+// Replies far larger than the requests, as an assay is.
+struct LargeReplyHandler : EchoHandler
+{
+    int OnRequest(const std::string&, const std::string& item, std::string& data) override
+    {
+        data.assign(64 * 1024, 'r');
+        data += item;
+        return 1;
+    }
+};
+
+} // namespace
+
+// A client that sends requests and never reads the replies: what the server
+// holds for it stays bounded (replies waiting, requests read ahead), it stops
+// reading from the client, and every request is still answered in order once
+// the client reads.
+TEST_F(InterAppTransport, AClientThatNeverReadsCostsTheServerABoundedAmount)
+{
+    LargeReplyHandler handler;
+    CInterAppServer server(handler);
+    ASSERT_EQ(server.Listen("Echo-flood"), 1);
+    int fd = RawConnect(server.GetSocketPath());
+    ASSERT_GE(fd, 0);
+    RawSend(fd, EncodeInterAppFrame({ InterApp::kConnect, { "Echo-flood", "T" } }));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const size_t frameSize = EncodeInterAppFrame({ InterApp::kRequest, { "000000" } }).size();
+    std::string pending;
+    int requests = 0;
+    size_t written = 0;
+    qint64 mostQueued = 0;
+    size_t mostPending = 0;
+    const int attempted = 100000; // 6.4 GB of replies if nothing held them back
+    for (int round = 0; round < 400 && (requests < attempted || !pending.empty()); ++round) {
+        while (pending.size() < 64 * 1024 && requests < attempted) {
+            char item[16];
+            std::snprintf(item, sizeof item, "%06d", requests++);
+            pending += EncodeInterAppFrame({ InterApp::kRequest, { item } });
+        }
+        const ssize_t n = ::write(fd, pending.data(), pending.size());
+        if (n > 0) {
+            pending.erase(0, static_cast<size_t>(n));
+            written += static_cast<size_t>(n);
+        }
+        RunFor(2);
+        mostQueued = std::max(mostQueued, server.GetQueuedReplyBytes());
+        mostPending = std::max(mostPending, server.GetPendingRequestBytes());
+    }
+    const size_t whole = written / frameSize;
+    EXPECT_LT(whole, static_cast<size_t>(attempted)) << "the client's writes must block: it is no longer read from";
+    EXPECT_LE(mostQueued, CInterAppServer::kMaxQueuedReplyBytes + 70 * 1024);
+    EXPECT_LE(mostPending, static_cast<size_t>(6 * CInterAppServer::kReadChunk));
+    std::printf("[          ] %zu requests sent whole, at most %lld reply bytes and %zu request bytes held\n", whole,
+        static_cast<long long>(mostQueued), mostPending);
+
+    // The client reads now: the ACK, then one reply per whole request, in order.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::atomic<bool> done { false };
+    size_t replies = 0;
+    bool inOrder = true;
+    std::thread reader([&] {
+        std::string bytes;
+        char buffer[65536];
+        size_t frames = 0;
+        while (frames < whole + 1) {
+            if (bytes.size() >= 4 && bytes.size() >= 4 + InterAppReadLength(bytes.data())) {
+                const size_t length = InterAppReadLength(bytes.data());
+                CInterAppFrame frame;
+                ParseInterAppPayload(bytes.data() + 4, length, frame);
+                if (frames > 0) {
+                    char expected[16];
+                    std::snprintf(expected, sizeof expected, "%06zu", frames - 1);
+                    inOrder = inOrder && frame.kind == InterApp::kData && !frame.fields.empty()
+                        && frame.fields[0].size() > 6
+                        && frame.fields[0].compare(frame.fields[0].size() - 6, 6, expected) == 0;
+                    ++replies;
+                }
+                ++frames;
+                bytes.erase(0, 4 + length);
+                continue;
+            }
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        done = true;
+    });
+    WaitFor([&] { return done.load(); }, 30000);
+    reader.join();
+    EXPECT_EQ(replies, whole);
+    EXPECT_TRUE(inOrder);
+    ::close(fd);
+}
+
+// All slots taken by clients that do nothing: one idle for a moment gives way
+// to a new client, and connections that never began a conversation are
+// closed after a while.
+TEST_F(InterAppTransport, IdleConnectionsGiveWayAndUnconnectedOnesTimeOut)
+{
+    EchoHandler handler;
+    CInterAppServer server(handler);
+    server.SetIdleLimits(300, 600);
+    ASSERT_EQ(server.Listen("Echo-idle"), 1);
+    std::vector<int> fds;
+    for (int i = 0; i < CInterAppServer::kMaxClients; ++i) {
+        int fd = RawConnect(server.GetSocketPath());
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 0)
+            RawSend(fd, EncodeInterAppFrame({ InterApp::kConnect, { "Echo-idle", "T" } }));
+        fds.push_back(fd);
+    }
+    ASSERT_TRUE(WaitFor([&] { return server.GetClientCount() == CInterAppServer::kMaxClients; }, 2000));
+    RunFor(400); // idle longer than the give-way limit
+    CInterAppClient client(2000);
+    client.SetProcessEvents(true);
+    ASSERT_EQ(client.Connect("Echo-idle", "T"), CInterAppClient::Ok) << client.GetMessage();
+    std::string data;
+    EXPECT_EQ(client.Request("room", data), CInterAppClient::Ok);
+    // Those without a conversation are gone after the connect time-out.
+    EXPECT_TRUE(WaitFor([&] { return server.GetClientCount() <= CInterAppServer::kMaxClients / 2 + 1; }, 3000))
+        << server.GetClientCount();
+    EXPECT_EQ(client.Request("still", data), CInterAppClient::Ok);
+    client.Disconnect();
+    for (int fd : fds)
+        ::close(fd);
 }

@@ -1,4 +1,5 @@
 #include "print/PrinterDC.h"
+#include "SecondUserRace.h"
 #include "TempDir.h"
 
 #include <QGuiApplication>
@@ -277,6 +278,38 @@ TEST(PrinterDC, AReportThatCannotBeWrittenFailsAndSaysWhy)
     EXPECT_EQ(printer.GetError(), "cannot write " + target);
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+// A second user swapping every new name in a directory everyone can write
+// for a link to a private file: the PDF never goes through the link, and a
+// print reported as done left the document in place.
+TEST(PrinterDC, APdfInADirectoryOthersCanWriteIsNeverRedirected)
+{
+    SecondUserRace race;
+    if (!race.Skipped().empty())
+        GTEST_SKIP() << race.Skipped();
+    auto print = [](const std::string& path) {
+        setenv(CPrinterDC::PdfVariable, path.c_str(), 1);
+        CPrinterDC printer;
+        bool done = printer.Start(1) != 0;
+        if (done) {
+            printer.StartNewPage();
+            printer.PrintLine(0, "Raced report");
+            printer.EndPage();
+            done = printer.Stop() == 1;
+        }
+        unsetenv(CPrinterDC::PdfVariable);
+        return done;
+    };
+    const RaceCounts counts
+        = race.Run("report.pdf", 20, print, [](const std::string& bytes) { return bytes.rfind("%PDF-", 0) == 0; });
+    std::printf("PDF print: saves %d  stored %d  swaps %d  victims overwritten %d  wrong %d  links followed %d\n",
+        counts.saves, counts.done, counts.swaps, counts.victimsOverwritten, counts.wrongDestinations,
+        counts.linksFollowed);
+    EXPECT_EQ(counts.victimsOverwritten, 0);
+    EXPECT_EQ(counts.wrongDestinations, 0);
+    EXPECT_EQ(counts.linksFollowed, 0);
+    EXPECT_GT(counts.done, counts.saves / 2);
 }
 
 TEST(PrinterDC, JobWithoutPagesLeavesNoFileBehind)

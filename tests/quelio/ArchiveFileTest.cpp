@@ -207,7 +207,7 @@ TEST_F(FailingWrite, FailedRenameKeepsTheOldFile)
     TempDir dir;
     std::string path = dir.File("keep.pid");
     std::ofstream(path) << "old content";
-    QuelFileOperations().rename = [](const char*, const char*) { return -1; };
+    QuelFileOperations().rename = [](int, const char*, const char*, unsigned) { return -1; };
     CArchiveFile out;
     ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
     out << "Anything" << "\r\n";

@@ -4,6 +4,7 @@
 #include "quelio/AtomicFile.h"
 #include "FileBytes.h"
 #include "HostileFiles.h"
+#include "SecondUserRace.h"
 #include "TempDir.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,6 +150,143 @@ TEST(AtomicFile, AFullFileSystemKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(error, ENOSPC);
     EXPECT_EQ(ReadBytes(path), "old content");
     EXPECT_EQ(EntryCount(dir.Path() / "small"), 2);
+}
+
+TEST(AtomicFile, EveryWayOfReplacingKeepsTheRules)
+{
+    for (ReplaceWay way : { ReplaceWay::Unnamed, ReplaceWay::NamedExchange, ReplaceWay::NamedRename }) {
+        SCOPED_TRACE(ReplaceWayName(way));
+        ReplaceWayScope scope(way);
+        TempDir dir;
+        const std::string path = dir.File("run.PID");
+        WriteBytes(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(CAtomicFile::WriteWhole(path.c_str(), "new", 3), 1);
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(ModeOf(path) & 07777, 0640u);
+        const mode_t mask = ::umask(022);
+        ASSERT_EQ(CAtomicFile::WriteWhole(dir.File("fresh.PID").c_str(), "x", 1), 1);
+        ::umask(mask);
+        EXPECT_EQ(ModeOf(dir.File("fresh.PID")) & 07777, 0644u);
+        ASSERT_EQ(::symlink("run.PID", dir.File("link.PID").c_str()), 0);
+        ASSERT_EQ(CAtomicFile::WriteWhole(dir.File("link.PID").c_str(), "via", 3), 1);
+        EXPECT_EQ(ReadBytes(path), "via");
+        EXPECT_TRUE(S_ISLNK(ModeOf(dir.File("link.PID"))));
+        CAtomicFile dropped;
+        ASSERT_EQ(dropped.Open(path.c_str()), 1);
+        dropped.Abort();
+        EXPECT_EQ(EntryCount(dir.Path()), 3) << "no temporary file left";
+    }
+}
+
+// The temporary name replaced by a link to a private file just before the
+// rename, as another user in the directory could: the save fails, the
+// destination and the private file keep their content.
+std::string g_victim;
+int (*g_rename)(int, const char*, const char*, unsigned) = nullptr;
+int g_renames = 0;
+
+TEST(AtomicFile, ATemporaryNameSwappedBeforeTheRenameFailsTheSave)
+{
+    for (ReplaceWay way : { ReplaceWay::Unnamed, ReplaceWay::NamedExchange, ReplaceWay::NamedRename }) {
+        for (bool replacing : { true, false }) {
+            SCOPED_TRACE(std::string(ReplaceWayName(way)) + (replacing ? ", replacing" : ", new file"));
+            ReplaceWayScope scope(way);
+            TempDir dir;
+            g_victim = dir.File("victim");
+            WriteBytes(g_victim, "private");
+            const std::string path = dir.File("run.PID");
+            if (replacing)
+                WriteBytes(path, "old");
+            auto realRename = QuelFileOperations().rename;
+            g_rename = realRename;
+            g_renames = 0;
+            QuelFileOperations().rename = [](int directory, const char* from, const char* to, unsigned flags) {
+                if (g_renames++ == 0) {
+                    ::unlinkat(directory, from, 0);
+                    ::symlinkat(g_victim.c_str(), directory, from);
+                }
+                return g_rename(directory, from, to, flags);
+            };
+            int error = 0;
+            const int stored = CAtomicFile::WriteWhole(path.c_str(), "new", 3, &error);
+            QuelFileOperations().rename = realRename;
+            EXPECT_EQ(ReadBytes(g_victim), "private");
+            if (way == ReplaceWay::Unnamed && !replacing) {
+                // A new file is linked under its name directly: no name to swap.
+                EXPECT_EQ(stored, 1);
+                EXPECT_EQ(ReadBytes(path), "new");
+                continue;
+            }
+            EXPECT_EQ(stored, 0);
+            EXPECT_EQ(error, QuelErrSwapped) << QuelFileErrorText(error);
+            if (replacing && way != ReplaceWay::NamedRename) {
+                EXPECT_FALSE(S_ISLNK(ModeOf(path)));
+                EXPECT_EQ(ReadBytes(path), "old") << "the old file is put back";
+            }
+        }
+    }
+}
+
+TEST(AtomicFile, LinksAreFollowedOnlyWhereNoOtherUserCouldHaveMadeThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a link owned by another user";
+    struct Case
+    {
+        mode_t directoryMode;
+        bool foreignLink;
+        bool followed;
+    };
+    const Case cases[] = {
+        { 0777, true, false }, // another user's link where others can write
+        { 01777, true, false }, // the same in a sticky directory
+        { 0775, true, false }, // a group that can write
+        { 0777, false, true }, // the user's own link
+        { 0755, true, true }, // a directory only its owner can write
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.directoryMode) + (c.foreignLink ? " foreign" : " own"));
+        TempDir dir;
+        const std::string victim = dir.File("victim");
+        WriteBytes(victim, "private");
+        const std::string shared = dir.File("shared");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        const std::string link = shared + "/run.PID";
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        if (c.foreignLink)
+            ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.directoryMode), 0);
+        int error = 0;
+        const int stored = CAtomicFile::WriteWhole(link.c_str(), "new", 3, &error);
+        EXPECT_EQ(stored, c.followed ? 1 : 0);
+        EXPECT_EQ(ReadBytes(victim), c.followed ? "new" : "private");
+        if (!c.followed)
+            EXPECT_EQ(error, QuelErrForeignLink);
+        EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+    }
+}
+
+TEST(AtomicFile, TheFirstSaveInADirectoryRemovesTemporaryFilesAKilledRunLeft)
+{
+    TempDir dir;
+    auto make = [&](const std::string& name, bool old) {
+        WriteBytes(dir.File(name), "left");
+        if (old) {
+            struct timeval times[2] = { { 1000000, 0 }, { 1000000, 0 } };
+            ::utimes(dir.File(name).c_str(), times);
+        }
+    };
+    make(".orv0123abcd.tmp", true); // an earlier run's: removed
+    make(".orv89abcdef.tmp", false); // made during this run (a writer at work): kept
+    make(".orvxyz.tmp", true); // not the program's naming: kept
+    make("notes.orv0123abcd.tmp", true);
+    ASSERT_EQ(::symlink("nowhere", dir.File(".orvfedcba98.tmp").c_str()), 0); // not a regular file
+    ASSERT_EQ(CAtomicFile::WriteWhole(dir.File("run.PID").c_str(), "new", 3), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File(".orv0123abcd.tmp")));
+    for (const char* kept : { ".orv89abcdef.tmp", ".orvxyz.tmp", "notes.orv0123abcd.tmp" })
+        EXPECT_TRUE(std::filesystem::exists(dir.File(kept))) << kept;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File(".orvfedcba98.tmp")));
 }
 
 TEST(InputFile, OnlyRegularFilesOfSensibleSizeAreOpenedAndNothingWaits)

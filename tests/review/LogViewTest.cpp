@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -355,6 +357,52 @@ TEST_F(LogViewTest, BadFilesGetRowsAndTheListingGoesOn)
     EXPECT_EQ(page->GetAnalysis().GetPeakCount(), 0); // not the analysis shown before
     page->SortBy(9);
     EXPECT_EQ(page->GetList()->GetItemCount(), 4);
+}
+
+// A file cut short is shown as far as it goes, and the pane says so.
+TEST_F(LogViewTest, AFileCutShortSaysSoInThePane)
+{
+    WriteThree();
+    const std::string bytes = ReadAll(Data("A.PID"));
+    std::ofstream(Data("A.PID"), std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 400);
+    auto page = MakePage();
+    ASSERT_EQ(page->GetCurrentFile(), Data("A.PID"));
+    ASSERT_TRUE(page->GetAnalysis().IsTruncated());
+    EXPECT_TRUE(page->GetPane()->toPlainText().startsWith(QStringLiteral("truncated: ")))
+        << page->GetPane()->toPlainText().left(80).toStdString();
+    page->GetList()->SelectRow(1);
+    EXPECT_FALSE(page->GetPane()->toPlainText().contains(QStringLiteral("truncated")));
+}
+
+// A directory whose name is not UTF-8 is entered from the list, stored and
+// found again at the next start, byte for byte (as the data directory is).
+TEST_F(LogViewTest, ADirectoryNamedInAnotherEncodingIsKeptByteForByte)
+{
+    const std::string name = "Stationsm\xe4ssig"; // Latin-1, not UTF-8
+    const std::string odd = DataDir() + "/" + name;
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    ReviewAnalysis fields;
+    ASSERT_TRUE(WriteReviewAnalysis(odd + "/A.PID", fields));
+    {
+        auto page = MakePage();
+        QListWidget* list = page->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toByteArray() == QByteArray(name.data(), name.size()))
+                item = list->item(i);
+        ASSERT_NE(item, nullptr) << "the list offers the directory";
+        emit list->itemDoubleClicked(item);
+        EXPECT_EQ(page->GetCurrentDirectory(), odd);
+        EXPECT_EQ(Names(*page), (std::vector<CString> { "A.PID" }));
+    }
+    CSettingsStore store;
+    CString stored;
+    ASSERT_EQ(store.ReadString(CLogView::kSettingsKey, "CurrentDirectory", stored), 1);
+    EXPECT_EQ(stored, odd);
+    QDir::setCurrent(QDir::rootPath());
+    auto again = MakePage();
+    EXPECT_EQ(again->GetCurrentDirectory(), odd);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // installation over an earlier one.
 
 #include "SetupInstaller.h"
+#include "SetupFiles.h"
 #include "TempDir.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -190,4 +194,83 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+TEST(DesktopExec, ArgumentsAreQuotedAsTheDesktopEntryFormatRequires)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/usr/bin/Orvsys", "/usr/bin/Orvsys" },
+        { "/opt/My Apps/bin/Orvsys", "\"/opt/My Apps/bin/Orvsys\"" },
+        { "/opt/a\"b/Orvsys", "\"/opt/a\\\\\"b/Orvsys\"" },
+        { "/opt/$HOME/Orvsys", "\"/opt/\\\\$HOME/Orvsys\"" },
+        { "/opt/it's/Orvsys", "\"/opt/it's/Orvsys\"" },
+        { "/opt/back\\slash/Orvsys", "\"/opt/back\\\\\\\\slash/Orvsys\"" },
+        { "/opt/100%/Orvsys", "/opt/100%%/Orvsys" },
+        { "/opt/a b%/Orvsys", "\"/opt/a b%%/Orvsys\"" },
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(DesktopExecArgument(path), expected) << path;
+}
+
+} // namespace
+
+TEST_F(SetupInstall, APrefixWithBlanksAndQuotesStartsFromTheMenu)
+{
+    CSetupChoices c = Choices();
+    c.programDir = m_dir.File("opt/My Apps/it's $HOME");
+    CSetupInstaller installer(c);
+    ASSERT_EQ(installer.Install(), 1) << installer.GetError();
+    const std::string entry = m_dir.File("home/.local/share/applications/orvane.desktop");
+    std::ifstream in(entry);
+    std::string line, exec;
+    while (std::getline(in, line))
+        if (line.rfind("Exec=", 0) == 0)
+            exec = line;
+    EXPECT_EQ(exec, "Exec=\"" + m_dir.File("opt/My Apps/it's \\\\$HOME") + "/bin/Orvsys\" %f");
+    if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+        QProcess validate;
+        validate.start("desktop-file-validate", { QString::fromStdString(entry) });
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+}
+
+// A stage that fails leaves nothing this run created: the directories and new
+// files of the stages before are removed, what was there before is kept.
+TEST_F(SetupInstall, AFailedInstallationRemovesWhatItCreated)
+{
+    fs::create_directories(m_dir.File("field"));
+    Touch(m_dir.File("home/.local/share"), "a file where the menu entries should go");
+    CSetupInstaller installer(Choices());
+    EXPECT_EQ(installer.Install(), 0);
+    EXPECT_EQ(installer.GetFailedStage(), CSetupInstaller::StageEntries);
+    EXPECT_NE(installer.GetError().find("not a directory"), std::string::npos) << installer.GetError();
+    EXPECT_FALSE(fs::exists(m_dir.File("opt")));
+    EXPECT_FALSE(fs::exists(m_dir.File("etc")));
+    EXPECT_FALSE(fs::exists(m_dir.File("field/data")));
+    EXPECT_TRUE(fs::is_directory(m_dir.File("field")));
+    EXPECT_TRUE(fs::is_regular_file(m_dir.File("home/.local/share")));
+    EXPECT_NE(installer.GetLog().back().find("removed the"), std::string::npos);
+}
+
+// A prefix that cannot be written is reported with the system's reason.
+TEST_F(SetupInstall, AReadOnlyPrefixIsReportedAsReadOnly)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a read-only file system";
+    const std::string mounted = m_dir.File("ro");
+    fs::create_directories(mounted);
+    if (::mount("tmpfs", mounted.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    CSetupChoices c = Choices();
+    c.programDir = mounted + "/Orvane/Program";
+    EXPECT_NE(SetupWhyNotWritable(c.programDir).find("Read-only file system"), std::string::npos)
+        << SetupWhyNotWritable(c.programDir);
+    CSetupInstaller installer(c);
+    EXPECT_EQ(installer.Install(), 0);
+    EXPECT_NE(installer.GetError().find("Read-only file system"), std::string::npos) << installer.GetError();
+    EXPECT_FALSE(fs::exists(m_dir.File("field"))) << "the data directory made before is removed";
+    ::umount2(mounted.c_str(), MNT_DETACH);
 }

@@ -19,6 +19,7 @@ namespace {
 struct Fixture
 {
     std::uint64_t freeBytes = 10000000000ull;
+    std::string notWritable; // the reason given for every directory, empty: writable
     std::vector<QString> shown;
     std::vector<QString> asked;
     bool answerYes = false;
@@ -37,6 +38,7 @@ struct Fixture
         };
         services.showError = [this](const QString& m) { shown.push_back(m); };
         services.systemPorts = [] { return QStringList { "/dev/ttyUSB0" }; };
+        services.whyNotWritable = [this](const std::string&) { return notWritable; };
         auto wizard = std::make_unique<CSetupWizard>(defaults, services);
         wizard->show();
         return wizard;
@@ -134,6 +136,25 @@ TEST(SetupWizard, TheDirectoriesPageNeedsTheRequiredSpace)
             EXPECT_EQ(f.shown[0], "The selected drive does not have sufficient FREE space!");
         }
     }
+}
+
+// A place that cannot be written is named with its reason, not reported as
+// lacking space (a read-only volume has none free).
+TEST(SetupWizard, TheDirectoriesPageSaysWhyADirectoryCannotBeWritten)
+{
+    Fixture f;
+    f.freeBytes = 0;
+    f.notWritable = "/media/cd: Read-only file system";
+    auto w = f.Make();
+    w->CustomButton()->setChecked(true);
+    w->next();
+    w->next();
+    ASSERT_EQ(w->currentId(), CSetupWizard::PageDirectories);
+    w->next();
+    EXPECT_EQ(w->currentId(), CSetupWizard::PageDirectories);
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_TRUE(f.shown[0].startsWith(QStringLiteral("Cannot install into ")));
+    EXPECT_TRUE(f.shown[0].endsWith(QStringLiteral(": /media/cd: Read-only file system"))) << f.shown[0].toStdString();
 }
 
 TEST(SetupWizard, CancelAsksAndOnlyYesCancels)

@@ -43,4 +43,34 @@ if "$WORK/stage/bin/orvsetup" --unattended --prefix "$WORK/p2" --source "$WORK" 
   fail "an installation from a tree that is not an install tree succeeded"
 fi
 grep -q "stopped at the program files stage" "$WORK/bad.log" || { cat "$WORK/bad.log"; fail "failed stage not named"; }
+
+# A name that is not UTF-8 is refused (not installed under another name), and
+# nothing is made.
+BAD="$WORK/$(printf 'bad\xff')"
+set +e
+"$WORK/stage/bin/orvsetup" --unattended --prefix "$BAD" > "$WORK/utf8.log" 2>&1
+status=$?
+set -e
+[ "$status" = 2 ] || { cat "$WORK/utf8.log"; fail "a non-UTF-8 prefix: status $status"; }
+grep -q 'not a usable directory name' "$WORK/utf8.log" || { cat "$WORK/utf8.log"; fail "non-UTF-8 prefix reason"; }
+[ ! -e "$BAD" ] || fail "a non-UTF-8 prefix was created"
+
+# A prefix that cannot be written is named with the reason.
+if [ "$(id -u)" = 0 ] && mkdir -p "$WORK/ro" && mount -t tmpfs -o ro,size=64k tmpfs "$WORK/ro" 2>/dev/null; then
+  set +e
+  "$WORK/stage/bin/orvsetup" --unattended --prefix "$WORK/ro/Orvane" > "$WORK/ro.log" 2>&1
+  status=$?
+  set -e
+  umount "$WORK/ro"
+  [ "$status" = 1 ] && grep -q 'Read-only file system' "$WORK/ro.log" || { cat "$WORK/ro.log"; fail "read-only prefix: status $status"; }
+fi
+
+# A prefix with blanks and quotes: the menu entry is valid and names the program.
+ODD="$WORK/My Apps/it's \$HOME"
+"$WORK/stage/bin/orvsetup" --unattended --prefix "$ODD" --data-dir "$WORK/odd data" > "$WORK/odd.log" 2>&1 \
+  || { cat "$WORK/odd.log"; fail "orvsetup into a prefix with blanks"; }
+desktop-file-validate "$XDG_DATA_HOME/applications/orvane.desktop" || fail "desktop entry of the odd prefix"
+grep -qF "Exec=\"$WORK/My Apps/it's \\\\\$HOME/bin/Orvsys\" %f" "$XDG_DATA_HOME/applications/orvane.desktop" \
+  || { grep Exec "$XDG_DATA_HOME/applications/orvane.desktop"; fail "Exec line of the odd prefix"; }
+[ -x "$ODD/bin/Orvsys" ] || fail "the program is not in the odd prefix"
 echo "unattended installation checked"

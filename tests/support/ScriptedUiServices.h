@@ -6,6 +6,7 @@
 #include "services/UiServices.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     void Show(const CString& text, const CString& caption, int icon) override
     {
         messages.push_back({ text, caption, -1, icon, CString() });
+        if (whileShown)
+            whileShown(text);
     }
     void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override
     {
@@ -81,6 +84,9 @@ public:
     }
 
     std::vector<Message> messages;
+    // Runs while a Show box is "open" (a test may run the event loop in it,
+    // as a modal box does).
+    std::function<void(const CString&)> whileShown;
     std::deque<int> answers;
     std::deque<CString> files;
     std::deque<CString> reasons;

@@ -215,6 +215,47 @@ TEST_F(OrvCtl, ExitCodesAndMessages)
     EXPECT_EQ(list.out, "Gravik-COM3\n");
 }
 
+// What poke reads: regular files within the frame limit, checked before
+// reading (nothing reads /dev/zero for ever); and a runtime directory that
+// cannot be used is reported by list, not passed over in silence.
+TEST_F(OrvCtl, PokeReadsOnlyWhatAFrameCarriesAndListSaysWhyItCannotList)
+{
+    const std::string large = dir.File("large.bin");
+    std::ofstream(large).close();
+    ASSERT_EQ(::truncate(large.c_str(), 16 * 1024 * 1024 + 1), 0);
+    struct Case
+    {
+        std::string file;
+        const char* err;
+    };
+    const Case cases[] = {
+        { "/dev/zero", "not a regular file" },
+        { dir.Path().string(), "is a directory" },
+        { large, "larger than the 16777216 bytes" },
+        { dir.File("missing"), "No such file" },
+    };
+    for (const Case& c : cases) {
+        CtlRun run = Orvctl({ "poke", "Gravik-COM3", "Assay", c.file });
+        EXPECT_EQ(run.exitCode, 2) << c.file;
+        EXPECT_EQ(run.err.rfind("orvctl: cannot read " + c.file + ": ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    // More than a frame on standard input.
+    CtlRun piped = Orvctl({ "poke", "Gravik-COM3", "Assay", "-" }, std::string(16 * 1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(piped.exitCode, 2);
+    EXPECT_NE(piped.err.find("larger than"), std::string::npos) << piped.err;
+    EXPECT_TRUE(handler.Take().empty()) << "nothing was sent";
+
+    TempDir other;
+    std::ofstream(other.File("orvane")) << "not a directory";
+    setenv("XDG_RUNTIME_DIR", other.Path().c_str(), 1);
+    CtlRun list = Orvctl({ "list" });
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    EXPECT_EQ(list.exitCode, 5);
+    EXPECT_EQ(list.err.rfind("orvctl: cannot list the services: ", 0), 0u) << list.err;
+    EXPECT_EQ(list.out, "");
+}
+
 TEST_F(OrvCtl, ASilentServerTimesOut)
 {
     std::string socketDir, error;

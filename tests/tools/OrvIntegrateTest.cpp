@@ -230,3 +230,48 @@ TEST_F(OrvIntegrate, WriteNeverLeavesAnIdentifiedAnalysisPoorer)
         }
     }
 }
+
+namespace {
+
+// A file cut short: every command that reads it says "truncated: N of M
+// samples", and integrate --write does not make the cut permanent unless
+// asked to.
+TEST_F(OrvIntegrate, AFileCutShortIsNamedAndNotWrittenOverUnlessAsked)
+{
+    const std::string whole = WriteAnalysis();
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string cut = m_dir.File("CUT.PID");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 2000);
+
+    CChromatogram back;
+    ASSERT_EQ(back.Load(CString(cut), 1), 1);
+    ASSERT_TRUE(back.IsTruncated());
+    const std::string text = back.GetTruncationText();
+    EXPECT_EQ(text,
+        "truncated: " + std::to_string(back.GetRawSamples().size()) + " of "
+            + std::to_string(back.GetAnnouncedSampleCount()) + " samples");
+    CChromatogram copy(back), assigned;
+    assigned = back;
+    EXPECT_TRUE(copy.IsTruncated());
+    EXPECT_TRUE(assigned.IsTruncated());
+    ASSERT_EQ(back.Load(CString(whole), 1), 1);
+    EXPECT_FALSE(back.IsTruncated());
+    EXPECT_TRUE(back.GetTruncationText().empty());
+
+    for (const std::vector<std::string>& command :
+        { std::vector<std::string> { "report", cut }, { "peaks", cut, "--csv" }, { "samples", cut } }) {
+        ToolRun run = Run(command);
+        EXPECT_NE(run.err.find(cut + ": " + text), std::string::npos) << command[0] << ": " << run.err;
+    }
+    ToolRun refused = Run({ "integrate", cut, "--write" });
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("not written: " + text), std::string::npos) << refused.err;
+    std::ifstream after(cut, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes.substr(0, bytes.size() - 2000));
+    ToolRun asked = Run({ "integrate", cut, "--write-truncated" });
+    EXPECT_EQ(asked.exitCode, 0) << asked.err;
+    EXPECT_NE(asked.out.find("Wrote"), std::string::npos);
+}
+
+} // namespace

@@ -3,17 +3,24 @@
 #include "document/Assay.h"
 #include "interapp/InterAppAddress.h"
 #include "interapp/InterAppClient.h"
+#include "interapp/InterAppFrame.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/ArchiveString.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,17 +106,62 @@ int ExitFor(CInterAppClient& client, CInterAppClient::Result result, const std::
     return OrvCtlFailed;
 }
 
-bool ReadInput(const std::string& path, std::string& bytes)
+// Reads what a poke sends: standard input ("-") or a regular file, never more
+// than a frame can carry (checked before reading: /dev/zero or a directory
+// is refused at once). false with why set when it cannot be sent.
+bool ReadInput(const std::string& path, std::string& bytes, std::string& why)
 {
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+    constexpr size_t kLimit = InterApp::kMaxFrame;
+    const std::string tooLarge = "larger than the 16777216 bytes a frame can carry";
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        struct stat status = {};
+        if (::stat(path.c_str(), &status) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            why = "is a directory";
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            why = "not a regular file";
+            return false;
+        }
+        if (static_cast<unsigned long long>(status.st_size) > kLimit) {
+            why = tooLarge;
+            return false;
+        }
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(n) > kLimit) {
+            why = tooLarge;
+            ok = false;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    if (fd != STDIN_FILENO)
+        ::close(fd);
+    return ok;
 }
 
 // An assay file holds its sample analyses with their signatures and raw
@@ -272,6 +324,12 @@ int OrvCtlMain(const std::vector<std::string>& allArgs)
     if (command == "list") {
         if (args.size() != 1)
             return Usage("list takes no arguments");
+        // A directory that cannot be used lists nothing: say why instead.
+        std::string dir, why;
+        if (!InterAppRuntimeDir(dir, why)) {
+            Error("cannot list the services: " + why);
+            return OrvCtlFailed;
+        }
         for (const std::string& service : InterAppListServices())
             if (InterAppServiceAnswers(service))
                 std::printf("%s\n", Printable(service).c_str());
@@ -306,8 +364,9 @@ int OrvCtlMain(const std::vector<std::string>& allArgs)
         if (args.size() == 5)
             topic = args[4];
         std::string data;
-        if (!ReadInput(args[3], data)) {
-            Error("cannot read " + args[3]);
+        std::string why;
+        if (!ReadInput(args[3], data, why)) {
+            Error("cannot read " + args[3] + ": " + why);
             return OrvCtlUsage;
         }
         if (args[2] == "Assay" && args[3] != "-" && IsAssayFile(data))

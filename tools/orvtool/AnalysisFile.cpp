@@ -19,5 +19,8 @@ int OrvLoadAnalysis(const CString& path, CChromatogram& analysis)
         return OrvFailed;
     }
     analysis.SetFileName(path);
+    // A file cut short is read as far as it goes, and said so.
+    if (analysis.IsTruncated())
+        OrvError("%s: %s", OrvPrintable(path).c_str(), analysis.GetTruncationText().c_str());
     return OrvOk;
 }

@@ -50,6 +50,7 @@ struct IntegrateOptions
     std::string user; // --user
     std::string assay; // --assay FILE; empty: the assay beside each analysis
     bool keepNames = false;
+    bool writeTruncated = false; // --write-truncated: a file cut short is written too
 };
 
 const IntMethodParameter* FindParameter(const std::string& option)
@@ -91,6 +92,9 @@ std::string ParseOptions(const std::vector<std::string>& args, IntegrateOptions&
             o.mode = 0;
         } else if (a == "--write") {
             o.write = true;
+        } else if (a == "--write-truncated") {
+            o.write = true;
+            o.writeTruncated = true;
         } else if (a == "--keep-names") {
             o.keepNames = true;
         } else if (a == "--assay") {
@@ -268,6 +272,12 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, Assay
         OrvError("note: %s: peaks not identified: %s", OrvPrintable(file).c_str(), unnamed);
     }
     if (options.write) {
+        // Saving would make the cut permanent: only when asked to.
+        if (c.IsTruncated() && !options.writeTruncated) {
+            OrvError("%s: not written: %s (--write-truncated writes it anyway)", OrvPrintable(file).c_str(),
+                c.GetTruncationText().c_str());
+            return OrvFailed;
+        }
         std::string problem;
         if (!QuelSaveAnalysisWithHistory(
                 c, file, before, { "integrate", options.reason, { {}, options.user }, {} }, &problem)) {
@@ -314,7 +324,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--assay FILE] [--keep-names] [--write [--reason TEXT] [--user NAME]]";
+    return text + " [--assay FILE] [--keep-names] [--write|--write-truncated [--reason TEXT] [--user NAME]]";
 }
 
 std::string OrvIntegrateDetails()
@@ -340,6 +350,8 @@ std::string OrvIntegrateDetails()
             "                        there is no assay to identify the new ones (and no\n"
             "                        --keep-names): its names would be lost. The old\n"
             "                        bytes are kept as a version in the history folder\n"
+            "  --write-truncated     --write, also for a file cut short (fewer samples than\n"
+            "                        it announces; otherwise such a file is not written)\n"
             "  --reason TEXT         why, for the audit trail of --write\n"
             "  --user NAME           who, for the audit trail (the login is recorded too)\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"

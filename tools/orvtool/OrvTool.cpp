@@ -173,6 +173,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "the results store with --store, ordered by date and time. The same files\n"
             "give the same table both ways. --out FILE writes FILE (replaced whole);\n"
             "standard output otherwise.\n" },
+        { "qc", "DIR [--assay FILE] [--role FILE=ROLE]... [--limit NAME=VALUE]... [--mdl FILE,...] [--save-limits]",
+            "Evaluate the quality control of the analyses in DIR; exit 1 when a check fails.", OrvQc, OrvQcDetails() },
         { "history", "FILE", "Print the versions and the audit trail kept for an analysis.", OrvHistory,
             "The history of DIR/NAME is kept in DIR/.history/NAME/: the versions\n"
             "(NAME.vNNNN.EXT, the bytes before each change, plain analysis files) and\n"

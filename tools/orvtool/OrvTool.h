@@ -58,6 +58,8 @@ int OrvExportGeo(const std::vector<std::string>& args);
 int OrvIndex(const std::vector<std::string>& args);
 int OrvQuery(const std::vector<std::string>& args);
 int OrvExportEdd(const std::vector<std::string>& args);
+int OrvQc(const std::vector<std::string>& args);
+const char* OrvQcDetails(); // the --help lines of qc
 int OrvHistory(const std::vector<std::string>& args);
 int OrvRestore(const std::vector<std::string>& args);
 int OrvVerify(const std::vector<std::string>& args);

@@ -252,6 +252,7 @@ void CSimInstrument::Command(uint8_t type, uint8_t control, uint16_t value)
     const uint8_t recordControl = channel == kEcd ? QUEL_CONTROL_ECD_BIT : 0;
     switch (type) {
     case QUEL_CMD_IDENTIFY: {
+        AbortLogDownload();
         auto reply = EncodeIdentifyReply(m_options.serial);
         Send(QUEL_TYPE_IDENTIFY_REPLY, 0, reply.data(), reply.size());
         break;
@@ -723,21 +724,27 @@ void CSimInstrument::StartLogDownload()
     if (!m_logQueue.empty())
         return; // the download under way ends with its own end-of-transfer packet
     int gc = 0, voc = 0;
-    for (LogEntry& entry : m_log) {
-        if (entry.sent)
+    for (size_t i = 0; i < m_log.size(); ++i) {
+        LogEntry& entry = m_log[i];
+        if (entry.sent || entry.queued)
             continue;
-        entry.sent = true;
-        CSimRecord record;
+        // Marked sent only once its last record is delivered: an entry in
+        // flight when the program goes away is sent again next time.
+        entry.queued = true;
         if (entry.voc) {
             m_logQueue.push_back({ QUEL_TYPE_LOG_VOC, 0, 0, entry.vocRecord });
+            m_logQueueEntries.push_back(static_cast<int>(i));
             ++voc;
         } else {
             m_logQueue.push_back({ QUEL_TYPE_LOG_ANALYSIS, entry.control, 0, entry.analysis });
+            m_logQueueEntries.push_back(-1);
             m_logQueue.push_back({ QUEL_TYPE_LOG_SAMPLES, entry.control, 0, entry.samples });
+            m_logQueueEntries.push_back(static_cast<int>(i));
             ++gc;
         }
     }
     m_logQueue.push_back({ QUEL_TYPE_LOG_END, 0, 0, {} });
+    m_logQueueEntries.push_back(-1);
     Event("log download: " + std::to_string(gc) + " GC and " + std::to_string(voc) + " TVOC entries");
     PumpLogDownload();
 }
@@ -747,14 +754,45 @@ void CSimInstrument::StartLogDownload()
 // fast as its window allows.
 void CSimInstrument::PumpLogDownload()
 {
-    while (!m_logQueue.empty() && (m_options.logBackToBack || !m_idle || m_idle())) {
+    const bool idle = !m_idle || m_idle();
+    if (idle)
+        MarkLogDelivered();
+    while (!m_logQueue.empty() && (m_options.logBackToBack || idle)) {
         CSimRecord record = std::move(m_logQueue.front());
         m_logQueue.pop_front();
+        if (!m_logQueueEntries.empty()) {
+            if (m_logQueueEntries.front() >= 0)
+                m_logInFlight.push_back(m_logQueueEntries.front());
+            m_logQueueEntries.pop_front();
+        }
         if (m_send)
             m_send(std::move(record));
         if (!m_options.logBackToBack)
             break;
     }
+}
+
+// Everything sent before is delivered once the line is idle: the entries
+// whose last records went out are sent.
+void CSimInstrument::MarkLogDelivered()
+{
+    for (int entry : m_logInFlight)
+        if (entry >= 0 && static_cast<size_t>(entry) < m_log.size())
+            m_log[static_cast<size_t>(entry)].sent = true;
+    m_logInFlight.clear();
+}
+
+// A new session (Identify): a download under way went to a program that is
+// gone; what it had not delivered is sent again when asked.
+void CSimInstrument::AbortLogDownload()
+{
+    if (!m_idle || m_idle())
+        MarkLogDelivered();
+    m_logQueue.clear();
+    m_logQueueEntries.clear();
+    m_logInFlight.clear();
+    for (LogEntry& entry : m_log)
+        entry.queued = false;
 }
 
 // Keypad and display ---------------------------------------------------

@@ -50,7 +50,8 @@ public:
         std::vector<uint8_t> analysis; // GC: type-10 record
         std::vector<uint8_t> samples; // GC: type-11 record
         std::vector<uint8_t> vocRecord; // TVOC: type-12 record
-        bool sent = false; // went out in a log download
+        bool sent = false; // its last record was delivered in a log download
+        bool queued = false; // in the download under way
     };
 
     using Sender = std::function<void(CSimRecord record)>;
@@ -120,6 +121,8 @@ private:
     void Calibrate(int channel);
     void StartLogDownload();
     void PumpLogDownload();
+    void MarkLogDelivered();
+    void AbortLogDownload();
     void Key(int code);
     void RenderDisplay();
 
@@ -180,6 +183,8 @@ private:
     // Log.
     std::vector<LogEntry> m_log;
     std::deque<CSimRecord> m_logQueue;
+    std::deque<int> m_logQueueEntries; // per queued record: the entry it completes, or -1
+    std::vector<int> m_logInFlight; // entries whose last record went out, until delivered
 
     // Display and keypad.
     CDisplayImage m_display;

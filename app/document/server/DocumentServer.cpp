@@ -1,5 +1,6 @@
 #include "document/server/DocumentServer.h"
 
+#include "document/Assay.h"
 #include "document/GravikDoc.h"
 #include "document/server/CommandLink.h"
 #include "integrator/Integrate.h"
@@ -101,10 +102,90 @@ int CDocumentServer::OnRequest(const std::string& topic, const std::string& item
     return 1;
 }
 
+namespace {
+
+// What a poked assay record holds: whether it has the block every assay
+// record has (a client may poke only some of the others: those missing are
+// emptied, as a request of the result shows), and how many compounds its
+// libraries announce.
+struct AssaySurvey
+{
+    bool assayInfo = false;
+    long long compounds = 0;
+    bool badCount = false; // a count below zero
+};
+
+AssaySurvey SurveyAssay(const std::string& data)
+{
+    AssaySurvey survey;
+    CArchiveString ar { CString(data) };
+    int emptyAnswers = 0;
+    for (;;) {
+        CString name;
+        const int result = ar.ReadBlockName(&name);
+        if (result == 0) {
+            if (++emptyAnswers >= 100)
+                break;
+            continue;
+        }
+        emptyAnswers = 0;
+        if (name == "Assay Info")
+            survey.assayInfo = true;
+        CString label;
+        ar >> label;
+        if (label == "ColumnName") {
+            CString column;
+            ar >> column >> "\r\n" >> label;
+        }
+        if (label == "CompoundCount") {
+            int count = 0;
+            ar >> count;
+            survey.badCount = survey.badCount || count < 0;
+            survey.compounds += count;
+        }
+        if (result == -1)
+            break;
+    }
+    return survey;
+}
+
+long long CompoundsIn(const CAssay& assay)
+{
+    long long n = 0;
+    for (int detector = 0; detector < CAssay::kDetectors; ++detector)
+        for (int column = 0; column < CAssay::kColumns; ++column)
+            n += static_cast<long long>(
+                assay.GetLibrary(detector, column).size() + assay.GetRefLibrary(detector, column).size());
+    return n;
+}
+
+} // namespace
+
 int CDocumentServer::OnPoke(const std::string&, const std::string& item, const std::string& data)
 {
+    m_refusal.clear();
     if (item != "Assay")
         return 0;
+    // Read into a copy first: the program's assay is replaced only by an
+    // assay record read whole, so that a damaged or foreign poke loses
+    // nothing.
+    const AssaySurvey survey = SurveyAssay(data);
+    if (!survey.assayInfo) {
+        m_refusal = "not an assay record (it has no Assay Info block); the assay is unchanged";
+        return 0;
+    }
+    CAssay copy;
+    int duplicates = 0;
+    {
+        CArchiveString ar { CString(data) };
+        copy.ArchiveIn(ar, [&duplicates] { ++duplicates; });
+    }
+    const long long read = CompoundsIn(copy) + duplicates;
+    if (survey.badCount || read != survey.compounds) {
+        m_refusal = QuelFormat("a damaged assay record (%lld compounds announced, %lld read); the assay is unchanged",
+            survey.compounds, read);
+        return 0;
+    }
     CArchiveString ar { CString(data) };
     m_doc.ArchiveIn(ar);
     return 1;

@@ -59,6 +59,7 @@ public:
     void OnDisconnect(int conversation) override;
     int OnRequest(const std::string& topic, const std::string& item, std::string& data) override;
     int OnPoke(const std::string& topic, const std::string& item, const std::string& data) override;
+    std::string GetRefusal() const override { return m_refusal; }
     int OnExecute(const std::string& topic, const std::string& data) override;
 
 private:
@@ -70,6 +71,7 @@ private:
 
     CGravikDoc& m_doc;
     ICommandLink* m_link;
+    std::string m_refusal; // why the last poke was refused
     std::unique_ptr<CInterAppServer> m_server;
     std::function<void()> m_quit;
     std::string m_service;

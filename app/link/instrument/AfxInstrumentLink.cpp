@@ -1,6 +1,12 @@
 #include "link/instrument/AfxInstrumentLink.h"
 
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
+
+CAfxInstrumentLink::~CAfxInstrumentLink()
+{
+    QObject::disconnect(m_opened);
+}
 
 int CAfxInstrumentLink::RegisterPacket(int message, int type, QObject* receiver, void* buffer1, void* buffer2, int size)
 {
@@ -35,4 +41,16 @@ int CAfxInstrumentLink::GetPacketActivity()
 int CAfxInstrumentLink::AbortCommunications()
 {
     return AfxAbortCommunications();
+}
+
+bool CAfxInstrumentLink::IsOpen()
+{
+    return AfxGetLink().IsOpen();
+}
+
+void CAfxInstrumentLink::SetOpenedListener(QObject* context, std::function<void()> opened)
+{
+    QObject::disconnect(m_opened);
+    if (context && opened)
+        m_opened = QObject::connect(&AfxGetLink(), &CLink::Opened, context, std::move(opened), Qt::QueuedConnection);
 }

@@ -4,9 +4,12 @@
 
 #include "link/instrument/InstrumentLink.h"
 
+#include <QMetaObject>
+
 class CAfxInstrumentLink : public IInstrumentLink
 {
 public:
+    ~CAfxInstrumentLink() override;
     int RegisterPacket(int message, int type, QObject* receiver, void* buffer1, void* buffer2, int size) override;
     int UnregisterPacket(int type) override;
     int SendPacket(int type, int control, int value) override;
@@ -14,4 +17,9 @@ public:
     int GetSendStatus() override;
     int GetPacketActivity() override;
     int AbortCommunications() override;
+    bool IsOpen() override;
+    void SetOpenedListener(QObject* context, std::function<void()> opened) override;
+
+private:
+    QMetaObject::Connection m_opened;
 };

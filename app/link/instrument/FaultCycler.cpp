@@ -19,11 +19,12 @@ const char* CFaultCycler::FaultText(int bit)
     return bit >= 0 && bit < 8 ? kFaultTexts[bit] : "";
 }
 
-CFaultCycler::Step CFaultCycler::OnStatus(uint8_t faults, double now, bool popupOpen)
+CFaultCycler::Step CFaultCycler::OnStatus(uint8_t faults, double now, bool popupOpen, bool connected)
 {
     Step step;
     if (faults == 0) {
         step.closePopup = popupOpen;
+        m_clearSinceDial = true;
         return step;
     }
     if (now - m_lastCheck <= kStepSeconds)
@@ -47,16 +48,18 @@ CFaultCycler::Step CFaultCycler::OnStatus(uint8_t faults, double now, bool popup
         m_notified |= bit;
     }
     step.setText = popupOpen;
-    if (!m_dialDone) {
+    if (!m_dialDone && connected) {
         m_dialDone = true;
+        m_clearSinceDial = false;
         step.startFaultDial = true;
     }
     m_shown |= bit;
     return step;
 }
 
-void CFaultCycler::OnConnected()
+void CFaultCycler::OnConnected(bool sameInstrument)
 {
     m_notified = 0;
-    m_dialDone = false;
+    if (!sameInstrument || m_clearSinceDial)
+        m_dialDone = false;
 }

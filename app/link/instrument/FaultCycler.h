@@ -2,7 +2,9 @@
 // CFaultCycler: which fault the fault popup shows. Each PID status record with
 // faults advances the popup by at most one fault, and never twice within two
 // seconds, so the popup cycles through the active faults; the first step
-// after each connection also starts the fault dial.
+// after each connection also starts the fault dial, once per fault episode:
+// not before the hand-shake (status comes before it), and not again when the
+// link comes up once more with the same instrument while its faults go on.
 
 #include "data/CString.h"
 
@@ -25,10 +27,13 @@ public:
     static const char* FaultText(int bit);
 
     // A PID status record with faults arrived at now (seconds); popupOpen
-    // tells whether the popup is open.
-    Step OnStatus(uint8_t faults, double now, bool popupOpen);
-    // The link came up: faults notified and the fault dial flag are cleared.
-    void OnConnected();
+    // tells whether the popup is open, connected whether the hand-shake is
+    // done (only then is the fault dial started).
+    Step OnStatus(uint8_t faults, double now, bool popupOpen, bool connected = true);
+    // The link came up: faults notified are cleared, and the fault dial flag
+    // too unless the instrument is the one of the last dial and its faults
+    // have not cleared since.
+    void OnConnected(bool sameInstrument = false);
 
     void SetLastCheck(double now) { m_lastCheck = now; } // s
     uint8_t GetFaultsShown() const { return m_shown; }
@@ -40,4 +45,5 @@ private:
     uint8_t m_shown = 0;
     uint8_t m_notified = 0;
     bool m_dialDone = false;
+    bool m_clearSinceDial = true; // a status without faults came after the last fault dial
 };

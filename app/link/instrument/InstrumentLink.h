@@ -3,6 +3,8 @@
 // logic runs over the serial-link library in the program and over anything a
 // test supplies.
 
+#include <functional>
+
 class QObject;
 
 class IInstrumentLink
@@ -17,4 +19,14 @@ public:
     virtual int GetSendStatus() = 0;
     virtual int GetPacketActivity() = 0;
     virtual int AbortCommunications() = 0;
+    // Whether the port is open, so that a packet sent now can go out.
+    virtual bool IsOpen() { return true; }
+    // Calls opened, queued on context's thread, each time the port is opened
+    // or opened again after it was lost: from then on another instrument, or
+    // the same one restarted, may be at the other end. Null context: no calls.
+    virtual void SetOpenedListener(QObject* context, std::function<void()> opened)
+    {
+        (void)context;
+        (void)opened;
+    }
 };

@@ -1,5 +1,6 @@
 #include "link/instrument/RealTimeController.h"
 
+#include "data/QuelMessage.h"
 #include "data/QuelTime.h"
 #include "document/GravikDoc.h"
 #include "history/AnalysisHistory.h"
@@ -64,6 +65,7 @@ CRealTimeController::CRealTimeController(CGravikDoc& document, IInstrumentLink& 
 CRealTimeController::~CRealTimeController()
 {
     m_timer.stop();
+    m_link.SetOpenedListener(nullptr, {});
     // The buffers go with this object: nothing may be copied into them later.
     for (int type :
         { QUEL_TYPE_STATUS, QUEL_TYPE_LIVE_SAMPLES, QUEL_TYPE_ANALYSIS, QUEL_TYPE_IDENTIFY_REPLY, QUEL_TYPE_VOC,
@@ -111,7 +113,12 @@ void CRealTimeController::Initialize(const CString& storedGraphView, bool startT
 {
     RegisterPackets();
     m_linkState = kLinkNotConnected;
-    SendIdentify();
+    // The page may exist before the port opens (the main window is made
+    // first): the first Identify goes out when it opens, and again whenever
+    // it reopens.
+    m_link.SetOpenedListener(this, [this] { OnLinkOpened(); });
+    if (m_link.IsOpen())
+        SendIdentify();
     if (startTimer)
         m_timer.start();
     FillGraphViews();
@@ -123,11 +130,31 @@ void CRealTimeController::SendIdentify()
     Send(QUEL_CMD_IDENTIFY, QUEL_CONTROL_PID, 0);
 }
 
+// The port opened, or opened again after it was lost: whatever answers now
+// may be another instrument, or the same one restarted, so a new session
+// begins with Identify (its reply runs the hand-shake and the log download,
+// and brings the serial number under which entries are filed). Until then
+// the last serial number is still shown, but no entry is filed under it.
+void CRealTimeController::OnLinkOpened()
+{
+    const bool wasConnected = m_linkState == kLinkConnected;
+    m_linkState = kLinkNotConnected;
+    m_ticks = 0;
+    SendIdentify();
+    if (wasConnected) {
+        emit ConnectionChanged();
+        emit StatusChanged();
+    }
+}
+
 void CRealTimeController::Tick()
 {
     if (++m_ticks < kWatchdogTicks)
         return;
     m_ticks = 0;
+    // Entries kept in the spool go where they belong once that can be written.
+    if (m_linkState == kLinkConnected)
+        StoreSpooled();
     const int activity = m_link.GetPacketActivity();
     if (activity && m_linkState != kLinkNotConnected)
         return;
@@ -144,7 +171,16 @@ void CRealTimeController::Tick()
     if (lost) {
         emit ConnectionChanged();
         emit StatusChanged();
-        UiServices().Show("Lost connection with instrument!", "Orvane", IUiServices::Exclamation);
+        // Shown once the watchdog's tick is over: the box waits for a person,
+        // the watchdog and the link go on meanwhile (a reply that comes while
+        // it is open still connects).
+        if (!m_lostMessagePending) {
+            m_lostMessagePending = true;
+            QTimer::singleShot(0, this, [this] {
+                UiServices().Show("Lost connection with instrument!", "Orvane", IUiServices::Exclamation);
+                m_lostMessagePending = false;
+            });
+        }
     }
 }
 
@@ -294,14 +330,17 @@ void CRealTimeController::OnIdentify(int length)
     Send(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
     m_linkState = kLinkConnected;
     m_serial = DecodeIdentifyReply(m_identifyBuf, Length(length, sizeof m_identifyBuf));
+    m_faults.OnConnected(m_serial == m_faultDialSerial);
     m_doc.SetInstrumentSerial(m_serial);
-    m_faults.OnConnected();
     m_alarmDialBusy = false;
     m_ecdPresent = true;
     m_doc.SetInstrumentHasECD(1);
     const CString view = m_graphView;
     FillGraphViews();
     SelectGraphView(view);
+    // Entries that came before the serial number was known, or that could
+    // not be stored before.
+    StoreSpooled();
     emit ConnectionChanged();
     emit StatusChanged();
 }
@@ -334,7 +373,8 @@ void CRealTimeController::OnStatus(int control, int length)
         m_texts.SetEcd(status);
         m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
-        const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen);
+        const CFaultCycler::Step step
+            = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen, m_linkState == kLinkConnected);
         if (step.closePopup) {
             m_faultPopupOpen = false;
             m_alarmDialBusy = false;
@@ -346,8 +386,10 @@ void CRealTimeController::OnStatus(int control, int length)
             m_faultPopupText = step.text;
         if (step.openPopup || step.setText)
             emit FaultPopupChanged();
-        if (step.startFaultDial)
+        if (step.startFaultDial) {
+            m_faultDialSerial = m_serial;
             StartAlarmDial(step.text, true);
+        }
         m_pidOn = !status.IsDetectorPowerOff();
         m_texts.SetPid(status);
         // A GC run the instrument reports started begins on empty analyses,
@@ -484,7 +526,7 @@ void CRealTimeController::OnLogAnalysis(int length)
         RefuseLogEntry(QuelFormat("Log entry lost: incomplete analysis record (%i bytes)!", length), true);
         return;
     }
-    m_logChromatogram.SetInstrument(m_serial);
+    m_logChromatogram.SetInstrument(FilingSerial());
     DecodeAnalysisRecord(m_logAnalysisBuf, bytes, m_logChromatogram);
     m_logEntry = LogEntryState::HeaderHeld;
 }
@@ -530,20 +572,7 @@ void CRealTimeController::OnLogSamples(int control, int length)
         return;
     }
     record.ApplyTo(m_logChromatogram);
-    const int detector = m_logChromatogram.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD;
-    const CString nextName = m_doc.GetLogFileName(detector);
-    const CString path = m_logStore.GcPath(m_logChromatogram, m_serial, nextName);
-    CLogStore::Result result;
-    result.path = path;
-    if (!path.empty()) {
-        SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
-        result.stored = m_logChromatogram.Save(path) == 1 ? 1 : 0;
-        // The digest of the file as it arrived, so that a later change made
-        // outside the program shows (a failure here loses nothing received).
-        if (result.stored)
-            CAnalysisHistory(path).RecordFirstSeen("arrived", CHistoryWho());
-    }
-    StoreLogResult(result);
+    ReceiveLogEntry(false);
 }
 
 void CRealTimeController::OnLogVoc(int control, int length)
@@ -558,29 +587,109 @@ void CRealTimeController::OnLogVoc(int control, int length)
         return;
     }
     m_logVoc = voc;
-    m_logVoc.SetInstrument(m_serial);
-    const CString path = m_logStore.VocPath(m_logVoc, m_serial);
-    CLogStore::Result result;
-    result.path = path;
-    if (!path.empty()) {
-        SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
-        result.stored = m_logVoc.ArchiveOut(path) == 1 ? 1 : 0;
-    }
-    StoreLogResult(result);
+    m_logVoc.SetInstrument(FilingSerial());
+    ReceiveLogEntry(true);
 }
 
-void CRealTimeController::StoreLogResult(const CLogStore::Result& result)
+// A received entry is never dropped: stored where it belongs, or kept in the
+// spool while the instrument has not identified itself (its serial number
+// names the directory), while earlier entries still wait (so that the order
+// is kept), or when storing fails (read-only or full data directory). The
+// user is told once that entries are kept; they are stored when it can be.
+void CRealTimeController::ReceiveLogEntry(bool voc)
 {
-    if (result.stored) {
-        ++m_logStored;
-        m_storedFiles.push_back(result.path);
-        emit LogEntryStored(QString::fromStdString(result.path));
+    StoreSpooled();
+    const bool waiting = m_spool.GetCount() > 0;
+    if (!waiting && (voc ? StoreVocEntry(m_logVoc) : StoreGcEntry(m_logChromatogram)) == 1)
+        return;
+    if (voc)
+        m_spool.Keep(m_logVoc);
+    else
+        m_spool.Keep(m_logChromatogram);
+    if (FilingSerial().IsEmpty()) {
+        SetTransferText("Log entry kept until the instrument identifies itself");
         return;
     }
-    // Never shown as stored: the popup says what was lost.
     ++m_logFailed;
-    SetTransferText(result.path.empty() ? CString("Could not store log entry: no free file name!")
-                                        : QuelFormat("Could not store log file: %s", result.path.c_str()));
+    SetTransferText(m_logFailure);
+    if (!m_spoolReported) {
+        m_spoolReported = true;
+        const CString where = m_spool.GetDirectory().empty() ? CString("memory") : m_spool.GetDirectory();
+        const CString text = QuelFormat("Log entries could not be stored in the data directory. They are kept in %s "
+                                        "and stored there as soon as it can be written.",
+            where.c_str());
+        // Not a box per entry, and none inside the record's handling.
+        QTimer::singleShot(0, this, [text] { UiServices().Show(text, "Orvane", IUiServices::Exclamation); });
+    }
+}
+
+// Stores a GC entry under its instrument's serial number (the current one
+// when it has none); 1 when stored.
+int CRealTimeController::StoreGcEntry(CChromatogram& entry)
+{
+    if (entry.GetInstrument().IsEmpty())
+        entry.SetInstrument(FilingSerial());
+    if (entry.GetInstrument().IsEmpty())
+        return 0;
+    const int detector = entry.GetDetector() == 1 ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD;
+    const CString path = m_logStore.GcPath(entry, entry.GetInstrument(), m_doc.GetLogFileName(detector));
+    if (path.empty()) {
+        m_logFailure = "Could not store log entry: no free file name!";
+        return 0;
+    }
+    SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
+    CQuelQuietMessages quiet; // reported once, by ReceiveLogEntry
+    if (entry.Save(path) != 1) {
+        m_logFailure = QuelFormat("Could not store log file: %s", path.c_str());
+        return 0;
+    }
+    // The digest of the file as it arrived, so that a later change made
+    // outside the program shows (a failure here loses nothing received).
+    CAnalysisHistory(path).RecordFirstSeen("arrived", CHistoryWho());
+    ++m_logStored;
+    m_storedFiles.push_back(path);
+    emit LogEntryStored(QString::fromStdString(path));
+    return 1;
+}
+
+int CRealTimeController::StoreVocEntry(CVOCAnalysis& entry)
+{
+    if (entry.GetInstrument().IsEmpty())
+        entry.SetInstrument(FilingSerial());
+    if (entry.GetInstrument().IsEmpty())
+        return 0;
+    const CString path = m_logStore.VocPath(entry, entry.GetInstrument());
+    if (path.empty()) {
+        m_logFailure = "Could not store log entry: no free file name!";
+        return 0;
+    }
+    SetTransferText(QuelFormat("Saving log file: %s", path.c_str()));
+    CQuelQuietMessages quiet;
+    if (entry.ArchiveOut(path) != 1) {
+        m_logFailure = QuelFormat("Could not store log file: %s", path.c_str());
+        return 0;
+    }
+    ++m_logStored;
+    m_storedFiles.push_back(path);
+    emit LogEntryStored(QString::fromStdString(path));
+    return 1;
+}
+
+// The serial number entries are filed under: the one of this session's
+// hand-shake, none before it.
+CString CRealTimeController::FilingSerial() const
+{
+    return m_linkState == kLinkConnected ? m_serial : CString();
+}
+
+// Stores the entries the spool holds, oldest first; returns how many.
+int CRealTimeController::StoreSpooled()
+{
+    const int stored = m_spool.StoreAll([this](CChromatogram& entry) { return StoreGcEntry(entry); },
+        [this](CVOCAnalysis& entry) { return StoreVocEntry(entry); });
+    if (m_spool.GetCount() == 0)
+        m_spoolReported = false;
+    return stored;
 }
 
 void CRealTimeController::OnLogEnd()
@@ -731,6 +840,12 @@ void CRealTimeController::OnToggleEcd()
 
 void CRealTimeController::OnLogDownload()
 {
+    // Before the hand-shake the serial number (under which entries are filed)
+    // is not known: ask for it; the hand-shake downloads the log.
+    if (m_linkState != kLinkConnected) {
+        SendIdentify();
+        return;
+    }
     Send(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
 }
 

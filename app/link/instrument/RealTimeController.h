@@ -23,6 +23,7 @@
 #include "data/VOCAnalysis.h"
 #include "link/instrument/AlarmDialer.h"
 #include "link/instrument/FaultCycler.h"
+#include "link/instrument/LogSpool.h"
 #include "link/instrument/LogStore.h"
 #include "link/instrument/ResultsList.h"
 #include "link/instrument/SetupValues.h"
@@ -58,6 +59,9 @@ public:
     // --- set-up ---------------------------------------------------------------
     // The root for log entries (the application's data directory).
     void SetDataDirectory(const CString& directory) { m_logStore.SetDataDirectory(directory); }
+    // Where entries that cannot be stored are kept (CLogSpool); empty: in
+    // memory only.
+    void SetSpoolDirectory(const CString& directory) { m_spool.SetDirectory(directory); }
     // Seconds on a monotonic clock, for the fault popup's pace (tests step it).
     // The last fault check becomes the new clock's now.
     void SetClock(std::function<double()> clock);
@@ -122,9 +126,13 @@ public:
     bool IsTransferPopupOpen() const { return m_transferPopupOpen; }
     void CloseTransferPopup();
     const CString& GetTransferPopupText() const { return m_transferPopupText; }
-    // Log entries stored / not stored during this session, the last path.
+    // Log entries stored / not stored where they belong during this session
+    // (those not stored are kept in the spool), the last path.
     int GetLogStoredCount() const { return m_logStored; }
     int GetLogFailedCount() const { return m_logFailed; }
+    // Entries waiting in the spool: not stored yet, or received before the
+    // instrument identified itself.
+    int GetLogKeptCount() const { return m_spool.GetCount(); }
     const std::vector<CString>& GetStoredFiles() const { return m_storedFiles; }
     // Records that ended short of their size and were ignored (log entries
     // among them are also counted as not stored).
@@ -180,6 +188,7 @@ protected:
 private:
     void RegisterPackets();
     void SendIdentify();
+    void OnLinkOpened();
     void FillGraphViews();
     void OnPacket(int message, int control, int length);
     void OnStatus(int control, int length);
@@ -195,7 +204,11 @@ private:
     void OnLogEnd();
     void OpenTransferPopup(const CString& text);
     void SetTransferText(const CString& text);
-    void StoreLogResult(const CLogStore::Result& result);
+    void ReceiveLogEntry(bool voc);
+    int StoreGcEntry(CChromatogram& entry);
+    int StoreVocEntry(CVOCAnalysis& entry);
+    int StoreSpooled();
+    CString FilingSerial() const;
     void NoteIncompleteRecord(const char* kind, int length);
     // A log entry not stored: counted, logged and shown in the transfer popup.
     void RefuseLogEntry(const CString& text, bool incomplete = false);
@@ -207,6 +220,7 @@ private:
     IInstrumentLink& m_link;
     QTimer m_timer;
     int m_ticks = 0;
+    bool m_lostMessagePending = false; // "Lost connection" waits to be shown, or is open
 
     // State.
     int m_linkState = kLinkNotConnected;
@@ -224,6 +238,7 @@ private:
     bool m_alarmDialBusy = false;
     bool m_setupPending = false;
     CFaultCycler m_faults;
+    CString m_faultDialSerial; // the instrument of the last fault dial
     CStatusPanelTexts m_texts;
     std::array<CStatusRecord, 2> m_lastStatus {}; // PID, ECD
     std::vector<CString> m_graphViews;
@@ -241,6 +256,9 @@ private:
     CChromatogram m_logChromatogram;
     CVOCAnalysis m_logVoc;
     CLogStore m_logStore;
+    CLogSpool m_spool;
+    bool m_spoolReported = false; // the user was told that entries are kept
+    CString m_logFailure; // why the last entry was not stored
     int m_logStored = 0;
     int m_logFailed = 0;
     int m_incompleteRecords = 0;

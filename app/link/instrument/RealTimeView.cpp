@@ -131,6 +131,7 @@ int CRealTimeView::Create(QWidget* parent, const QRect& rect, int childId, IFram
     m_controller = std::make_unique<CRealTimeController>(*m_doc, *m_link);
     if (CGravikApp* app = CGravikApp::GetApp())
         m_controller->SetDataDirectory(app->GetDataDirectory());
+    m_controller->SetSpoolDirectory(CLogSpool::DefaultDirectory());
     m_controller->SetSetupEditor([this](CSetupValues& values) { return CSetupDlg::Edit(values, this); });
     BuildControls();
     return 1;

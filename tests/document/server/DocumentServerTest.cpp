@@ -166,6 +166,57 @@ TEST_F(DocumentServerTest, PokedAssayReplacesTheAssay)
     EXPECT_EQ(doc.GetLibrary(CGravikDoc::kDetectorPID, 1)[0].GetName(), "Toluene");
 }
 
+// A poke that is not a whole assay record is refused with a reason and
+// changes nothing: not the ECD methods and libraries, not a library whose
+// count was damaged.
+TEST_F(DocumentServerTest, AGarbagePokeIsRefusedAndTheAssayIsKept)
+{
+    doc.SetNotes("Kept");
+    doc.SetECDSupport(1);
+    for (int detector : { CGravikDoc::kDetectorPID, CGravikDoc::kDetectorECD }) {
+        doc.SetDetector(detector);
+        doc.SetColumn(0);
+        doc.AddCompound(MakeCompound(detector == CGravikDoc::kDetectorPID ? "Benzene" : "Lindane", 100.0f));
+    }
+    CArchiveString whole;
+    doc.ArchiveOut(whole);
+    const std::string good = whole.GetString();
+    std::string hugeCount = good;
+    const size_t at = hugeCount.find("\"CompoundCount\" 1");
+    ASSERT_NE(at, std::string::npos);
+    hugeCount.replace(at, 17, "\"CompoundCount\" 2000000000");
+    // Cut after the last library's count: its compound is missing.
+    const size_t last = good.rfind("\"CompoundCount\" 1\r\n");
+    ASSERT_NE(last, std::string::npos);
+    const std::string cut = good.substr(0, last + 19);
+    std::string negative = good;
+    negative.replace(negative.find("\"CompoundCount\" 1"), 17, "\"CompoundCount\" -5");
+    const struct
+    {
+        const char* name;
+        std::string data;
+        const char* reason;
+    } cases[] = {
+        { "empty", "", "not an assay record" },
+        { "text", "hello world\r\n", "not an assay record" },
+        { "binary", std::string("\x00\xff[\x01]\r\n", 7), "not an assay record" },
+        { "a library cut short", cut, "damaged assay record" },
+        { "huge count", hugeCount, "damaged assay record" },
+        { "negative count", negative, "damaged assay record" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(server.OnPoke("Instrument", "Assay", c.data), 0);
+        EXPECT_NE(server.GetRefusal().find(c.reason), std::string::npos) << server.GetRefusal();
+        EXPECT_EQ(doc.GetNotes(), "Kept");
+        EXPECT_EQ(doc.GetLibrary(CGravikDoc::kDetectorPID, 0).size(), 1u);
+        EXPECT_EQ(doc.GetLibrary(CGravikDoc::kDetectorECD, 0).size(), 1u);
+    }
+    // The whole record is taken.
+    EXPECT_EQ(server.OnPoke("Instrument", "Assay", good), 1);
+    EXPECT_TRUE(server.GetRefusal().empty());
+}
+
 TEST_F(DocumentServerTest, InstrumentCommands)
 {
     using Packet = std::tuple<int, int, int>;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -58,6 +59,20 @@ public:
         ++aborts;
         sent.push_back({ -1, 0, 0, {} }); // marks where the abort fell
         return 1;
+    }
+    bool IsOpen() override { return open; }
+    void SetOpenedListener(QObject* context, std::function<void()> listener) override
+    {
+        openedContext = context;
+        opened = std::move(listener);
+    }
+    // The port opens (again): the listener runs at the next event processing,
+    // as the link library's queued call does.
+    void Open()
+    {
+        open = true;
+        if (openedContext && opened)
+            QMetaObject::invokeMethod(openedContext, opened, Qt::QueuedConnection);
     }
 
     // Delivers a record of type: packets of at most packetSize bytes, the
@@ -119,4 +134,7 @@ public:
     std::vector<Sent> sent;
     int activity = 0;
     int aborts = 0;
+    bool open = true;
+    QObject* openedContext = nullptr;
+    std::function<void()> opened;
 };

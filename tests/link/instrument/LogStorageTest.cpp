@@ -199,6 +199,101 @@ TEST_F(LogStorage, AFailedSaveIsNeverReportedAsStored)
         QuelFormat("Could not store log file: %s", data.File("missing-dir/next.PID").c_str()));
 }
 
+// Entries that come before the instrument identified itself wait for its
+// serial number instead of landing in the data directory's root; a log
+// download asked for before the hand-shake asks for the serial number first.
+TEST_F(LogStorage, EntriesBeforeTheHandshakeWaitForTheSerialNumber)
+{
+    link.sent.clear();
+    controller->OnLogDownload();
+    EXPECT_EQ(link.CountOf(QUEL_CMD_LOG_DOWNLOAD), 0u);
+    EXPECT_EQ(link.CountOf(QUEL_CMD_IDENTIFY), 1u);
+    SendGc({ 0, 1, kOct1998 });
+    SendVoc(1998, 10, 1);
+    EXPECT_TRUE(Names(data.Path()).empty());
+    EXPECT_EQ(controller->GetLogKeptCount(), 2);
+    EXPECT_EQ(controller->GetLogFailedCount(), 0);
+    Connect("PGX-9");
+    EXPECT_EQ(controller->GetLogKeptCount(), 0);
+    EXPECT_EQ(Names(data.Path() / "PGX-9"), (std::vector<std::string> { "A8100100.PID", "V8100100.VOC" }));
+    CChromatogram back;
+    ASSERT_EQ(back.Load((data.Path() / "PGX-9" / "A8100100.PID").string(), 1), 1);
+    EXPECT_EQ(back.GetInstrument(), "PGX-9");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The port reopens with another instrument: an entry that comes before its
+// hand-shake is not filed under the previous instrument's serial number, but
+// under the new one once it is known.
+TEST_F(LogStorage, AnEntryAfterTheInstrumentWasSwappedIsFiledUnderTheNewSerial)
+{
+    Connect("PGX-OLD");
+    SendVoc(1998, 10, 1);
+    link.Open();
+    QCoreApplication::processEvents();
+    SendGc({ 0, 1, kOct1998 });
+    EXPECT_EQ(controller->GetLogKeptCount(), 1);
+    Connect("PGX-NEW");
+    EXPECT_EQ(controller->GetLogKeptCount(), 0);
+    EXPECT_EQ(Names(data.Path() / "PGX-OLD"), (std::vector<std::string> { "V8100100.VOC" }));
+    EXPECT_EQ(Names(data.Path() / "PGX-NEW"), (std::vector<std::string> { "A8100100.PID" }));
+}
+
+// Entries that cannot be stored are kept in the spool, the user is told
+// once, and they are stored (in order) when the destination can be written;
+// those a run could not store are stored by the next run.
+TEST_F(LogStorage, AnEntryThatCannotBeStoredIsKeptAndStoredLater)
+{
+    TempDir spool;
+    controller->SetSpoolDirectory(spool.Path().string());
+    Connect("PGX-1");
+    const std::string fixed = data.File("later/next.PID");
+    doc.SetLogFileName(CGravikDoc::kDetectorPID, fixed);
+    for (int i = 0; i < 3; ++i)
+        SendGc({ i, 1, kOct1998 });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->GetLogStoredCount(), 0);
+    EXPECT_EQ(controller->GetLogFailedCount(), 3);
+    EXPECT_EQ(controller->GetLogKeptCount(), 3);
+    EXPECT_EQ(Names(spool.Path()).size(), 3u);
+    ASSERT_EQ(ui.messages.size(), 1u) << "one message, not one box per entry";
+    EXPECT_NE(ui.messages[0].text.find(spool.Path().string()), CString::npos) << ui.messages[0].text;
+    EXPECT_EQ(controller->GetTransferPopupText(), QuelFormat("Could not store log file: %s", fixed.c_str()));
+
+    // Still not writable on the next watchdog period: kept.
+    for (int tick = 0; tick < CRealTimeController::kWatchdogTicks; ++tick)
+        controller->Tick();
+    EXPECT_EQ(controller->GetLogKeptCount(), 3);
+    // Writable again: the next watchdog period stores them, oldest first (the
+    // fixed name takes each in turn, the last one stays).
+    fs::create_directories(data.Path() / "later");
+    link.activity = 1;
+    for (int tick = 0; tick < CRealTimeController::kWatchdogTicks; ++tick)
+        controller->Tick();
+    EXPECT_EQ(controller->GetLogKeptCount(), 0);
+    EXPECT_EQ(controller->GetLogStoredCount(), 3);
+    EXPECT_TRUE(Names(spool.Path()).empty());
+    CChromatogram back;
+    ASSERT_EQ(back.Load(fixed, 1), 1);
+    EXPECT_EQ(back.GetColumn(), 2);
+
+    // A run that ends with entries in the spool: the next run stores them.
+    fs::remove_all(data.Path() / "later");
+    SendGc({ 1, 1, kOct1998 });
+    EXPECT_EQ(Names(spool.Path()).size(), 1u);
+    controller.reset();
+    fs::create_directories(data.Path() / "later");
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    controller->SetDataDirectory(data.Path().string());
+    controller->SetSpoolDirectory(spool.Path().string());
+    controller->Initialize("PID", false);
+    Connect("PGX-1");
+    EXPECT_TRUE(Names(spool.Path()).empty());
+    EXPECT_EQ(controller->GetLogStoredCount(), 1);
+    ASSERT_EQ(back.Load(fixed, 1), 1);
+    EXPECT_EQ(back.GetColumn(), 1);
+}
+
 TEST_F(LogStorage, MissingDataDirectoryUsesTheCurrentDirectory)
 {
     TempDir here;

@@ -123,6 +123,7 @@ TEST_F(RealTimeControllerTest, LostLinkIsShownOnceAndTheIdentifySurvivesTheAbort
         controller->Tick();
     EXPECT_FALSE(controller->IsConnected());
     EXPECT_TRUE(controller->IsRunning());
+    QCoreApplication::processEvents(); // the box opens after the watchdog's tick
     EXPECT_EQ(ui.Texts(), (std::vector<CString> { "Lost connection with instrument!" }));
     EXPECT_EQ(link.aborts, 1);
     // The Identify goes out after the abort, so the abort cannot drop it.
@@ -135,6 +136,69 @@ TEST_F(RealTimeControllerTest, LostLinkIsShownOnceAndTheIdentifySurvivesTheAbort
     link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply("PGX-1")));
     EXPECT_TRUE(controller->IsConnected());
     EXPECT_EQ(link.CountOf(QUEL_CMD_LINK_UP), 4u);
+}
+
+TEST_F(RealTimeControllerTest, TheFirstIdentifyGoesOutWhenThePortOpens)
+{
+    // The page is made before the port opens, as the main window is.
+    link.open = false;
+    controller->Initialize("PID", false);
+    EXPECT_EQ(link.CountOf(QUEL_CMD_IDENTIFY), 0u) << "nothing is sent into a closed port";
+    link.Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link.CountOf(QUEL_CMD_IDENTIFY), 1u);
+    link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply("PGX-1")));
+    EXPECT_TRUE(controller->IsConnected());
+}
+
+// The port hangs up and reopens while status keeps coming: the instrument at
+// the other end may be another one (or the same, restarted), so a new session
+// starts and its serial number replaces the old one.
+TEST_F(RealTimeControllerTest, AReopenedPortStartsANewSessionWithTheInstrumentThere)
+{
+    Connect("PGX-1");
+    const size_t before = link.sent.size();
+    link.Open();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->IsConnected());
+    EXPECT_EQ(link.Commands(before), (std::vector<Sent> { { QUEL_CMD_IDENTIFY, 0x40, 0, {} } }));
+    // Status flowing again keeps the watchdog quiet, and does not stand in
+    // for the hand-shake.
+    link.activity = 1;
+    Status(false, CStatusRecord());
+    EXPECT_FALSE(controller->IsConnected());
+    link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply("PGX-2")));
+    EXPECT_TRUE(controller->IsConnected());
+    EXPECT_EQ(controller->GetSerialNumber(), "PGX-2");
+    EXPECT_EQ(doc.GetInstrumentSerial(), "PGX-2");
+    EXPECT_EQ(link.CountOf(QUEL_CMD_LINK_UP), 4u) << "the hand-shake again";
+    EXPECT_EQ(link.CountOf(QUEL_CMD_LOG_DOWNLOAD), 2u) << "and the log download";
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A modal box waits for a person: the "Lost connection" box must not hold up
+// the watchdog, whose repeated Identify brings the instrument back.
+TEST_F(RealTimeControllerTest, TheLostConnectionBoxDoesNotStopTheWatchdog)
+{
+    Connect();
+    QTimer ticker; // the watchdog's timer, fast
+    QObject::connect(&ticker, &QTimer::timeout, controller.get(), &CRealTimeController::Tick);
+    size_t identifiesWhileShown = 0;
+    bool connectedWhileShown = false;
+    ui.whileShown = [&](const CString&) {
+        // The box's own event loop, as the modal box runs it.
+        const size_t at = link.CountOf(QUEL_CMD_IDENTIFY);
+        RunFor(300);
+        identifiesWhileShown = link.CountOf(QUEL_CMD_IDENTIFY) - at;
+        link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply("PGX-1")));
+        connectedWhileShown = controller->IsConnected();
+    };
+    ticker.start(1);
+    ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }, 5000));
+    ticker.stop();
+    EXPECT_GT(identifiesWhileShown, 0u);
+    EXPECT_TRUE(connectedWhileShown);
+    EXPECT_EQ(ui.messages.size(), 1u);
 }
 
 TEST_F(RealTimeControllerTest, EachChannelsStatusIsReadFromItsOwnRecord)
@@ -245,6 +309,52 @@ TEST_F(RealTimeControllerTest, FaultPopupCyclesThroughSteadyFaultsAtMostEveryTwo
     // One fault dial per connection, with the text of the first step.
     ASSERT_TRUE(WaitFor([&] { return controller->Dialer().GetActiveCount() == 0; }, 5000));
     EXPECT_EQ(Dials(), (std::vector<CString> { "5551234:Ambient temperature error." }));
+}
+
+// One fault dial per fault episode: none before the hand-shake (status comes
+// before it), none again when the same instrument comes back with its faults
+// still there; a new one after the faults cleared, or from another instrument.
+TEST_F(RealTimeControllerTest, OneFaultDialPerFaultEpisode)
+{
+    doc.SetDialOnFault(true);
+    doc.SetAlarmPhoneNumber("5551234");
+    CStatusRecord faulty;
+    faulty.faults = 0x01;
+    auto statusAt = [&](double at, const CStatusRecord& status) {
+        now = at;
+        Status(false, status);
+    };
+    auto reconnect = [&](const CString& serial) {
+        link.Open();
+        QCoreApplication::processEvents();
+        link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply(serial)));
+    };
+    auto dialsMade = [&] {
+        WaitFor([&] { return controller->Dialer().GetActiveCount() == 0; }, 5000);
+        return Dials().size();
+    };
+    controller->Initialize("PID", false);
+    statusAt(103, faulty); // before the hand-shake: the popup, no dial
+    statusAt(106, faulty);
+    EXPECT_TRUE(controller->IsFaultPopupOpen());
+    EXPECT_EQ(dialsMade(), 0u);
+    link.Deliver(QUEL_TYPE_IDENTIFY_REPLY, 0, Bytes(EncodeIdentifyReply("PGX-1")));
+    statusAt(109, faulty);
+    statusAt(112, faulty);
+    EXPECT_EQ(dialsMade(), 1u);
+
+    reconnect("PGX-1"); // the same instrument, its fault still there
+    statusAt(115, faulty);
+    EXPECT_EQ(dialsMade(), 1u);
+
+    statusAt(118, CStatusRecord()); // the fault clears: the episode ends
+    reconnect("PGX-1");
+    statusAt(121, faulty);
+    EXPECT_EQ(dialsMade(), 2u);
+
+    reconnect("PGX-2"); // another instrument with a fault
+    statusAt(124, faulty);
+    EXPECT_EQ(dialsMade(), 3u);
 }
 
 TEST_F(RealTimeControllerTest, LiveSamplesGrowTheChromatogramAndTheProgress)

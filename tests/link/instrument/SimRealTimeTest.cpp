@@ -18,6 +18,7 @@
 #include "link/protocol/SetupRecord.h"
 #include "link/protocol/VocRecord.h"
 #include "peregrix-sim/PeregrixSim.h"
+#include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,49 @@ TEST_F(SimRealTime, LostConnectionIsShownOnceAndTheLinkComesBackAfterARestart)
     ASSERT_TRUE(Connected());
     EXPECT_EQ(ui.messages.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return Has("command 0x8B control 0x40 value 0"); }, 5000));
+}
+
+// Another instrument comes up on the same port while "Lost connection" is
+// still open: the reopened port starts a new session on its own (no Com
+// Setup), the box holds nothing up, and the new instrument's log entries are
+// filed under its own serial number.
+TEST_F(SimRealTime, ASwappedInstrumentGetsANewSessionWhileTheLostBoxIsOpen)
+{
+    TempDir dir;
+    CSimOptions options = FastOptions();
+    options.link = dir.File("peregrix");
+    AfxGetLink().SetReopenDelays(50, 200);
+    StartSim(options);
+    ASSERT_EQ(AfxBeginCommunications(options.link.c_str(), 9600), 1);
+    controller = std::make_unique<CRealTimeController>(doc, link);
+    controller->SetDataDirectory(data.Path().string());
+    controller->Initialize("PID", false);
+    QObject::connect(&ticker, &QTimer::timeout, controller.get(), &CRealTimeController::Tick);
+    ticker.start(60);
+    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(FirstDownloadDone());
+    EXPECT_EQ(controller->GetSerialNumber(), "PGX-SIM-7");
+
+    CSimOptions other = options;
+    other.serial = "PGX-OTHER-2";
+    other.logEntries = 1;
+    other.logVocEntries = 1;
+    bool connectedWhileShown = false;
+    ui.whileShown = [&](const CString&) {
+        StartSim(other);
+        connectedWhileShown = WaitFor([&] { return controller->IsConnected(); }, 10000);
+        // The new instrument's log comes down meanwhile.
+        WaitFor([&] { return controller->GetLogStoredCount() >= 2; }, 10000);
+    };
+    sim.reset(); // unplugged, longer than the watchdog's period
+    ASSERT_TRUE(WaitFor([&] { return !ui.messages.empty(); }, 10000));
+    EXPECT_TRUE(connectedWhileShown);
+    EXPECT_EQ(controller->GetSerialNumber(), "PGX-OTHER-2");
+    EXPECT_EQ(doc.GetInstrumentSerial(), "PGX-OTHER-2");
+    ASSERT_GE(controller->GetStoredFiles().size(), 2u);
+    for (const CString& path : controller->GetStoredFiles())
+        EXPECT_EQ(fs::path(path.c_str()).parent_path().filename(), "PGX-OTHER-2") << path;
+    AfxGetLink().SetReopenDelays(500, 8000);
 }
 
 TEST_F(SimRealTime, InstrumentWithoutEcdLosesTheEcdViews)

@@ -131,3 +131,40 @@ INSTANTIATE_TEST_SUITE_P(Line, SimLogDownload,
     [](const ::testing::TestParamInfo<Noise>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The program goes away in the middle of a download (killed): the entries
+// whose last record it had not received are sent again to the next session,
+// so none is lost.
+TEST_F(SimLink, AnEntryNotDeliveredWhenTheProgramWentAwayIsSentAgain)
+{
+    CSimOptions options;
+    options.logEntries = 12;
+    options.logVocEntries = 0;
+    options.logRunSeconds = 20;
+    Open(options);
+    ASSERT_TRUE(Identify(30000));
+    AfxSendPacket(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
+    ASSERT_TRUE(WaitFor([&] { return receiver.Count(QUEL_MSG_LOG_SAMPLES, true) >= 3; }, 20000));
+    AfxEndCommunications();
+    const size_t first = receiver.Count(QUEL_MSG_LOG_SAMPLES, true);
+    RunFor(300);
+    int sent = 0;
+    for (const CSimInstrument::LogEntry& entry : sim->Instrument().GetLog())
+        sent += entry.sent ? 1 : 0;
+    EXPECT_LE(static_cast<size_t>(sent), first) << "marked sent without being delivered";
+    ASSERT_LT(first, 12u) << "the download must be cut short for the test";
+
+    receiver.notes.clear();
+    ASSERT_EQ(AfxBeginCommunications(sim->DevicePath().c_str(), 9600), 1);
+    ASSERT_TRUE(Identify(30000));
+    AfxSendPacket(QUEL_CMD_LOG_DOWNLOAD, QUEL_CONTROL_PID, 0);
+    ASSERT_TRUE(WaitFor([&] { return receiver.Count(QUEL_MSG_LOG_END) > 0; }, 30000));
+    EXPECT_GE(first + receiver.Count(QUEL_MSG_LOG_SAMPLES, true), 12u);
+    EXPECT_EQ(receiver.Count(QUEL_MSG_LOG_SAMPLES, true), 12u - static_cast<size_t>(sent));
+    for (const CSimInstrument::LogEntry& entry : sim->Instrument().GetLog())
+        EXPECT_TRUE(entry.sent);
+}
+
+} // namespace
