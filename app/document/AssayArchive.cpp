@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 #include <filesystem>
 #include <system_error>

@@ -18,7 +18,7 @@
 // limit; the lower of the two results is reported).
 // Nothing here changes a stored area or concentration.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "qc/CalibrationStats.h"
 #include "qc/ControlChart.h"
 #include "qc/QcLimits.h"

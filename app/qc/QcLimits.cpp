@@ -1,7 +1,7 @@
 #include "qc/QcLimits.h"
 
 #include "data/AbsentValue.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // optional "[Quality Control]" block, written only when something differs
 // from the defaults (docs/file-formats.md).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <vector>
 

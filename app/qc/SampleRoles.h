@@ -5,7 +5,7 @@
 // does not name is a Sample. Names in the file are only compared with the
 // names of the folder's analyses, never opened.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <map>
 #include <string>

@@ -5,7 +5,7 @@
 // name the installer recorded ("User") and the last reasons given
 // ("RecentReason1".."RecentReason8", offered again).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <vector>
 
