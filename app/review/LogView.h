@@ -10,6 +10,7 @@
 
 #include "data/Chromatogram.h"
 #include "data/GraphOverlay.h"
+#include "history/AnalysisSummary.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
 #include "review/ReviewWatch.h"
@@ -22,7 +23,9 @@
 
 class CGravikDoc;
 class GraphWindow;
+class CHistoryPane;
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFont;
 class QFrame;
@@ -77,6 +80,11 @@ public:
     void UpdateOverlay();
     // Shifts the overlaid traces apart (or not) and fits the graph to them.
     void SetOverlayOffset(bool on);
+    // Shows the record kept for the analysis in place of the pane (or not).
+    void ShowHistoryPane(bool on);
+    // Gives the shown analysis the bytes of one of its versions back (the
+    // reason asked first) and shows it again.
+    void RestoreVersion(int version);
     // Takes the notes from the pane into the analysis.
     void TakeControlValues();
     void ShowControlValues();
@@ -102,6 +110,7 @@ public:
     LogListing& GetListing() { return m_listing; }
     ReviewListCtrl* GetList() const { return m_list; }
     QPlainTextEdit* GetPane() const { return m_pane; }
+    CHistoryPane* GetHistoryPane() const { return m_historyPane; }
     QComboBox* GetDisplayCombo() const { return m_display; }
     QListWidget* GetDirectoryList() const { return m_dirList; }
     ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
@@ -119,6 +128,9 @@ private:
     void CloseWatch();
     void OnTimer();
     void SaveIfModified();
+    // Remembers a change of the loaded analysis and its reason for the
+    // audit trail of the next save.
+    void NoteChange(const char* action, const CString& reason);
     void EnableControls(bool enable, bool withList);
     // The pane's font and tab stops for its mode.
     void SetTabStops();
@@ -146,6 +158,11 @@ private:
     bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
     IntMethodEditor m_intMethodEditor;
+    // The loaded analysis as its file holds it, and the changes made to it
+    // since, for the audit trail of the next save.
+    CAnalysisSummary m_savedSummary;
+    std::string m_changeAction;
+    std::string m_changeReason;
 
     QLabel* m_dirLabel = nullptr;
     QListWidget* m_dirList = nullptr;
@@ -154,6 +171,8 @@ private:
     ReviewListCtrl* m_list = nullptr;
     std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
     QPlainTextEdit* m_pane = nullptr;
+    QCheckBox* m_historyButton = nullptr;
+    CHistoryPane* m_historyPane = nullptr;
     QFrame* m_graphFrame = nullptr;
     QSplitter* m_lower = nullptr; // pane or history | graph
     QSplitter* m_upper = nullptr; // file list over m_lower
