@@ -6,33 +6,20 @@
 #include "link/instrument/StatusDiagnostics.h"
 #include "services/UiServices.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
-
-namespace {
-
-double MonotonicSeconds()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.elapsed() / 1000.0;
-}
-
-} // namespace
 
 CRealTimeController::CRealTimeController(CGravikDoc& document, IInstrumentLink& link, QObject* parent)
     : QObject(parent)
     , m_doc(document)
     , m_session(link)
     , m_download(m_session, document)
-    , m_clock(&MonotonicSeconds)
+    , m_monitor(m_session)
 {
-    m_faults.SetLastCheck(Now());
+    connect(&m_monitor, &CStatusMonitor::FaultPopupChanged, this, &CRealTimeController::FaultPopupChanged);
+    connect(&m_monitor, &CStatusMonitor::FaultDialWanted, this,
+        [this](const CString& text) { StartAlarmDial(text, true); });
     connect(&m_download, &CLogDownload::TransferPopupChanged, this, &CRealTimeController::TransferPopupChanged);
     connect(&m_download, &CLogDownload::LogEntryStored, this, &CRealTimeController::LogEntryStored);
     connect(&m_session, &CInstrumentSession::Connected, this, &CRealTimeController::OnConnected);
@@ -56,17 +43,6 @@ CRealTimeController::CRealTimeController(CGravikDoc& document, IInstrumentLink& 
 CRealTimeController::~CRealTimeController()
 {
     m_dialer.StopAll();
-}
-
-void CRealTimeController::SetClock(std::function<double()> clock)
-{
-    m_clock = std::move(clock);
-    m_faults.SetLastCheck(Now());
-}
-
-double CRealTimeController::Now() const
-{
-    return m_clock ? m_clock() : MonotonicSeconds();
 }
 
 void CRealTimeController::Initialize(const CString& storedGraphView, bool startTimer)
@@ -142,9 +118,7 @@ void CRealTimeController::RebuildResults()
 // The hand-shake is done (the log download has stored what the spool held).
 void CRealTimeController::OnConnected()
 {
-    m_faults.OnConnected(GetSerialNumber() == m_faultDialSerial);
     m_doc.SetInstrumentSerial(GetSerialNumber());
-    m_alarmDialBusy = false;
     m_ecdPresent = true;
     m_doc.SetInstrumentHasECD(1);
     const CString view = m_graphView;
@@ -154,10 +128,10 @@ void CRealTimeController::OnConnected()
     emit StatusChanged();
 }
 
+// The status monitor has taken the record into the panel texts and the fault
+// popup; this follows the detectors, the run and the column.
 void CRealTimeController::OnStatus(bool ecd, const CStatusRecord& status)
 {
-    m_lastStatus[ecd ? 1 : 0] = status;
-    m_texts.SetCommon(status);
     // The diagnostics text follows every record, so that a one-shot request
     // of another program gets the current one.
     if (ecd) {
@@ -169,27 +143,9 @@ void CRealTimeController::OnStatus(bool ecd, const CStatusRecord& status)
             SelectGraphView(view);
         }
         m_ecdOn = !status.IsDetectorPowerOff();
-        m_texts.SetEcd(status);
         m_doc.SetStatusText(CGravikDoc::kDetectorECD, BuildStatusDiagnostics(status));
     } else {
-        const CFaultCycler::Step step = m_faults.OnStatus(status.faults, Now(), m_faultPopupOpen, IsConnected());
-        if (step.closePopup) {
-            m_faultPopupOpen = false;
-            m_alarmDialBusy = false;
-            emit FaultPopupChanged();
-        }
-        if (step.openPopup)
-            m_faultPopupOpen = true;
-        if (step.setText)
-            m_faultPopupText = step.text;
-        if (step.openPopup || step.setText)
-            emit FaultPopupChanged();
-        if (step.startFaultDial) {
-            m_faultDialSerial = GetSerialNumber();
-            StartAlarmDial(step.text, true);
-        }
         m_pidOn = !status.IsDetectorPowerOff();
-        m_texts.SetPid(status);
         // A GC run the instrument reports started begins on empty analyses,
         // also when its first samples are still to come; a run it reports
         // ended takes no more samples (its analysis record may have been lost
@@ -247,15 +203,15 @@ void CRealTimeController::OnAnalysis(bool ecd, const CAnalysisRecord& analysis)
         OnLogDownload();
     m_results.Clear();
     analysis.ApplyTo(chromatogram);
+    // One alarm dial per record: its first peak in alarm.
     for (int i = 0; i < chromatogram.GetPeakCount(); ++i) {
         const CPeak* peak = chromatogram.PeakAt(i);
-        if (peak && (peak->GetStatus() & 0x01) && !m_alarmDialBusy) {
-            m_alarmDialBusy = true;
+        if (peak && (peak->GetStatus() & 0x01)) {
             StartAlarmDial("Orvane Alarm " + peak->GetName(), false);
+            break;
         }
     }
     RebuildResults();
-    m_alarmDialBusy = false;
     emit AnalysisReceived(ecd);
 }
 
@@ -275,14 +231,6 @@ void CRealTimeController::OnSetupRecord(const CSetupRecord& setup)
     CSetupRecord record = setup;
     values.ApplyTo(record, CQuelTime::GetCurrentTime());
     m_session.SendSetup(record);
-}
-
-void CRealTimeController::CloseFaultPopup()
-{
-    if (!m_faultPopupOpen)
-        return;
-    m_faultPopupOpen = false;
-    emit FaultPopupChanged();
 }
 
 void CRealTimeController::StartAlarmDial(const CString& message, bool fault)
@@ -337,7 +285,7 @@ void CRealTimeController::OnStartStopButton()
         UiServices().Show("Not communicating with instrument!", "Orvane", IUiServices::Exclamation);
         return;
     }
-    if ((m_lastStatus[0].faults & kFaultsAffectingAnalysis)
+    if ((m_monitor.GetLastStatus(false).faults & kFaultsAffectingAnalysis)
         && UiServices().Ask("Faults exists that may affect the analysis. Start anyway?", "Orvane", IUiServices::YesNo,
                IUiServices::Question)
             != IUiServices::IdYes)

@@ -12,13 +12,11 @@
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
 #include "link/instrument/AlarmDialer.h"
-#include "link/instrument/FaultCycler.h"
 #include "link/instrument/InstrumentSession.h"
 #include "link/instrument/LogDownload.h"
 #include "link/instrument/ResultsList.h"
 #include "link/instrument/SetupValues.h"
-#include "link/instrument/StatusPanelTexts.h"
-#include "link/protocol/StatusRecord.h"
+#include "link/instrument/StatusMonitor.h"
 
 #include <QObject>
 
@@ -51,7 +49,7 @@ public:
     void SetSpoolDirectory(const CString& directory) { m_download.SetSpoolDirectory(directory); }
     // Seconds on a monotonic clock, for the fault popup's pace (tests step it).
     // The last fault check becomes the new clock's now.
-    void SetClock(std::function<double()> clock);
+    void SetClock(std::function<double()> clock) { m_monitor.SetClock(std::move(clock)); }
     // Opens the "Instrument Setup" dialog on the values; 1 = OK.
     void SetSetupEditor(std::function<int(CSetupValues&)> editor) { m_setupEditor = std::move(editor); }
     CAlarmDialer& Dialer() { return m_dialer; }
@@ -80,8 +78,8 @@ public:
     // The column the status panel pictures: the next one when chosen.
     int GetPicturedColumn() const { return m_nextColumn != kNoColumn ? m_nextColumn : m_currentColumn; }
     const CString& GetStartStopText() const { return m_startStopText; }
-    const CStatusPanelTexts& GetTexts() const { return m_texts; }
-    const CStatusRecord& GetLastStatus(bool ecd) const { return m_lastStatus[ecd ? 1 : 0]; }
+    const CStatusPanelTexts& GetTexts() const { return m_monitor.GetTexts(); }
+    const CStatusRecord& GetLastStatus(bool ecd) const { return m_monitor.GetLastStatus(ecd); }
 
     const std::vector<CString>& GetGraphViews() const { return m_graphViews; }
     const CString& GetGraphView() const { return m_graphView; }
@@ -108,9 +106,9 @@ public:
 
     // Popups: fault popup and transfer popup. The page shows them; a user
     // closing one tells the controller.
-    bool IsFaultPopupOpen() const { return m_faultPopupOpen; }
-    const CString& GetFaultPopupText() const { return m_faultPopupText; }
-    void CloseFaultPopup();
+    bool IsFaultPopupOpen() const { return m_monitor.IsFaultPopupOpen(); }
+    const CString& GetFaultPopupText() const { return m_monitor.GetFaultPopupText(); }
+    void CloseFaultPopup() { m_monitor.CloseFaultPopup(); }
     bool IsTransferPopupOpen() const { return m_download.IsTransferPopupOpen(); }
     void CloseTransferPopup() { m_download.CloseTransferPopup(); }
     const CString& GetTransferPopupText() const { return m_download.GetTransferPopupText(); }
@@ -185,11 +183,11 @@ private:
     void OnSetupRecord(const CSetupRecord& setup);
     void StartAlarmDial(const CString& message, bool fault);
     void Send(int type, int control, int value) { m_session.Send(type, control, value); }
-    double Now() const;
 
     CGravikDoc& m_doc;
     CInstrumentSession m_session;
     CLogDownload m_download;
+    CStatusMonitor m_monitor;
     bool m_lostMessagePending = false; // "Lost connection" waits to be shown, or is open
 
     // State.
@@ -203,22 +201,14 @@ private:
     int m_currentColumn = 0;
     int m_nextColumn = 0;
     CString m_startStopText = "Start";
-    bool m_alarmDialBusy = false;
-    CFaultCycler m_faults;
-    CString m_faultDialSerial; // the instrument of the last fault dial
-    CStatusPanelTexts m_texts;
-    std::array<CStatusRecord, 2> m_lastStatus {}; // PID, ECD
     std::vector<CString> m_graphViews;
     CString m_graphView = "PID";
     CResultsList m_results;
     CVOCAnalysis m_liveVoc;
     int m_progress = -1;
     CString m_timeLabel;
-    bool m_faultPopupOpen = false;
-    CString m_faultPopupText;
 
     // Collaborators.
-    std::function<double()> m_clock;
     std::function<int(CSetupValues&)> m_setupEditor;
     CAlarmDialer m_dialer;
 };
