@@ -6,9 +6,9 @@
 #include "review/CompoundView.h"
 #include "review/LogView.h"
 
-#include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/RealTimeView.h"
 #include "link/startup/GravikApp.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 

@@ -1,9 +1,9 @@
 #include "link/instrument/InstrumentSession.h"
 
-#include "link/instrument/InstrumentLink.h"
 #include "link/instrument/InstrumentLog.h"
 #include "link/protocol/IdentifyReply.h"
 #include "link/protocol/VocRecord.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketEvent.h"
 #include "quelio/PacketTarget.h"
 

@@ -6,7 +6,7 @@
 // carries the Analyzer menu and the page commands. Its state is kept under
 // "RealTimeView" in the settings.
 
-#include "link/instrument/InstrumentLink.h"
+#include "quelio/InstrumentLink.h"
 #include "shell/QuelFormView.h"
 
 #include <memory>
