@@ -2,7 +2,7 @@
 
 #include "data/AbsentValue.h"
 #include "data/Printer.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
 #include "quelio/ArchiveFile.h"

@@ -4,7 +4,7 @@
 // or of index, three overlay lists (lines, texts, rectangles), a view window,
 // a smoothing width and a modified flag.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/FRect.h"
 #include "data/Line.h"
 #include "data/Text.h"

@@ -5,7 +5,7 @@
 // window thread goes on at once. Destroying the dialer (closing the program)
 // stops every dial in progress and returns within about a second.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QThread>
 

@@ -11,14 +11,13 @@
 // of the live records (status, analysis, TVOC, setup) is also counted and
 // logged (orvane.instrument) here, a log entry's by whoever files entries.
 
+#include "data/VOCAnalysis.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/ProtocolConstants.h"
 #include "link/protocol/SampleRecord.h"
 #include "link/protocol/SetupRecord.h"
 #include "link/protocol/StatusRecord.h"
-
-#include "data/CString.h"
-#include "data/VOCAnalysis.h"
+#include "quelio/CString.h"
 
 #include <QObject>
 #include <QTimer>
