@@ -362,6 +362,12 @@ float CChromatogram::GetData(float seconds)
     return SignalAtTime(seconds);
 }
 
+void CChromatogram::GetDataSeries(const float* seconds, float* values, long count)
+{
+    for (long i = 0; i < count; ++i)
+        values[i] = SignalAtTime(seconds[i]);
+}
+
 float CChromatogram::GetData(int time)
 {
     return SignalAt(time);

@@ -98,6 +98,7 @@ public:
     // Graph data source. x in seconds (float forms) or time index (int forms).
     float GetData(float seconds) override;
     float GetData(int time) override;
+    void GetDataSeries(const float* seconds, float* values, long count) override;
     int GetStart() override { return 0; }
     int GetStop() override;
     float GetStartTime() override { return 0.0f; }

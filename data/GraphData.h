@@ -22,6 +22,9 @@ public:
 
     virtual float GetData(float x);
     virtual float GetData(int i);
+    // GetData(float) of each of count points of xs into values, in order.
+    // Sources that hold their curve as arrays answer without a call per point.
+    virtual void GetDataSeries(const float* xs, float* values, long count);
     virtual int GetStart();
     virtual int GetStop();
     virtual float GetStartTime();

@@ -6,6 +6,7 @@
 #include "orvtool/OrvTool.h"
 
 #include "orvtool/AnalysisFile.h"
+#include "orvtool/AssayFile.h"
 
 #include "data/Chromatogram.h"
 #include "data/Peak.h"
@@ -144,25 +145,6 @@ int ParseOptions(const std::vector<std::string>& args, Options& o)
         OrvError("qc: --save-limits needs --assay FILE");
         return OrvUsage;
     }
-    return OrvOk;
-}
-
-int ReadAssay(CAssay& assay, const std::string& path)
-{
-    CArchiveFile file;
-    if (!file.Open(path.c_str(), CArchiveFile::modeRead)) {
-        OrvError(
-            "Could not open file \"%s\"! (%s)", OrvPrintable(path).c_str(), QuelFileErrorText(file.GetError()).c_str());
-        return OrvFailed;
-    }
-    if (!CAssay::HoldsAssayBlock(file)) {
-        OrvError("Could not open file \"%s\"! (no assay block found in it)", OrvPrintable(path).c_str());
-        return OrvFailed;
-    }
-    assay.SetAssayName(CString(path));
-    assay.SetAssayID(0);
-    assay.ArchiveIn(file, [] { OrvError("Error! Compound already in library."); });
-    file.Close();
     return OrvOk;
 }
 
@@ -469,7 +451,7 @@ int OrvQc(const std::vector<std::string>& args)
     }
 
     CAssay assay;
-    if (!o.assay.empty() && ReadAssay(assay, o.assay) != OrvOk)
+    if (!o.assay.empty() && OrvReadAssayFile(assay, o.assay) != OrvOk)
         return OrvFailed;
     CQcLimits limits = assay.GetQcLimits();
     for (const auto& [name, value] : o.limits)
