@@ -2,10 +2,9 @@
 
 #include "document/DocumentSettingsStore.h"
 #include "document/GravikDoc.h"
-#include "document/QuelIOAssayLink.h"
 #include "document/server/DocumentServer.h"
-#include "document/server/QuelIOCommandLink.h"
 #include "link/startup/GravikApp.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "shell/ProgramEnd.h"
 
 #include <QTimer>
@@ -52,7 +51,7 @@ public:
     CProgramDocument(CSettingsStore& store, bool writable, const CString& port)
         : CDocumentSettingsHolder(store, writable)
         , CGravikDoc(&m_heldSettings)
-        , m_server(*this, &m_commands, port)
+        , m_server(*this, &m_link, port)
     {
         SetAssayLink(&m_link);
         // Other programs reach the document while it exists (not for pictures).
@@ -71,10 +70,9 @@ public:
     }
 
 private:
-    // Assays go to the instrument over the serial link.
-    CQuelIOAssayLink m_link;
-    // The inter-application server and the commands it sends.
-    CQuelIOCommandLink m_commands;
+    // Assays and the inter-application server's commands go to the
+    // instrument over the serial link.
+    CAfxInstrumentLink m_link;
     CDocumentServer m_server;
 };
 

@@ -7,6 +7,8 @@
 #include "review/LogView.h"
 
 #include "link/instrument/RealTimeView.h"
+#include "link/startup/GravikApp.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "shell/QuelFormView.h"
 #include "shell/ShellCommands.h"
 
@@ -34,8 +36,16 @@ CQuelFormView* CreatePage(int tab)
     if (info.kind == PageKindCompound)
         return new CCompoundView(info.templateId);
 
-    if (info.kind == PageKindInstrument)
-        return new CRealTimeView;
+    // The Instrument page: over the serial link, with the program's settings
+    // and data directory.
+    if (info.kind == PageKindInstrument) {
+        CGravikApp* app = CGravikApp::GetApp();
+        auto* page
+            = new CRealTimeView(std::make_unique<CAfxInstrumentLink>(), app ? &app->GetSettingsStore() : nullptr);
+        if (app)
+            page->SetDataDirectory(app->GetDataDirectory());
+        return page;
+    }
     auto* page = new CQuelFormView(info.templateId);
     page->SetPageTitle(info.caption);
     return page;

@@ -7,13 +7,13 @@
 // target: within 110 % of it.
 
 #include "data/Chromatogram.h"
-#include "link/instrument/SilentInstrumentLink.h"
 #include "data/QuelMessage.h"
 #include "document/GravikDoc.h"
-#include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
+#include "link/instrument/SilentInstrumentLink.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/SampleRecord.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/LinkEngine.h"
 
 #include <QCoreApplication>
@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     timing.byteTimeUs = static_cast<int>(byteTimeUs + 0.5);
     CLinkEngine instrument(timing), program(timing);
     program.SetPacketSink([&](const CLinkPacket& p) {
-        page.InjectRecord(p.type, p.control & ~QUEL_CONTROL_LAST, p.data, p.length, p.offset,
-            (p.control & QUEL_CONTROL_LAST) != 0);
+        page.InjectRecord(
+            p.type, p.control & ~QUEL_CONTROL_LAST, p.data, p.length, p.offset, (p.control & QUEL_CONTROL_LAST) != 0);
     });
     for (const Entry& e : log) {
         instrument.QueueData(QUEL_TYPE_LOG_ANALYSIS, 0, 0, e.analysis.data(), e.analysis.size(), 0);

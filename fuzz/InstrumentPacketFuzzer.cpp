@@ -11,9 +11,9 @@
 
 #include "data/QuelMessage.h"
 #include "document/GravikDoc.h"
-#include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/SilentInstrumentLink.h"
+#include "quelio/InstrumentLink.h"
 
 #include <cstdint>
 #include <cstdlib>

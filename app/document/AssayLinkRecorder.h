@@ -1,14 +1,14 @@
 #pragma once
-// CAssayLinkRecorder: an assay link that sends nothing and keeps every record
+// CAssayLinkRecorder: an instrument link for the assay transfer that sends nothing and keeps every record
 // handed to it, with a copy of its bytes as they were at that moment and the
 // address they were handed at. The send status is whatever the owner sets.
 
-#include "document/AssayLink.h"
+#include "quelio/InstrumentLink.h"
 
 #include <cstdint>
 #include <vector>
 
-class CAssayLinkRecorder : public IAssayLink
+class CAssayLinkRecorder : public IInstrumentLink
 {
 public:
     struct Record

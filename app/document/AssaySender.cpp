@@ -1,10 +1,10 @@
 #include "document/AssaySender.h"
 
 #include "document/Assay.h"
-#include "document/AssayLink.h"
 #include "link/protocol/AssayRecords.h"
 #include "link/protocol/IntMethodRecord.h"
 #include "link/protocol/MethodRecord.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
 
 #include <cstring>
@@ -23,7 +23,7 @@ int CAssaySender::MaxSentCompounds()
     return static_cast<int>(kLibraryRecordCount) - 1;
 }
 
-void CAssaySender::Send(const CAssay& assay, IAssayLink& link)
+void CAssaySender::Send(const CAssay& assay, IInstrumentLink& link)
 {
     CAssayHeaderRecord header;
     header.title = assay.GetAssayFileTitle();

@@ -8,7 +8,7 @@
 #include "document/AssayStaging.h"
 
 class CAssay;
-class IAssayLink;
+class IInstrumentLink;
 
 class CAssaySender
 {
@@ -19,7 +19,7 @@ public:
 
     // Stages every record of assay and queues each on link. The caller checks
     // first that every library fits and that the link is free.
-    void Send(const CAssay& assay, IAssayLink& link);
+    void Send(const CAssay& assay, IInstrumentLink& link);
     const CAssayStaging& GetStaging() const { return m_staging; }
 
 private:

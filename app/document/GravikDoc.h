@@ -28,7 +28,7 @@
 
 class CPrinter;
 class CQuelArchive;
-class IAssayLink;
+class IInstrumentLink;
 class IAssayWizardDialogs;
 class IDocumentSettings;
 class CAssaySender;
@@ -223,7 +223,7 @@ public:
     // --- sending the assay --------------------------------------------------
     // The link assays go out on (null: none). It must outlive the document or
     // be replaced first.
-    void SetAssayLink(IAssayLink* link) { m_assayLink = link; }
+    void SetAssayLink(IInstrumentLink* link) { m_assayLink = link; }
     // Checks the assay against the connected instrument, asking where they
     // differ, and queues the header, the methods, and per detector and column
     // the integration method and the library with its terminator. 1 when the
@@ -304,7 +304,7 @@ private:
     int m_clientConnected = 0; // an inter-application conversation is open
 
     // Assay transfer.
-    IAssayLink* m_assayLink = nullptr;
+    IInstrumentLink* m_assayLink = nullptr;
     int m_lastSend = -1; // result of the latest SendAssay, -1 before the first
     unsigned long long m_dropsAtSend = 0; // the link's drop count when it was queued
     std::unique_ptr<CAssaySender> m_sender;

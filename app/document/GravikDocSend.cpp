@@ -3,8 +3,8 @@
 
 #include "document/GravikDoc.h"
 
-#include "document/AssayLink.h"
 #include "document/AssaySender.h"
+#include "quelio/InstrumentLink.h"
 #include "services/UiServices.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "document/editor/AssayView.h"
 #include "link/instrument/InstrumentCommands.h"
 #include "link/instrument/RealTimeView.h"
+#include "link/instrument/SilentInstrumentLink.h"
 #include "link/startup/SettingsStore.h"
 #include "review/CompoundView.h"
 #include "review/LogView.h"
@@ -32,7 +33,7 @@ CQuelFormView* MakePage(int tab)
     case PageKindAssay:
         return new CAssayView;
     case PageKindInstrument:
-        return new CRealTimeView;
+        return new CRealTimeView(std::make_unique<CSilentInstrumentLink>(), nullptr);
     case PageKindLog:
         return new CLogView(kPages[static_cast<size_t>(tab)].templateId);
     default:

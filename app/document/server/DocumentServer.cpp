@@ -2,13 +2,13 @@
 
 #include "document/Assay.h"
 #include "document/GravikDoc.h"
-#include "document/server/CommandLink.h"
 #include "integrator/Integrate.h"
 #include "interapp/InterAppServer.h"
 #include "quelio/ArchiveString.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
 
-CDocumentServer::CDocumentServer(CGravikDoc& doc, ICommandLink* link, const std::string& portName)
+CDocumentServer::CDocumentServer(CGravikDoc& doc, IInstrumentLink* link, const std::string& portName)
     : m_doc(doc)
     , m_link(link)
     , m_service(ServiceName(portName))

@@ -20,7 +20,7 @@
 class CArchiveString;
 class CGravikDoc;
 class CInterAppServer;
-class ICommandLink;
+class IInstrumentLink;
 
 class CDocumentServer : public IInterAppHandler
 {
@@ -30,7 +30,7 @@ public:
 
     // The server of the service "Gravik-" + portName. doc and link (may be
     // null: no commands are sent) must outlive the server.
-    CDocumentServer(CGravikDoc& doc, ICommandLink* link, const std::string& portName);
+    CDocumentServer(CGravikDoc& doc, IInstrumentLink* link, const std::string& portName);
     ~CDocumentServer() override;
     CDocumentServer(const CDocumentServer&) = delete;
     CDocumentServer& operator=(const CDocumentServer&) = delete;
@@ -70,7 +70,7 @@ private:
     void Reintegrate(const std::string& sampleWord, const std::string& columnWord);
 
     CGravikDoc& m_doc;
-    ICommandLink* m_link;
+    IInstrumentLink* m_link;
     std::string m_refusal; // why the last poke was refused
     std::unique_ptr<CInterAppServer> m_server;
     std::function<void()> m_quit;

@@ -5,7 +5,6 @@
 #include "graph/GraphWindow.h"
 #include "help/HelpTopicCommand.h"
 #include "integrator/Integrate.h"
-#include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/AlarmDialDlg.h"
 #include "link/instrument/AnalysisPrinter.h"
 #include "link/instrument/InstrumentCommands.h"
@@ -15,7 +14,6 @@
 #include "link/instrument/SetupDlg.h"
 #include "link/instrument/StatusPanel.h"
 #include "link/instrument/TvocWindow.h"
-#include "link/startup/GravikApp.h"
 #include "link/startup/SettingsStore.h"
 #include "services/UiServices.h"
 #include "shell/CommandMenus.h"
@@ -62,20 +60,18 @@ const char* const kHelpTopics[4]
 
 } // namespace
 
-CRealTimeView::CRealTimeView(IInstrumentLink* link, CSettingsStore* store, QWidget* parent)
+CRealTimeView::CRealTimeView(std::unique_ptr<IInstrumentLink> link, CSettingsStore* store, QWidget* parent)
+    : CRealTimeView(*link, store, parent)
+{
+    m_ownedLink = std::move(link);
+}
+
+CRealTimeView::CRealTimeView(IInstrumentLink& link, CSettingsStore* store, QWidget* parent)
     : CQuelFormView(kTemplateId, parent)
-    , m_link(link)
+    , m_link(&link)
     , m_store(store)
     , m_printer(std::make_unique<CAnalysisPrinter>())
 {
-    if (!m_link) {
-        m_afxLink = std::make_unique<CAfxInstrumentLink>();
-        m_link = m_afxLink.get();
-    }
-    if (!m_store) {
-        if (CGravikApp* app = CGravikApp::GetApp())
-            m_store = &app->GetSettingsStore();
-    }
     SetPageKind(PageKindInstrument);
     SetDesignSize(QSize(900, 640));
     m_printer->SetFailureHandler([this](const CString& message) { ShowStatusMessage(message); });
@@ -129,8 +125,7 @@ int CRealTimeView::Create(QWidget* parent, const QRect& rect, int childId, IFram
     if (!m_doc)
         return 0;
     m_controller = std::make_unique<CRealTimeController>(*m_doc, *m_link);
-    if (CGravikApp* app = CGravikApp::GetApp())
-        m_controller->SetDataDirectory(app->GetDataDirectory());
+    m_controller->SetDataDirectory(m_dataDirectory);
     m_controller->SetSpoolDirectory(CLogSpool::DefaultDirectory());
     m_controller->SetSetupEditor([this](CSetupValues& values) { return CSetupDlg::Edit(values, this); });
     BuildControls();

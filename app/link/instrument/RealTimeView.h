@@ -6,11 +6,11 @@
 // carries the Analyzer menu and the page commands. Its state is kept under
 // "RealTimeView" in the settings.
 
+#include "quelio/InstrumentLink.h"
 #include "shell/QuelFormView.h"
 
 #include <memory>
 
-class CAfxInstrumentLink;
 class CAnalysisPrinter;
 class CChromatogram;
 class CGravikDoc;
@@ -18,7 +18,6 @@ class CRealTimeController;
 class CRemotePanelDlg;
 class CSettingsStore;
 class GraphWindow;
-class IInstrumentLink;
 class PopupWindow;
 class QComboBox;
 class QLabel;
@@ -35,13 +34,17 @@ public:
     static constexpr int kTemplateId = 132;
     static constexpr const char* kSettingsKey = "SOFTWARE\\Dovetal\\Orvane\\RealTimeView";
 
-    // link: the link the page works on (null: the serial-link library);
-    // store: where the page keeps its settings (null: none). Neither is owned.
-    explicit CRealTimeView(IInstrumentLink* link = nullptr, CSettingsStore* store = nullptr, QWidget* parent = nullptr);
+    // link: the link the page works on; store: where the page keeps its
+    // settings (null: none). Neither is owned.
+    CRealTimeView(IInstrumentLink& link, CSettingsStore* store, QWidget* parent = nullptr);
+    // As above, owning the link.
+    CRealTimeView(std::unique_ptr<IInstrumentLink> link, CSettingsStore* store, QWidget* parent = nullptr);
     ~CRealTimeView() override;
 
     int Create(QWidget* parent, const QRect& rect, int childId, IFrameDocument* document) override;
     void OnInitialUpdate() override;
+    // The root for log entries (the application's data directory); before Create.
+    void SetDataDirectory(const CString& directory) { m_dataDirectory = directory; }
     // Without the timer (tests tick the controller themselves).
     void InitializePage(bool startTimer);
 
@@ -91,9 +94,10 @@ private:
     void SetLabelMode(int mode);
     std::vector<GraphWindow*> ShownGraphs() const;
 
-    std::unique_ptr<CAfxInstrumentLink> m_afxLink;
+    std::unique_ptr<IInstrumentLink> m_ownedLink;
     IInstrumentLink* m_link;
     CSettingsStore* m_store;
+    CString m_dataDirectory;
     CGravikDoc* m_doc = nullptr;
     std::unique_ptr<CRealTimeController> m_controller;
     bool m_initialised = false;

@@ -1,7 +1,7 @@
 #include "link/instrument/RemotePanelModel.h"
 
-#include "link/instrument/InstrumentLink.h"
 #include "link/instrument/InstrumentLog.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketEvent.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // Every request is taken and nothing is sent; the pictures of the page, the
 // benchmarks and the fuzz target drive the page's logic through it.
 
-#include "link/instrument/InstrumentLink.h"
+#include "quelio/InstrumentLink.h"
 
 class CSilentInstrumentLink : public IInstrumentLink
 {

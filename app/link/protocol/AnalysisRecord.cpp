@@ -56,6 +56,15 @@ bool IsWholeAnalysisRecord(const uint8_t* data, size_t length)
     return held >= kPeaksOffset + sent * kPeakRecordSize;
 }
 
+bool CAnalysisRecord::FromBytes(const uint8_t* data, size_t length, CAnalysisRecord& record)
+{
+    if (!IsWholeAnalysisRecord(data, length))
+        return false;
+    record.length = std::min(length, kAnalysisRecordSize);
+    std::memcpy(record.bytes.data(), data, record.length);
+    return true;
+}
+
 bool IsLogEntryWaiting(const uint8_t* data, size_t length)
 {
     return Held(data, length) > 120 && (data[120] & kAnalysisLogWaiting) != 0;

@@ -47,6 +47,20 @@ std::vector<CPeak> DecodeAnalysisPeaks(const uint8_t* data, size_t length);
 // decodes the header. 1 when the record was all there.
 int DecodeAnalysisRecord(const uint8_t* data, size_t length, CChromatogram& chromatogram);
 
+// A whole analysis record as received, held until it is decoded into the
+// chromatogram it belongs to (the live run's, or a log entry's).
+struct CAnalysisRecord
+{
+    AnalysisRecordBytes bytes {};
+    size_t length = 0;
+
+    // Copies the record when IsWholeAnalysisRecord holds; false otherwise.
+    static bool FromBytes(const uint8_t* data, size_t length, CAnalysisRecord& record);
+    bool LogEntryWaiting() const { return IsLogEntryWaiting(bytes.data(), length); }
+    // DecodeAnalysisRecord into chromatogram.
+    int ApplyTo(CChromatogram& chromatogram) const { return DecodeAnalysisRecord(bytes.data(), length, chromatogram); }
+};
+
 // The record of chromatogram: its first 25 peaks, the flags from its channel
 // and logEntryWaiting. The assay name is blank-padded (cut at 18 bytes), the
 // detector byte is 0 for PID and 1 otherwise.

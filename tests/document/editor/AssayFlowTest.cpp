@@ -7,10 +7,10 @@
 #include "QtTestSupport.h"
 #include "TempDir.h"
 
-#include "document/QuelIOAssayLink.h"
 #include "document/editor/TransferPopup.h"
 #include "peregrix-sim/PeregrixSim.h"
 #include "peregrix-sim/SimInstrument.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 
@@ -80,7 +80,7 @@ TEST_F(AssayPage, NewAssayFromSampleSavedReopenedAndSentToTheInstrument)
     std::string error;
     ASSERT_EQ(sim.Start(error), 1) << error;
     ASSERT_EQ(AfxBeginCommunications(sim.DevicePath().c_str(), 9600), 1);
-    CQuelIOAssayLink link;
+    CAfxInstrumentLink link;
     doc.SetAssayLink(&link);
     page->SetTransferLink(
         [] { return AfxGetSendStatus(); }, [] { AfxAbortCommunications(); }, [] { return AfxGetLink().IsOpen(); });

@@ -10,10 +10,10 @@
 #include "TempDir.h"
 #include "document/AssayLinkRecorder.h"
 #include "document/GravikDoc.h"
-#include "document/server/CommandLink.h"
 #include "integrator/SyntheticChromatogram.h"
 #include "interapp/InterAppClient.h"
 #include "quelio/ArchiveString.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-struct RecordingCommandLink : ICommandLink
+struct RecordingCommandLink : IInstrumentLink
 {
     std::vector<std::tuple<int, int, int>> packets;
     int SendPacket(int type, int control, int value) override

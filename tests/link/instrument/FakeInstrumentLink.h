@@ -4,7 +4,7 @@
 // as the link library does (copied into the registered buffer, then the
 // notification sent to the receiver), split into packets when asked.
 
-#include "link/instrument/InstrumentLink.h"
+#include "quelio/InstrumentLink.h"
 
 #include "quelio/PacketEvent.h"
 #include "quelio/PacketTarget.h"

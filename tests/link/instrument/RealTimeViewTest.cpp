@@ -65,7 +65,7 @@ protected:
 
     std::unique_ptr<CRealTimeView> MakePage()
     {
-        auto page = std::make_unique<CRealTimeView>(&link, &store);
+        auto page = std::make_unique<CRealTimeView>(link, &store);
         EXPECT_EQ(page->Create(&window, QRect(0, 0, 1000, 700), 334, &doc), 1);
         page->InitializePage(false);
         page->show();

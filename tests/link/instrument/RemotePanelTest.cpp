@@ -5,10 +5,10 @@
 #include "FakeInstrumentLink.h"
 #include "QtTestSupport.h"
 
-#include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/RemotePanelDlg.h"
 #include "link/instrument/RemotePanelModel.h"
 #include "peregrix-sim/PeregrixSim.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <QApplication>

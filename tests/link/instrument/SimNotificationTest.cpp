@@ -10,11 +10,11 @@
 #include "TempDir.h"
 
 #include "document/GravikDoc.h"
-#include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/InstrumentNotificationFeed.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/notify/NotificationCenter.h"
 #include "peregrix-sim/PeregrixSim.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <QTimer>

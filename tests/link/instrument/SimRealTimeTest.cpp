@@ -11,13 +11,13 @@
 
 #include "data/QuelMessage.h"
 #include "document/GravikDoc.h"
-#include "link/instrument/AfxInstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/SampleRecord.h"
 #include "link/protocol/SetupRecord.h"
 #include "link/protocol/VocRecord.h"
 #include "peregrix-sim/PeregrixSim.h"
+#include "quelio/AfxInstrumentLink.h"
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
 

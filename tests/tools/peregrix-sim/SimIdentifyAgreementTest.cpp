@@ -5,12 +5,12 @@
 #include "ToolRun.h"
 #include "data/Chromatogram.h"
 #include "document/Assay.h"
-#include "document/AssayLink.h"
 #include "document/AssaySender.h"
 #include "link/protocol/AnalysisRecord.h"
 #include "link/protocol/SampleRecord.h"
 #include "peregrix-sim/SimInstrument.h"
 #include "quelio/ArchiveFile.h"
+#include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 namespace {
 
 // Hands each record of the assay transfer straight to the instrument.
-class InstrumentLink : public IAssayLink
+class InstrumentLink : public IInstrumentLink
 {
 public:
     explicit InstrumentLink(CSimInstrument& instrument)

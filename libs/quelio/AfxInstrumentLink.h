@@ -1,8 +1,8 @@
 #pragma once
-// CAfxInstrumentLink: the instrument page's link operations over the
-// serial-link library.
+// CAfxInstrumentLink: the program's instrument link over the serial-link
+// library (CLink). Create and use it on the link's thread (the window thread).
 
-#include "link/instrument/InstrumentLink.h"
+#include "quelio/InstrumentLink.h"
 
 #include <QMetaObject>
 
@@ -15,6 +15,7 @@ public:
     int SendPacket(int type, int control, int value) override;
     int SendData(int type, int control, const void* data, int offset, int length) override;
     int GetSendStatus() override;
+    unsigned long long GetDropCount() override;
     int GetPacketActivity() override;
     int AbortCommunications() override;
     bool IsOpen() override;

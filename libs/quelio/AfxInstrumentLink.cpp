@@ -1,4 +1,4 @@
-#include "link/instrument/AfxInstrumentLink.h"
+#include "quelio/AfxInstrumentLink.h"
 
 #include "quelio/Link.h"
 #include "quelio/QuelIOSerial.h"
@@ -31,6 +31,11 @@ int CAfxInstrumentLink::SendData(int type, int control, const void* data, int of
 int CAfxInstrumentLink::GetSendStatus()
 {
     return AfxGetSendStatus();
+}
+
+unsigned long long CAfxInstrumentLink::GetDropCount()
+{
+    return AfxGetLink().GetDropCount();
 }
 
 int CAfxInstrumentLink::GetPacketActivity()

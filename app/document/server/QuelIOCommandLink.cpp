@@ -1,8 +1,0 @@
-#include "document/server/QuelIOCommandLink.h"
-
-#include "quelio/QuelIOSerial.h"
-
-int CQuelIOCommandLink::SendPacket(int type, int control, int value)
-{
-    return AfxSendPacket(type, control, value);
-}
