@@ -7,7 +7,7 @@
 #include "document/editor/AssayWizardDlgs.h"
 #include "document/editor/DemoAssay.h"
 #include "document/editor/InjectDlg.h"
-#include "document/editor/IntMethodDlg.h"
+#include "dialogs/IntMethodDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/TransferPopup.h"
 #include "document/editor/UpdateCompoundDlg.h"

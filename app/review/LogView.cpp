@@ -1,7 +1,7 @@
 #include "review/LogView.h"
 
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
+#include "dialogs/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"

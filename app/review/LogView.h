@@ -82,7 +82,7 @@ public:
     void ShowControlValues();
 
     // The Integration Method dialog: edits the method, 1 on OK (by default
-    // the Assay page's CIntMethodDlg; tests give their own).
+    // CIntMethodDlg; tests give their own).
     using IntMethodEditor = std::function<int(CIntMethod& method, QWidget* parent)>;
     void SetIntMethodEditor(IntMethodEditor editor) { m_intMethodEditor = std::move(editor); }
 

@@ -3,7 +3,7 @@
 
 #include "ReviewPageFixture.h"
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
+#include "dialogs/IntMethodDlg.h"
 #include "review/LogView.h"
 #include "review/ReviewCommands.h"
 

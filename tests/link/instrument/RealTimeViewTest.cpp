@@ -8,7 +8,7 @@
 #include "TempDir.h"
 
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
+#include "dialogs/IntMethodDlg.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/AlarmDialDlg.h"
