@@ -1,5 +1,6 @@
 #include "AssayScreenshots.h"
 
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
 #include "document/editor/AddCompoundDlg.h"
 #include "document/editor/AssayPropertySheet.h"
@@ -7,7 +8,6 @@
 #include "document/editor/AssayWizardDlgs.h"
 #include "document/editor/DemoAssay.h"
 #include "document/editor/InjectDlg.h"
-#include "dialogs/IntMethodDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/TransferPopup.h"
 #include "document/editor/UpdateCompoundDlg.h"
@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include "Screenshots.h"
+#include <cstdio>
 
 #include <QFile>
 

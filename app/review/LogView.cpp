@@ -1,7 +1,7 @@
 #include "review/LogView.h"
 
-#include "document/GravikDoc.h"
 #include "dialogs/IntMethodDlg.h"
+#include "document/GravikDoc.h"
 #include "graph/GraphWindow.h"
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"

@@ -7,8 +7,8 @@
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 
-#include "document/GravikDoc.h"
 #include "dialogs/IntMethodDlg.h"
+#include "document/GravikDoc.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/AlarmDialDlg.h"
