@@ -4,12 +4,12 @@
 // offscreen platform. Target: under 5 ms each.
 
 #include "data/Chromatogram.h"
-#include "link/instrument/SilentInstrumentLink.h"
 #include "document/GravikDoc.h"
 #include "graph/GraphWindow.h"
-#include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
+#include "link/instrument/SilentInstrumentLink.h"
+#include "pictures/InstrumentDemo.h"
 
 #include <QApplication>
 

@@ -1,7 +1,6 @@
-#include "link/instrument/InstrumentScreenshots.h"
+#include "pictures/InstrumentScreenshots.h"
 #include "link/instrument/SilentInstrumentLink.h"
 
-#include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/RealTimeView.h"
@@ -9,6 +8,7 @@
 #include "link/instrument/RemotePanelModel.h"
 #include "link/instrument/StatusPanel.h"
 #include "link/protocol/DisplayImage.h"
+#include "pictures/InstrumentDemo.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "review/ReviewScreenshots.h"
+#include "pictures/ReviewScreenshots.h"
 
 #include "graph/GraphWindow.h"
 #include "review/CompoundView.h"
