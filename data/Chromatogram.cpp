@@ -2,7 +2,7 @@
 
 #include "data/AbsentValue.h"
 #include "data/Printer.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
 #include "quelio/ArchiveFile.h"
@@ -360,6 +360,12 @@ float CChromatogram::SignalAtTime(float seconds) const
 float CChromatogram::GetData(float seconds)
 {
     return SignalAtTime(seconds);
+}
+
+void CChromatogram::GetDataSeries(const float* seconds, float* values, long count)
+{
+    for (long i = 0; i < count; ++i)
+        values[i] = SignalAtTime(seconds[i]);
 }
 
 float CChromatogram::GetData(int time)

@@ -98,6 +98,7 @@ public:
     // Graph data source. x in seconds (float forms) or time index (int forms).
     float GetData(float seconds) override;
     float GetData(int time) override;
+    void GetDataSeries(const float* seconds, float* values, long count) override;
     int GetStart() override { return 0; }
     int GetStop() override;
     float GetStartTime() override { return 0.0f; }
@@ -206,17 +207,21 @@ public:
     void ArchiveOut(CQuelArchive& ar) const;
     void ArchiveIn(CQuelArchive& ar, int withRawData);
 
-    // Foreign formats (ForeignFormats.cpp): Tern200 analysis files (".GC"),
-    // written and read, and Lindquay raw files (".RAW"), written. Both are
-    // fixed little-endian byte layouts written and read with the archive's raw
-    // Read and Write; docs/file-formats.md gives them field by field. The path
-    // forms show a message naming the file when it cannot be created, opened
-    // or stored, and return 0.
+    // Foreign formats (TernFormat.cpp, LindquayFormat.cpp; the conversions
+    // reach them through the table of data/ChromatogramFormats.h): Tern200
+    // analysis files (".GC"), written and read, and Lindquay raw files
+    // (".RAW"), written. Both are fixed little-endian byte layouts written and
+    // read with the archive's raw Read and Write; docs/file-formats.md gives
+    // them field by field. The path forms show a message naming the file when
+    // it cannot be created, opened or stored, and return 0.
     static constexpr int kTernMaxSamples = 5000;
     static constexpr int kTernMaxPeaks = 50;
     static constexpr int kTernMaxLibrary = 25; // library records a Tern file may carry
     // Writes the first kTernMaxSamples samples (packed) and kTernMaxPeaks peaks.
     int SaveTernFormatFile(const char* path);
+    // The path forms with a reason: 0 with why in *reason (when given) and
+    // nothing shown; the format table's readers and writers.
+    int SaveTernFormatFile(const char* path, std::string* reason);
     int SaveTernFormatFile(CQuelArchive& ar);
     // Replaces the peak list and the notes, and with withRawData the samples
     // (unpacked, signal scale kept) and the view window. Header, methods, date
@@ -234,12 +239,14 @@ public:
     // which the file does not hold. What the file cannot hold (assay,
     // instrument, tag, detector temperature, method, column) stays as it is.
     int ImportTernFormatFile(const char* path, unsigned char detector);
+    int ImportTernFormatFile(const char* path, unsigned char detector, std::string* reason);
     // The detector field an analysis file of that name stands for: 0 (ECD)
     // for a name ending in ".ECD" in any case, else 1 (PID).
     static unsigned char DetectorOfFileName(const CString& path);
     // Writes 15 samples per whole second of GetStopTime, in microvolts, lifted
     // by an offset that makes the smallest of them 0 when any is negative.
     int SaveLQ41FormatFile(const char* path);
+    int SaveLQ41FormatFile(const char* path, std::string* reason);
     int SaveLQ41FormatFile(CQuelArchive& ar);
 
     // Analysis report pieces, selected by the kPrint... bits.

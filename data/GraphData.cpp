@@ -7,6 +7,12 @@ float CGraphData::GetData(float x)
     return GetData(static_cast<int>(x));
 }
 
+void CGraphData::GetDataSeries(const float* xs, float* values, long count)
+{
+    for (long i = 0; i < count; ++i)
+        values[i] = GetData(xs[i]);
+}
+
 float CGraphData::GetData(int)
 {
     return 0.0f;

@@ -4,7 +4,7 @@
 // or of index, three overlay lists (lines, texts, rectangles), a view window,
 // a smoothing width and a modified flag.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/FRect.h"
 #include "data/Line.h"
 #include "data/Text.h"
@@ -22,6 +22,9 @@ public:
 
     virtual float GetData(float x);
     virtual float GetData(int i);
+    // GetData(float) of each of count points of xs into values, in order.
+    // Sources that hold their curve as arrays answer without a call per point.
+    virtual void GetDataSeries(const float* xs, float* values, long count);
     virtual int GetStart();
     virtual int GetStop();
     virtual float GetStartTime();

@@ -2,7 +2,7 @@
 // CGraphTrace: one more trace drawn over a graph's own data source: its
 // source, its colour, a vertical offset and its legend text.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CGraphData;
 

@@ -1,7 +1,7 @@
 #include "data/IntMethod.h"
 
 #include "data/Printer.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 #include <cmath>
 #include <utility>

@@ -4,7 +4,7 @@
 // manual integration; the mode selects which set the mode-dependent accessors
 // reach.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CPrinter;
 class CQuelArchive;

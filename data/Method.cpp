@@ -1,7 +1,7 @@
 #include "data/Method.h"
 
 #include "data/Printer.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 #include <charconv>
 #include <cmath>

@@ -9,7 +9,7 @@
 // no precedence: operators apply strictly left to right, so "A-P*2" is
 // (A - P) x 2. A parenthesis right after an operand multiplies ("2(A+I)").
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <cstdint>
 

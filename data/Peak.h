@@ -2,7 +2,7 @@
 // CPeak: one peak of a chromatogram's peak list: its compound name, status
 // flags, times, baseline levels, height, area and concentration.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CPrinter;
 

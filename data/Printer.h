@@ -7,7 +7,7 @@
 // a tab moves to the next tab position. The formatId forms take the number of
 // a string resource (see StringTable.h) as their printf format.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

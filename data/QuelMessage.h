@@ -4,7 +4,7 @@
 // a message box; tests install one that records the texts. Without a hook the
 // text goes to standard error.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

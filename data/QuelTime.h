@@ -4,7 +4,7 @@
 // that a record read from a file writes back unchanged; formatting copes with
 // values outside their range.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CQuelTime
 {

@@ -2,7 +2,7 @@
 // The program's numbered string resources, used where an operation takes a
 // string number instead of a text (for example the formatId print forms).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 // Stores text under id, replacing an earlier entry.
 void QuelRegisterString(unsigned id, const CString& text);

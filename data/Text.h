@@ -1,7 +1,7 @@
 #pragma once
 // CText: a text label drawn at (time, signal) in graph coordinates.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CText
 {

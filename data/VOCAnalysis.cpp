@@ -2,7 +2,7 @@
 
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 
 #include <cstring>

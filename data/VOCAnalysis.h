@@ -8,7 +8,7 @@
 // Concentration, Area, Tag, Status and Instrument. Older records end after
 // the Area line.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <ctime>
 

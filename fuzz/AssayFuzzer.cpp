@@ -82,6 +82,11 @@ void CheckSameTables(const CGravikDoc& a, const CGravikDoc& b)
     }
     Check(a.GetNotes() == b.GetNotes(), "notes after round trip");
     Check(a.GetSerialNumber() == b.GetSerialNumber(), "serial number after round trip");
+    // Compared as written, so that NaN limits compare equal.
+    CArchiveString limitsA, limitsB;
+    a.GetAssay().GetQcLimits().ArchiveOut(limitsA);
+    b.GetAssay().GetQcLimits().ArchiveOut(limitsB);
+    Check(limitsA.GetString() == limitsB.GetString(), "quality-control limits after round trip");
 }
 
 void Use(CGravikDoc& doc)

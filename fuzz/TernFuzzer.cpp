@@ -6,7 +6,7 @@
 
 #include "data/Chromatogram.h"
 #include "print/PrinterString.h"
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // OK-time range check of a numeric field, which names the field and its range
 // and hands the field back to the user with the typed text kept.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QString>
 

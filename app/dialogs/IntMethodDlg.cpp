@@ -2,6 +2,10 @@
 
 #include "dialogs/EditorFields.h"
 
+#include "data/IntMethodParameters.h"
+
+#include <string>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +19,21 @@ using namespace EditorFields;
 namespace {
 
 const char* const kFilterNames[] = { "1 (High Filtering)", "2 ", "3", "4 (Low Filtering)" };
+
+// Reads one field against the parameter table's range, so the dialog accepts
+// exactly what orvtool accepts. The field's text is the table's label.
+bool ReadParameter(QLineEdit* edit, IntMethodParameterId id, double& value, const CString& caption)
+{
+    const IntMethodParameter& p = kIntMethodParameters[id];
+    const std::string field = std::string(p.label) + ":";
+    if (!p.whole)
+        return ReadRanged(edit, field.c_str(), p.minimum, p.maximum, value, caption);
+    int whole = 0;
+    if (!ReadWhole(edit, field.c_str(), static_cast<int>(p.minimum), static_cast<int>(p.maximum), whole, caption))
+        return false;
+    value = whole;
+    return true;
+}
 
 } // namespace
 
@@ -99,19 +118,19 @@ void CIntMethodDlg::accept()
     double slopeDown = 0;
     double minHeight = m_intMethod.GetMinHeight();
     double minArea = 0;
-    int intDelay = 0;
+    double intDelay = 0;
     // The automatic values are shown disabled: they are not the user's to
     // correct, so only the fields that can be edited are checked.
     if (!automatic
-        && (!ReadRanged(m_slopeUp, "Slope Up:", 0.001, 100000, slopeUp, m_caption)
-            || !ReadRanged(m_slopeDown, "Slope Down:", 0.001, 100000, slopeDown, m_caption)
-            || !ReadRanged(m_minHeight, "Minimum Height:", 0, 100000, minHeight, m_caption)))
+        && (!ReadParameter(m_slopeUp, kParamSlopeUp, slopeUp, m_caption)
+            || !ReadParameter(m_slopeDown, kParamSlopeDown, slopeDown, m_caption)
+            || !ReadParameter(m_minHeight, kParamMinHeight, minHeight, m_caption)))
         return;
-    if (!ReadRanged(m_minArea, "Minimum Area:", 0, 100000, minArea, m_caption)
-        || !ReadWhole(m_intDelay, "Integration Delay:", 0, 1000, intDelay, m_caption))
+    if (!ReadParameter(m_minArea, kParamMinArea, minArea, m_caption)
+        || !ReadParameter(m_intDelay, kParamDelay, intDelay, m_caption))
         return;
     m_intMethod.SetMode(automatic ? 1 : 0);
-    m_intMethod.SetIntDelay(intDelay);
+    m_intMethod.SetIntDelay(static_cast<int>(intDelay));
     m_intMethod.SetMinArea(static_cast<float>(minArea));
     m_intMethod.SetMinHeight(static_cast<float>(minHeight));
     if (!automatic) {

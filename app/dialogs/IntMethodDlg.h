@@ -5,7 +5,7 @@
 // values otherwise; the caller takes GetIntMethod after OK. The Assay,
 // Instrument and Log Review pages all edit with it.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/IntMethod.h"
 
 #include <QDialog>

@@ -266,6 +266,14 @@ void CAssay::TieAnalysis(CChromatogram& analysis, int positions) const
         analysis.SetKFactor(i, 1.0f);
 }
 
+void CAssay::SetQcLimits(const CQcLimits& limits)
+{
+    if (limits != m_qcLimits) {
+        m_qcLimits = limits;
+        m_modified = 1;
+    }
+}
+
 void CAssay::Renew(int ecdSupport)
 {
     m_ecdSample = CChromatogram();
@@ -280,6 +288,7 @@ void CAssay::Renew(int ecdSupport)
         library.clear();
     for (Library& reference : m_refLibraries)
         reference.clear();
+    m_qcLimits = CQcLimits();
     m_ecdSupport = ecdSupport;
     m_assayName.clear();
 }

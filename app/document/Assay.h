@@ -15,6 +15,7 @@
 #include "data/IntMethod.h"
 #include "data/Method.h"
 #include "document/LibraryCompound.h"
+#include "qc/QcLimits.h"
 
 #include <array>
 #include <functional>
@@ -92,6 +93,11 @@ public:
     void SetRefLibWindow(float percent) { m_refLibWindow = percent; }
     const CString& GetSerialNumber() const { return m_serialNumber; }
     void SetSerialNumber(const CString& serial) { m_serialNumber = serial; }
+    // Quality-control limits and per-compound values (kept in the optional
+    // "[Quality Control]" block; never sent to the instrument). Setting
+    // different limits sets the modified flag; the assay ID stays.
+    const CQcLimits& GetQcLimits() const { return m_qcLimits; }
+    void SetQcLimits(const CQcLimits& limits);
     int IsModified() const { return m_modified; }
     void SetModified(int modified) { m_modified = modified; }
 
@@ -175,6 +181,7 @@ private:
     float m_wizardWindow = 1.0f; // percent
     float m_refLibWindow = 20.0f; // percent
     CString m_serialNumber; // instrument the assay is meant for; empty: any
+    CQcLimits m_qcLimits;
     CChromatogram m_ecdSample;
     CChromatogram m_pidSample;
     CString m_ecdSampleFileName;

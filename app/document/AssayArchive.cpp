@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 #include <filesystem>
 #include <system_error>
@@ -128,6 +128,11 @@ void CAssay::ArchiveOut(CQuelArchive& ar)
         }
     }
 
+    // Only an assay with limits has the block, so that one without saves
+    // exactly as before; older readers skip it as an unknown block.
+    if (m_qcLimits.IsSet())
+        m_qcLimits.ArchiveOut(ar);
+
     ar.WriteBlockName("Sample Chromatograms (Embedded)");
     m_ecdSample.Save(ar);
     m_pidSample.Save(ar);
@@ -141,6 +146,7 @@ int CAssay::ArchiveIn(CQuelArchive& ar, const std::function<void()>& onDuplicate
     m_refLibWindow = 20.0f;
     m_wizardWindow = 1.0f;
     m_serialNumber.clear();
+    m_qcLimits = CQcLimits();
     int duplicates = 0;
 
     int emptyAnswers = 0;
@@ -194,6 +200,10 @@ int CAssay::ReadBlock(CQuelArchive& ar, const CString& name, const std::function
     }
     if (name == "Instrument Info") {
         ar >> label >> m_serialNumber >> "\r\n";
+        return 0;
+    }
+    if (name == CQcLimits::kBlockName) {
+        m_qcLimits.ArchiveIn(ar);
         return 0;
     }
     for (int column = 0; column < kColumns; ++column) {

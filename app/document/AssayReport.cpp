@@ -4,6 +4,7 @@
 #include "document/Assay.h"
 
 #include "data/Printer.h"
+#include "qc/CalibrationStats.h"
 
 #include <iterator>
 
@@ -30,8 +31,15 @@ CString AmountText(const char* prefix, float ppm)
     return QuelFormat(value < 100.0 ? "%s%6.2f %s" : "%s%6.0f %s", prefix, value, unit);
 }
 
-// One compound's lines, with the table head before the first.
-void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first)
+const char* VerdictText(QcVerdict verdict)
+{
+    return verdict == QcVerdict::Fail ? "FAIL" : verdict == QcVerdict::Pass ? "pass" : "not evaluated";
+}
+
+// One compound's lines, with the table head before the first. With limits
+// (qc not null) the calibration statistics follow the points, and each level
+// outside its limit is marked.
+void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool first, const CQcLimits* qc)
 {
     printer.AddTabs(kCompoundTabs, static_cast<int>(std::size(kCompoundTabs)));
     if (first) {
@@ -49,12 +57,28 @@ void PrintCompoundLine(CPrinter& printer, const CLibraryCompound& compound, bool
         printer.BlankLines(0.5f);
         printer.PrintLine(kCurveOffset, "  Area(mVs)     \tConc\n");
         printer.PrintLine(kCurveOffset, CString(25, '_') + "\n");
+        CCalibrationStats stats;
+        if (qc)
+            stats = EvaluateCalibration(compound, *qc);
+        size_t level = 0;
         for (int i = 0; i < compound.GetFitCount(); ++i) {
             float area = 0;
             float conc = 0;
             compound.GetFitPoint(i, &area, &conc);
             CString areaText = QuelFormat(area > 100.0f ? "%6.1f" : "%6.4f", static_cast<double>(area));
-            printer.PrintLine(kCurveOffset, areaText + AmountText("             \t", conc) + "\n");
+            CString mark;
+            if (qc && area > 0 && conc > 0 && level < stats.points.size()) {
+                const CCalibrationPoint& p = stats.points[level++];
+                mark = QuelFormat("  %+.2f %%%s", p.errorPercent, p.outside ? "  OUTSIDE" : "");
+            }
+            printer.PrintLine(kCurveOffset, areaText + AmountText("             \t", conc) + mark + "\n");
+        }
+        if (qc) {
+            printer.PrintLine(kCurveOffset, "r^2 %s  r %s  RF mean %s  RF %%RSD %s: %s\n",
+                stats.r2Defined ? QuelFormat("%.4f", stats.r2).c_str() : "-",
+                stats.r2Defined ? QuelFormat("%.4f", stats.r).c_str() : "-",
+                stats.rfDefined ? QuelFormat("%.4g", stats.rfMean).c_str() : "-",
+                stats.rfDefined ? QuelFormat("%.2f %%", stats.rfRsd).c_str() : "-", VerdictText(stats.verdict));
         }
         printer.BlankLines(0.5f);
     }
@@ -100,7 +124,7 @@ void CAssay::PrintAssayReport(CPrinter& printer, const std::function<void()>& pu
             printer.PrintBoldLine(0, "LIBRARY:\n");
             for (size_t i = 0; i < library.size(); ++i) {
                 section();
-                PrintCompoundLine(printer, library[i], i == 0);
+                PrintCompoundLine(printer, library[i], i == 0, m_qcLimits.IsSet() ? &m_qcLimits : nullptr);
             }
         }
     }

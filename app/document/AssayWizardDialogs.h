@@ -2,7 +2,7 @@
 // IAssayWizardDialogs: the two dialogs of the assay wizard. The program shows
 // them as modal dialogs; tests answer them from a script.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class IAssayWizardDialogs
 {

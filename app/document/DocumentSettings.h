@@ -4,7 +4,7 @@
 // and of its subkeys ("Recent File List"). The program passes an adapter over
 // its settings store; tests pass one held in memory.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class IDocumentSettings
 {

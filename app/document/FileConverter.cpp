@@ -1,37 +1,26 @@
 #include "document/FileConverter.h"
 
-#include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
+#include "data/ChromatogramFormats.h"
+#include "data/QuelMessage.h"
 #include "document/ExchangeClient.h"
 #include "services/UiServices.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-bool NamesTern(const CString& path)
+// A reader or writer failed: the message names the file, its reason goes
+// under it; the format's table row says who shows it.
+int Failed(const CChromatogramFormat& format, bool reading, const CString& path, const std::string& reason)
 {
-    return path.find(".GC") != CString::npos || path.find(".gc") != CString::npos;
-}
-
-bool NamesAndi(const CString& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cdf";
-}
-
-// An ANDI file that could not be written or read: the message names the file,
-// the reader's or writer's reason goes under it.
-int AndiFailed(const CString& text, const std::string& reason)
-{
-    UiServices().ShowDetail(text, reason, CString(), IUiServices::Exclamation);
+    const CString text = ChromatogramFormatFailureText(format.name, reading, path);
+    if (format.libraryMessages)
+        QuelShowMessage(text, reason);
+    else
+        UiServices().ShowDetail(text, reason, CString(), IUiServices::Exclamation);
     return 0;
 }
 
@@ -52,7 +41,7 @@ CFileConverter::CFileConverter(IExchangeClient* linkway)
 
 void CFileConverter::OnConvertFrom()
 {
-    const CString source = UiServices().ChooseOpenFile(kSourceTitle, kForeignFilterFrom, CString());
+    const CString source = UiServices().ChooseOpenFile(kSourceTitle, ChromatogramFormatFilter(true), CString());
     if (source.empty())
         return;
     const CString destination = UiServices().ChooseSaveFile(kDestinationTitle, kOwnFilterFrom, CString());
@@ -66,7 +55,7 @@ void CFileConverter::OnConvertTo()
     const CString source = UiServices().ChooseOpenFile(kSourceTitle, kOwnFilterTo, CString());
     if (source.empty())
         return;
-    const CString destination = UiServices().ChooseSaveFile(kDestinationTitle, kForeignFilterTo, CString());
+    const CString destination = UiServices().ChooseSaveFile(kDestinationTitle, ChromatogramFormatFilter(false), CString());
     if (destination.empty())
         return;
     ConvertTo(source, destination);
@@ -80,29 +69,28 @@ int CFileConverter::ConvertTo(const CString& source, const CString& destination)
     // analysis over the destination would only destroy what is there.
     if (!chromatogram.Load(source, 1))
         return 0;
-    if (NamesAndi(destination)) {
-        std::string reason;
-        if (!Andi::SaveAndiFile(chromatogram, destination, &reason))
-            return AndiFailed(QuelFormat("Could not export (ANDI) file: %s!", destination.c_str()), reason);
-        return 1;
-    }
-    if (NamesTern(destination))
-        return chromatogram.SaveTernFormatFile(destination.c_str());
-    return chromatogram.SaveLQ41FormatFile(destination.c_str());
+    // Any name the table does not know is the format that takes other names.
+    const CChromatogramFormat* format = ChromatogramFormatOfName(destination, true);
+    if (!format || !format->write)
+        return 0;
+    std::string reason;
+    if (!format->write(chromatogram, destination, &reason))
+        return Failed(*format, false, destination, reason);
+    return 1;
 }
 
 int CFileConverter::ConvertFrom(const CString& source, const CString& destination)
 {
     BusyScope busy;
     CChromatogram chromatogram;
-    if (NamesAndi(source)) {
+    const CChromatogramFormat* format = ChromatogramFormatOfName(source, true);
+    if (!format)
+        return 0;
+    if (format->read) {
         std::string reason;
-        if (!Andi::LoadAndiFile(chromatogram, source, &reason))
-            return AndiFailed(QuelFormat("Could not import (ANDI) file: %s!", source.c_str()), reason);
-    } else if (NamesTern(source)) {
-        if (!chromatogram.ImportTernFormatFile(source.c_str(), CChromatogram::DetectorOfFileName(destination)))
-            return 0;
-    } else if (!ReadThroughLinkway(source, chromatogram)) {
+        if (!format->read(chromatogram, source, CChromatogram::DetectorOfFileName(destination), &reason))
+            return Failed(*format, true, source, reason);
+    } else if (!format->throughLinkway || !ReadThroughLinkway(source, chromatogram)) {
         return 0;
     }
     return chromatogram.Save(destination);

@@ -1,12 +1,13 @@
 #pragma once
 // CFileConverter: the File menu's "&Convert From..." and "Con&vert To...":
 // single analyses between the program's own analysis files (".PID", ".ECD")
-// and the Tern200 (".GC"), Lindquay raw (".RAW") and ANDI chromatography
-// (".cdf") formats. Lindquay raw files are read through the Linkway exchange
-// program. Neither command
-// touches the assay or the pages: each works on a chromatogram of its own.
+// and the foreign formats of the format table (Tern200 ".GC", Lindquay raw
+// ".RAW", ANDI ".cdf"). Lindquay raw files are read through the Linkway
+// exchange program. Neither command touches the assay or the pages: each
+// works on a chromatogram of its own.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
+#include "data/ChromatogramFormats.h"
 
 class CChromatogram;
 class IExchangeClient;
@@ -20,10 +21,12 @@ public:
     static constexpr const char* kConvertToPrompt = "Converts from Peregrix file format to other file formats";
     static constexpr const char* kSourceTitle = "Convert which file";
     static constexpr const char* kDestinationTitle = "Convert To";
-    static constexpr const char* kForeignFilterFrom = "Lindquay Raw file (*.RAW)|*.raw|Tern200 Analysis (*.GC)|*.gc|ANDI Chromatogram (*.CDF)|*.cdf||";
+    // The foreign formats' filters come from the format table
+    // (ChromatogramFormatFilter); these are the built-in formats' ones.
+    static inline const CString kForeignFilterFrom = ChromatogramFormatFilter(true);
     static constexpr const char* kOwnFilterFrom = "Orvane Analysis (*.PID,*.ECD)|*.pid;*.ecd||";
     static constexpr const char* kOwnFilterTo = "Orvane Analysis (*.PID,*.ECD)|*.PID;*.ECD||";
-    static constexpr const char* kForeignFilterTo = "Lindquay Raw file (*.RAW)|*.RAW|Tern200 Analysis (*.GC)|*.GC|ANDI Chromatogram (*.CDF)|*.CDF||";
+    static inline const CString kForeignFilterTo = ChromatogramFormatFilter(false);
 
     // linkway (may be null: raw files cannot be read) must outlive the converter.
     explicit CFileConverter(IExchangeClient* linkway);
@@ -33,9 +36,10 @@ public:
     void OnConvertFrom();
     void OnConvertTo();
 
-    // The conversions themselves; 1 when the destination was written. A name
-    // ending in ".cdf" (any case) is an ANDI file; otherwise a name containing
-    // ".GC" or ".gc" is a Tern200 file and any other a Lindquay raw file.
+    // The conversions themselves; 1 when the destination was written. The
+    // format table's rule names the foreign file's format
+    // (ChromatogramFormatOfName); a name it does not know is taken as the
+    // format that takes other names (Lindquay raw).
     int ConvertFrom(const CString& source, const CString& destination);
     int ConvertTo(const CString& source, const CString& destination);
 

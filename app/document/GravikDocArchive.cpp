@@ -2,7 +2,7 @@
 
 #include "document/GravikDoc.h"
 
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
 #include "services/UiServices.h"

@@ -5,7 +5,7 @@
 // entries of each detector are stored. Detector 0 is the ECD, 1 the PID;
 // other values are clamped.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/Chromatogram.h"
 
 #include <algorithm>

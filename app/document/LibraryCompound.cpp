@@ -3,8 +3,8 @@
 #include "data/AbsentValue.h"
 
 #include "data/Peak.h"
-#include "data/QuelArchive.h"
 #include "link/protocol/AssayRecords.h"
+#include "quelio/QuelArchive.h"
 #include "services/UiServices.h"
 
 #include <algorithm>

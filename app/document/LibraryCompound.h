@@ -5,7 +5,7 @@
 // with x = peak area (mV.s) and y = concentration (ppm); the base's fit type
 // is the compound's curve fit (0 point to point, 1 quadratic).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/CurveFitData.h"
 
 #include <array>

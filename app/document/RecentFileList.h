@@ -3,7 +3,7 @@
 // first, at most four entries, kept in the settings under the subkey
 // "Recent File List" as "File1" to "File4".
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <vector>
 

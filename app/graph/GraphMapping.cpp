@@ -1,36 +1,5 @@
 #include "graph/GraphMapping.h"
 
-#include <cmath>
-
-namespace {
-// Truncates toward zero and limits to lo..hi; NaN (an empty view) gives lo.
-int TruncLimited(double value, int lo, int hi)
-{
-    if (!(value >= lo))
-        return lo;
-    if (value > hi)
-        return hi;
-    return static_cast<int>(value);
-}
-} // namespace
-
-int GraphMapping::PixelX(float t) const
-{
-    double span = static_cast<double>(m_view.right) - m_view.left;
-    double x = (t - static_cast<double>(m_view.left)) / span * m_plot.Width() + m_plot.left + 1;
-    // Truncate first, then limit, as the limits are whole pixels anyway.
-    x = std::trunc(x);
-    return TruncLimited(x, m_plot.left + 1, m_plot.right - 1);
-}
-
-int GraphMapping::PixelY(float v) const
-{
-    double span = static_cast<double>(m_view.top) - m_view.bottom;
-    double y = (v - static_cast<double>(m_view.bottom)) / span * (m_plot.top - m_plot.bottom) + m_plot.bottom - 1;
-    y = std::trunc(y);
-    return TruncLimited(y, m_plot.top + 1, m_plot.bottom - 1);
-}
-
 float GraphMapping::TimeAt(int x) const
 {
     if (m_plot.Width() == 0)

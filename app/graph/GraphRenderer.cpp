@@ -1,8 +1,9 @@
 #include "graph/GraphRenderer.h"
 
 #include "graph/GraphAxes.h"
-#include "qttext/QtText.h"
 #include "graph/GraphTitle.h"
+#include "graph/TracePolyline.h"
+#include "qttext/QtText.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -82,12 +83,28 @@ TextMetrics GraphRenderer::Metrics(const QFontMetrics& fm)
 void GraphRenderer::DrawAll(QPainter& p, const PixelRect& repaint, const QColor& background)
 {
     const PixelRect& client = m_layout.client;
-    p.fillRect(QRect(client.left, client.top, client.Width() + 1, client.Height() + 1), background);
+    const PixelRect& plot = m_layout.plot;
+    const QRect area(client.left, client.top, client.Width() + 1, client.Height() + 1);
+    // The plot's frame and white interior below cover every pixel of the plot
+    // when one unit is one pixel: the background is then filled only around
+    // it, so a large window's pixels are written once, not twice.
+    const QPaintDevice* device = p.device();
+    if (device && device->devicePixelRatio() == 1 && p.worldTransform().isIdentity() && plot.Width() >= 2
+        && plot.Height() >= 2 && area.contains(plot.ToQRect())) {
+        const int right = area.left() + area.width();
+        const int bottom = area.top() + area.height();
+        p.fillRect(QRect(area.left(), area.top(), area.width(), plot.top - area.top()), background);
+        p.fillRect(QRect(area.left(), plot.bottom, area.width(), bottom - plot.bottom), background);
+        p.fillRect(QRect(area.left(), plot.top, plot.left - area.left(), plot.Height()), background);
+        p.fillRect(QRect(plot.right, plot.top, right - plot.right, plot.Height()), background);
+    } else {
+        p.fillRect(area, background);
+    }
     p.setBackground(background);
 
     p.setPen(SolidPen(Qt::black));
     p.setBrush(Qt::white);
-    p.drawRect(Outline(m_layout.plot));
+    p.drawRect(Outline(plot));
     p.setBrush(Qt::NoBrush);
 
     p.setFont(m_fonts.axis);
@@ -200,19 +217,32 @@ void GraphRenderer::DrawData(QPainter& p, const PixelRect& repaint)
     count = std::clamp(count, 0L, kMaxTraceSamples);
 
     const float first = static_cast<float>(x1);
+    // The sample times and their pixel columns are the same for every trace:
+    // worked out once, in loops of their own, which run without waiting on
+    // the sources.
+    std::vector<float> times(static_cast<size_t>(count));
+    for (long k = 0; k < count; ++k)
+        times[static_cast<size_t>(k)] = static_cast<float>(tStart + static_cast<double>(k) * step);
+    std::vector<int> columns(static_cast<size_t>(count));
+    for (long k = 0; k < count; ++k)
+        columns[static_cast<size_t>(k)] = map.PixelX(times[static_cast<size_t>(k)]);
+    const int firstColumn = map.PixelX(first);
+    std::vector<float> values(static_cast<size_t>(count));
+
     // One trace: its points from x1 (shifted up by offset) up to its stop.
     auto sample = [&](CGraphData& source, float offset, float sourceStop) {
         QPolygon trace;
-        trace.reserve(static_cast<qsizetype>(count) + 1);
-        trace << QPoint(map.PixelX(first), map.PixelY(source.GetData(first) + offset));
-        for (long k = 0; k < count; ++k) {
-            float t = static_cast<float>(tStart + static_cast<double>(k) * step);
-            if (t > sourceStop)
-                break;
-            QPoint point(map.PixelX(t), map.PixelY(source.GetData(t) + offset));
-            if (point != trace.constLast())
-                trace << point;
-        }
+        const float firstValue = source.GetData(first) + offset;
+        // The times rise, so the samples up to the stop are a prefix.
+        long samples = 0;
+        while (samples < count && !(times[static_cast<size_t>(samples)] > sourceStop))
+            ++samples;
+        source.GetDataSeries(times.data(), values.data(), samples);
+        trace.reserve(static_cast<qsizetype>(samples) + 1);
+        trace << QPoint(firstColumn, map.PixelY(firstValue));
+        for (long k = 0; k < samples; ++k)
+            AppendTracePoint(
+                trace, QPoint(columns[static_cast<size_t>(k)], map.PixelY(values[static_cast<size_t>(k)] + offset)));
         return trace;
     };
 

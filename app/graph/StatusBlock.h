@@ -2,7 +2,7 @@
 // StatusBlock: the cursor readout, a small boxed text shown over the top
 // right corner of a graph.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QFont>
 #include <QWidget>

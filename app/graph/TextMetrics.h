@@ -2,7 +2,7 @@
 // TextMetrics: how wide a text is and how tall a line is in one font, in
 // pixels. Lets the label placement be worked out without a paint device.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

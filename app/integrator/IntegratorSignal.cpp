@@ -23,6 +23,18 @@ const int* LinearTable()
     return table.data();
 }
 
+// The weight of each stored sample, as a double for the area sums.
+const double* WeightTable()
+{
+    static const std::array<double, TimeAxis::kStoredCount> table = [] {
+        std::array<double, TimeAxis::kStoredCount> w {};
+        for (int i = 0; i < TimeAxis::kStoredCount; ++i)
+            w[i] = TimeAxis::ToLinearIndex(i + 1) - TimeAxis::ToLinearIndex(i);
+        return w;
+    }();
+    return table.data();
+}
+
 } // namespace
 
 CIntegratorSignal::CIntegratorSignal(std::span<const float> samples, float fullScale)
@@ -30,6 +42,7 @@ CIntegratorSignal::CIntegratorSignal(std::span<const float> samples, float fullS
     , m_count(static_cast<int>(std::min<std::size_t>(samples.size(), TimeAxis::kStoredCount)))
     , m_fullScale(fullScale)
     , m_linear(LinearTable())
+    , m_weights(WeightTable())
 { }
 
 int CIntegratorSignal::SlowTimeIndex(int i)

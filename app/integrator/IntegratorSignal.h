@@ -11,6 +11,7 @@ public:
 
     int GetCount() const { return m_count; }
     float GetFullScale() const { return m_fullScale; } // mV
+    const float* Samples() const { return m_samples; } // the GetCount() stored samples
 
     // mV at stored index i; 0 outside the stored samples.
     float Signal(int i) const
@@ -26,6 +27,8 @@ public:
     }
     // Time positions stored index i stands for (1 in the first segment, k + 1 in segment k).
     int Weight(int i) const { return TimeIndex(i + 1) - TimeIndex(i); }
+    // Weight(i) of every stored sample (0 to GetCount() - 1).
+    const double* Weights() const { return m_weights; }
 
     static constexpr int kTableSize = 5112 + 512; // stored indexes with a precomputed time index
 
@@ -36,4 +39,5 @@ private:
     int m_count;
     float m_fullScale;
     const int* m_linear;
+    const double* m_weights;
 };

@@ -351,7 +351,20 @@ double CPeakBuilder::Area(int start, int end) const
     double sum = 0.0;
     int clipped = 0;
     int firstClipped = 0;
-    for (int i = start; i < end; ++i) {
+    int i = start;
+    // Inside the samples, straight from the arrays; any clipped sample goes
+    // the general way below, which counts it.
+    if (start >= 0 && end <= s.GetCount()) {
+        const float* samples = s.Samples();
+        const double* weights = s.Weights();
+        for (; i < end; ++i) {
+            const float v = samples[i];
+            if (v >= fullScale)
+                break;
+            sum += weights[i] * v;
+        }
+    }
+    for (; i < end; ++i) {
         const float v = s.Signal(i);
         sum += static_cast<double>(s.Weight(i)) * v;
         if (v >= fullScale) {

@@ -7,10 +7,8 @@
 
 namespace {
 
-constexpr int kRing1 = 88;
 constexpr int kLagLow = 92; // levels 1, 2 and 4 work this many samples behind the newest
 constexpr int kLag8 = 40; // the level-8 channel works this many behind
-constexpr int kRunOut = 35; // steps past the last sample, repeating it
 
 // The first stored index whose time index is at least timeIndex: the time
 // axis rises strictly, so T(p) >= timeIndex exactly when p is at or past it.
@@ -62,15 +60,11 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     m_minHeight = input.minHeight;
     m_filterLevel = input.filterLevel;
     m_delayPosition = FirstPositionAtOrAfter(signal, static_cast<long long>(input.integrationDelay) * 15);
-
-    // Every ring starts full of the first sample, at its own resolution.
-    const float v = signal.Signal(0);
-    std::fill(std::begin(m_ring1), std::end(m_ring1), v);
-    std::fill(std::begin(m_ring2), std::end(m_ring2), 2 * v);
-    std::fill(std::begin(m_ring4), std::end(m_ring4), 4 * v);
-    m_level8 = 8 * v;
     m_t = 0;
 
+    // Every channel starts as if it had been fed the first sample at its own
+    // resolution.
+    const float v = signal.Signal(0);
     for (int level = 0; level < kLevels; ++level) {
         Channel& channel = m_channels[level];
         channel = Channel();
@@ -93,77 +87,148 @@ void CPeakIntegrator::Reset(const CIntegratorSignal& signal, const IntegratorInp
     m_statistics = Statistics();
 }
 
-void CPeakIntegrator::FeedAndRun(Channel& channel, float x, int p)
+void CPeakIntegrator::PrepareValues(int n, int steps)
 {
-    Feed(channel, x);
-    ++m_statistics.feeds[channel.level];
-    // All but the coarsest channel work only inside a group; none before the
-    // integration delay.
-    if ((channel.level == 3 || m_groupState != 0) && p >= m_delayPosition) {
-        ++m_statistics.stateRuns[channel.level];
-        RunStateMachine(channel, p);
-    }
+    // Step t (1 to steps) reads sample t - 1, the last one again past the
+    // end. The finest channel takes the sample of 87 steps before, the
+    // channels of two and four the sums of 86 and 84 steps before (the last
+    // value of rings of 88 samples, 44 pairs and 22 fours), the coarsest
+    // channel the newest sum of eight. Before the first step the rings hold
+    // the first sample at their resolution; the sums are made in the same
+    // order as the rings made them, so every value is the same float.
+    const float* samples = m_signal->Samples();
+    const int feeds1 = steps + 87;
+    const float first = samples[0];
+    const float last = samples[n - 1];
+    const int copied = std::min(n, feeds1 - 87);
+    std::fill(m_feed1, m_feed1 + 87, first);
+    std::copy(samples, samples + copied, m_feed1 + 87);
+    std::fill(m_feed1 + 87 + copied, m_feed1 + feeds1, last);
+    // Element i of each coarser array is the newer plus the older of the two
+    // values of the finer one it is made of.
+    const int feeds2 = steps / 2 + 43;
+    for (int i = 0; i < feeds2; ++i)
+        m_feed2[i] = m_feed1[2 * i + 2] + m_feed1[2 * i + 1];
+    const int feeds4 = steps / 4 + 21;
+    for (int i = 0; i < feeds4; ++i)
+        m_feed4[i] = m_feed2[2 * i + 2] + m_feed2[2 * i + 1];
+    const int feeds8 = steps / 8;
+    for (int i = 0; i < feeds8; ++i)
+        m_feed8[i] = m_feed4[2 * i + 22] + m_feed4[2 * i + 21];
 }
 
-void CPeakIntegrator::Feed(Channel& channel, float x)
+inline void CPeakIntegrator::Feed(Channel& channel, float x)
 {
     float* v = channel.values;
     const int pos = channel.valuePos;
     channel.valuePos = pos == 4 ? 0 : pos + 1;
     // The running sum is summed afresh from the five values (the four kept
-    // and the new one): no drift from adding and subtracting, and a bad
-    // sample is gone after five feeds.
-    v[pos] = 0;
-    const float kept = (v[0] + v[1]) + (v[2] + v[3] + v[4]);
+    // and the new one, its slot counted as 0): no drift from adding and
+    // subtracting, and a bad sample is gone after five feeds. The values are
+    // taken into registers first, so no load waits on the store to the slot.
+    const float v0 = pos == 0 ? 0.0f : v[0];
+    const float v1 = pos == 1 ? 0.0f : v[1];
+    const float v2 = pos == 2 ? 0.0f : v[2];
+    const float v3 = pos == 3 ? 0.0f : v[3];
+    const float v4 = pos == 4 ? 0.0f : v[4];
+    const float kept = (v0 + v1) + (v2 + v3 + v4);
     v[pos] = x;
     float* m = channel.means;
-    m[4] = m[3];
-    m[3] = m[2];
-    m[2] = m[1];
-    m[1] = m[0];
-    m[0] = (kept + x) * channel.meanScale;
+    const float m0 = (kept + x) * channel.meanScale;
+    const float m1 = m[0];
+    const float m2 = m[1];
+    const float m3 = m[2];
+    const float m4 = m[3];
+    m[4] = m4;
+    m[3] = m3;
+    m[2] = m2;
+    m[1] = m1;
+    m[0] = m0;
     // Least-squares slope of the five means, in mV per second.
     float* slope = channel.slopes;
-    slope[4] = slope[3];
-    slope[3] = slope[2];
-    slope[2] = slope[1];
-    slope[1] = slope[0];
-    slope[0] = (2 * m[0] + (m[1] - m[3] - 2 * m[4])) * channel.slopeScale;
+    const float s0 = (2 * m0 + (m1 - m3 - 2 * m4)) * channel.slopeScale;
+    const float s1 = slope[0];
+    const float s2 = slope[1];
+    const float s3 = slope[2];
+    const float s4 = slope[3];
+    slope[4] = s4;
+    slope[3] = s3;
+    slope[2] = s2;
+    slope[1] = s1;
+    slope[0] = s0;
+}
+
+inline void CPeakIntegrator::Run(Channel& channel, int p)
+{
+    // No channel works before the integration delay.
+    if (p < m_delayPosition)
+        return;
+    ++m_statistics.stateRuns[channel.level];
+    // On the baseline with no rise steep enough nothing changes.
+    if (channel.state == 0 && !(channel.slopes[0] > m_slopeUp))
+        return;
+    RunStateMachine(channel, p);
+}
+
+inline void CPeakIntegrator::CatchUpAndRun(Channel& channel, const float* values, int k, int p)
+{
+    // A channel that was left unfed replays the values its means and slopes
+    // are made of: older ones no longer count.
+    int from = channel.fed;
+    if (k - from > kReplay) {
+        from = k - kReplay;
+        channel.valuePos = from % 5;
+    }
+    for (int i = from; i < k; ++i)
+        Feed(channel, values[i]);
+    Feed(channel, values[k]);
+    channel.fed = k + 1;
+    Run(channel, p);
 }
 
 void CPeakIntegrator::Pass(int n)
 {
-    // The ring positions and the sample count live in locals for the pass;
-    // m_t is kept current for the group operations.
-    const CIntegratorSignal& s = *m_signal;
-    int pos1 = 0;
-    int pos2 = 0;
-    int pos4 = 0;
-    for (int t = 0; t < n + kRunOut;) {
-        m_ring1[pos1++] = s.Signal(t < n ? t : n - 1);
+    const int steps = n + kRunOut;
+    PrepareValues(n, steps);
+    const bool run1 = m_filterLevel == 3;
+    const bool run2 = m_filterLevel > 1;
+    const bool run4 = m_filterLevel != 0;
+    Channel& coarse = m_channels[3];
+    // m_t is kept current for the group operations. A group opens and closes
+    // only on a step of the coarse channel (every eighth).
+    int t = 0;
+    while (t < steps) {
+        if (m_groupState == 0) {
+            // All but the coarsest channel work only inside a group: on to the
+            // coarse channel's next value.
+            t += 8;
+            if (t > steps)
+                break;
+            m_t = t;
+            Feed(coarse, m_feed8[t / 8 - 1]);
+            coarse.fed = t / 8;
+            Run(coarse, t - kLag8);
+            ControlGroup();
+            continue;
+        }
         m_t = ++t;
-        if (t % 2 == 0)
-            m_ring2[pos2++] = m_ring1[pos1 - 1] + m_ring1[pos1 - 2];
-        if (t % 4 == 0)
-            m_ring4[pos4++] = m_ring2[pos2 - 1] + m_ring2[pos2 - 2];
-        if (t % 8 == 0)
-            m_level8 = m_ring4[pos4 - 1] + m_ring4[pos4 - 2];
-        if (pos1 == kRing1)
-            pos1 = pos2 = pos4 = 0;
-
-        // The finer channels take the oldest value of their ring, the one
-        // written 88 samples ago.
-        if (m_filterLevel == 3)
-            FeedAndRun(m_channels[0], m_ring1[pos1], t - kLagLow);
-        if (t % 2 == 0 && m_filterLevel > 1)
-            FeedAndRun(m_channels[1], m_ring2[pos2], t - kLagLow);
-        if (t % 4 == 0 && m_filterLevel != 0)
-            FeedAndRun(m_channels[2], m_ring4[pos4], t - kLagLow);
+        if (run1)
+            CatchUpAndRun(m_channels[0], m_feed1, t - 1, t - kLagLow);
+        if (t % 2 == 0 && run2)
+            CatchUpAndRun(m_channels[1], m_feed2, t / 2 - 1, t - kLagLow);
+        if (t % 4 == 0 && run4)
+            CatchUpAndRun(m_channels[2], m_feed4, t / 4 - 1, t - kLagLow);
         if (t % 8 == 0) {
-            FeedAndRun(m_channels[3], m_level8, t - kLag8);
+            CatchUpAndRun(coarse, m_feed8, t / 8 - 1, t - kLag8);
             ControlGroup();
         }
     }
+    m_t = steps;
+    // Every channel counts the values of the whole pass, fed or not.
+    m_statistics.feeds[0] = run1 ? steps : 0;
+    m_statistics.feeds[1] = run2 ? steps / 2 : 0;
+    m_statistics.feeds[2] = run4 ? steps / 4 : 0;
+    m_statistics.feeds[3] = steps / 8;
 }
 
 void CPeakIntegrator::FallBack(Channel& channel)
@@ -271,6 +336,27 @@ bool CPeakIntegrator::FindApex(Channel& channel, int p)
     const float fullScale = s.GetFullScale();
     float top = s.Signal(channel.startPos);
     int apex = channel.startPos;
+    // The usual case, the range inside the samples and none of them at full
+    // scale: the first of the highest values.
+    if (channel.startPos >= 0 && p <= s.GetCount() && top < fullScale) {
+        const float* samples = s.Samples();
+        bool clippedAny = false;
+        for (int i = channel.startPos; i < p; ++i) {
+            const float v = samples[i];
+            clippedAny |= v >= fullScale;
+            if (v > top) {
+                top = v;
+                apex = i;
+            }
+        }
+        if (!clippedAny) {
+            channel.apexPos = apex;
+            channel.height = top - channel.startLevel;
+            return true;
+        }
+        top = s.Signal(channel.startPos);
+        apex = channel.startPos;
+    }
     int runs = 0;
     bool inRun = false;
     int firstClipped = 0;

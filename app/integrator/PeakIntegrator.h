@@ -5,12 +5,19 @@
 // makes the final peaks. Reproduces the instrument's own integration.
 //
 // All working state is held in fixed-size members and reset at the start of
-// each run; nothing is allocated per sample. One object runs one integration
-// at a time.
+// each run; nothing is allocated. One object runs one integration at a time.
+//
+// The values each channel is fed are worked out for the whole run before the
+// pass. The three finer channels only matter inside a group, so outside one
+// they are not fed; when a group opens, each replays just the last values
+// that its means and slopes are made of, which leaves it exactly as if it had
+// been fed all along.
 #include "integrator/IntegratedPeak.h"
 #include "integrator/IntegratorInput.h"
 #include "integrator/PeakBuilder.h"
 #include "integrator/PeakCandidate.h"
+
+#include "data/TimeAxis.h"
 
 #include <vector>
 
@@ -44,6 +51,11 @@ public:
 
 private:
     static constexpr int kOpenRoom = 10;
+    static constexpr int kRunOut = 35; // steps past the last sample, repeating it
+    static constexpr int kMaxSteps = TimeAxis::kStoredCount + kRunOut;
+    // Feeds that make up a channel's means and slopes: the slopes take five
+    // means, each mean five values.
+    static constexpr int kReplay = 13;
 
     struct Channel
     {
@@ -55,6 +67,7 @@ private:
         int valuePos = 0; // next value to replace
         float means[5] = {}; // mV, the last five means, mean 0 newest
         float slopes[5] = {}; // mV/s, the last five slopes, slope 0 newest
+        int fed = 0; // values fed so far (the finer channels lag outside groups)
         int state = 0; // 0 baseline, 1-4 start confirmed, 5-9 rising, 10-15 after the apex
         int startPos = 0; // stored index where the current peak started
         float startLevel = 0; // mV, oldest mean when it started
@@ -72,9 +85,11 @@ private:
     };
 
     void Reset(const CIntegratorSignal& signal, const IntegratorInput& input);
+    void PrepareValues(int n, int steps);
     void Pass(int n);
-    void FeedAndRun(Channel& channel, float x, int p);
-    void Feed(Channel& channel, float x);
+    void CatchUpAndRun(Channel& channel, const float* values, int k, int p);
+    void Run(Channel& channel, int p);
+    static void Feed(Channel& channel, float x);
     void RunStateMachine(Channel& channel, int p);
     void FallBack(Channel& channel);
     bool FindApex(Channel& channel, int p);
@@ -90,10 +105,14 @@ private:
     int m_filterLevel = 0;
     int m_delayPosition = 0; // first stored index at or past the integration delay
 
-    float m_ring1[88] = {}; // mV, last samples
-    float m_ring2[44] = {}; // sums of two samples
-    float m_ring4[22] = {}; // sums of four samples
-    float m_level8 = 0; // sum of the last eight samples
+    // Feed k of each channel takes element k: the samples (the first one
+    // repeated before the start and the last one after the end) and the sums
+    // of two, four and eight of them. Each array runs on past the last feed
+    // by the values the next coarser one is summed from.
+    float m_feed1[kMaxSteps + 87];
+    float m_feed2[kMaxSteps / 2 + 43];
+    float m_feed4[kMaxSteps / 4 + 21];
+    float m_feed8[kMaxSteps / 8];
     int m_t = 0; // samples read so far
 
     Channel m_channels[kLevels];

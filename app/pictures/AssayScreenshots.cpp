@@ -87,6 +87,30 @@ bool SaveAssayScreenshots(CQtAppShell& shell, const QString& dir)
     frame->resize(1100, 780);
     QApplication::processEvents();
     bool ok = SavePicture(*frame, dir + QStringLiteral("/assay-page.png"));
+
+    // The calibration statistics of a three-level quadratic curve whose middle
+    // level lies outside a tightened limit.
+    const int toluenePosition = document->FindCompound("Toluene");
+    if (toluenePosition >= 0) {
+        const CLibraryCompound kept = document->GetCompound(toluenePosition);
+        const CQcLimits keptLimits = document->GetAssay().GetQcLimits();
+        CLibraryCompound curve = kept;
+        curve.RemoveAll();
+        curve.AddFitPoint(100, 10);
+        curve.AddFitPoint(520, 50);
+        curve.AddFitPoint(1000, 100);
+        curve.SetFitType(FitQuadratic);
+        document->UpdateCompound(toluenePosition, curve);
+        CQcLimits limits;
+        limits.pointErrorMax = 2.5f;
+        document->GetAssay().SetQcLimits(limits);
+        page->ShowCompound("Toluene");
+        QApplication::processEvents();
+        ok = SavePicture(*frame, dir + QStringLiteral("/assay-calibration-statistics.png")) && ok;
+        document->GetAssay().SetQcLimits(keptLimits);
+        document->UpdateCompound(document->FindCompound("Toluene"), kept);
+        page->ShowCompound("Toluene");
+    }
     frame->resize(size);
 
     const CString list = "A - PID";

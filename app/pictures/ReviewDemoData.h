@@ -5,7 +5,7 @@
 // analysis. Chromatograms come from the synthetic generator and are
 // integrated by the program's own integrator.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 // Writes the files into directory (which must exist). The number written.
 int WriteReviewDemoData(const CString& directory);

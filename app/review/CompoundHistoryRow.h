@@ -2,7 +2,7 @@
 // CompoundHistoryRow: one occurrence of a compound in a stored analysis (one
 // row per analysis and matching peak) with the texts of the history list.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/QuelTime.h"
 
 class CChromatogram;

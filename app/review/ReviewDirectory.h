@@ -4,7 +4,7 @@
 // and one "[-" volume "-]" entry per mounted volume; a double-click enters
 // the chosen directory.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -11,7 +11,7 @@
 // Texts handed to the list must be shorter than its buffer of 256 characters;
 // a longer one leaves the cell empty.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QPixmap>
 #include <QTableView>

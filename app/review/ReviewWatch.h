@@ -4,7 +4,7 @@
 // Signalled tells whether the directory changed since. The pages act on it
 // from their update timer.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // shell's form pages implement it; the document acts on its active page by
 // kind for its file commands and takes its title from the page.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 enum PageKind : int { PageKindAssay = 0, PageKindLog = 1, PageKindInstrument = 2, PageKindCompound = 3 };
 

@@ -4,7 +4,7 @@
 // the Qt implementation; tests install a scripted one that records each text
 // and answers from a queue. Logic that uses it never includes a widget header.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <memory>
 

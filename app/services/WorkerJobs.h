@@ -9,7 +9,7 @@
 // Run, GetActiveCount, WaitForAll and StopAll belong to the window thread
 // (the thread that made the object); Post may be called from any job.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // OK / Cancel. The list can be typed in, so that a port it does not show (a
 // device path such as /dev/ttyUSB0) can be chosen.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 // (CQuelFormView::OnCommand), so a page's command is available only while
 // that page is active, and a command no one handles is shown disabled.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QKeySequence>
 

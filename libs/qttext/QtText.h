@@ -7,7 +7,7 @@
 // are kept both ways. Files that convert bring the two functions in with
 // "using QtText::ToQString;" and "using QtText::ToCString;".
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/Utf8.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // shortest round-trip decimal form (a NaN as 0x and its eight hex bits).
 // docs/file-formats.md describes the encoding for other programs.
 
-#include "data/QuelArchive.h"
+#include "quelio/QuelArchive.h"
 
 #include <cstddef>
 

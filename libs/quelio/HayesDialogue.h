@@ -13,7 +13,7 @@
 // leave data mode, "ATH0" to hang up, and "NO CARRIER" noticed in the data
 // stream when the far end drops the call.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // may block: the alarm dial on its own thread, and the blocking Afx modem
 // operations.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "quelio/HayesDialogue.h"
 #include "quelio/ModemLine.h"
 

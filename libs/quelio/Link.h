@@ -20,7 +20,7 @@
 // Begin and every reopening: whatever is at the other end now may be another
 // instrument, or the same one restarted.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "quelio/HayesModem.h"
 #include "quelio/LinkEngine.h"
 #include "quelio/LinkTrace.h"

@@ -6,7 +6,7 @@
 // Lines are appended and flushed one by one, so the file is complete up to
 // the moment the program stops, however it stops. Format: docs/link-protocol.md.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "quelio/LinkEngine.h"
 
 #include <QFile>

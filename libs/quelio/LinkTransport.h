@@ -2,7 +2,7 @@
 // CLinkTransport: the byte pipe under the link (a serial port, a pseudo-
 // terminal, or a test's in-memory fake). Used on the thread that created it.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -9,7 +9,7 @@
 // the data is copied into the registered buffers on the link's thread, so a
 // receiver and its buffers belong to the link's thread.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "quelio/PacketEvent.h"
 #include "quelio/PacketTypes.h"
 

@@ -4,7 +4,7 @@
 // program installs, which passes it to its logging categories orvane.archive,
 // orvane.data and orvane.document; without a hook it goes nowhere.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

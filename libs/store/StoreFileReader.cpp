@@ -123,7 +123,12 @@ StoredTvoc StoreTvocOf(const CVOCAnalysis& v)
     return t;
 }
 
-bool StoreReadAnalysisFile(const std::string& path, StoredAnalysis& analysis, std::string& message)
+namespace {
+
+// The facts of the file at path and what load reads from its archive into
+// stored; the file's own facts replace what load left, its serial kept.
+template<typename Stored, typename Load>
+bool ReadStoredFile(const std::string& path, Stored& stored, std::string& message, Load load)
 {
     StoredFile file;
     if (!FileFacts(path, file, message))
@@ -133,34 +138,37 @@ bool StoreReadAnalysisFile(const std::string& path, StoredAnalysis& analysis, st
         message = QuelFileErrorText(archive.GetError());
         return false;
     }
-    CChromatogram c;
-    if (!CChromatogram::HasAnalysisRecord(archive) || !c.Load(archive, 0)) {
-        message = "not an analysis file";
+    if (!load(archive))
         return false;
-    }
-    analysis = StoreAnalysisOf(c);
-    file.serial = analysis.file.serial;
-    analysis.file = std::move(file);
+    file.serial = stored.file.serial;
+    stored.file = std::move(file);
     return true;
+}
+
+} // namespace
+
+bool StoreReadAnalysisFile(const std::string& path, StoredAnalysis& analysis, std::string& message)
+{
+    return ReadStoredFile(path, analysis, message, [&](CArchiveFile& archive) {
+        CChromatogram c;
+        if (!CChromatogram::HasAnalysisRecord(archive) || !c.Load(archive, 0)) {
+            message = "not an analysis file";
+            return false;
+        }
+        analysis = StoreAnalysisOf(c);
+        return true;
+    });
 }
 
 bool StoreReadTvocFile(const std::string& path, StoredTvoc& reading, std::string& message)
 {
-    StoredFile file;
-    if (!FileFacts(path, file, message))
-        return false;
-    CArchiveFile archive;
-    if (!archive.Open(path.c_str(), CArchiveFile::modeRead)) {
-        message = QuelFileErrorText(archive.GetError());
-        return false;
-    }
-    CVOCAnalysis v;
-    if (!v.ArchiveIn(archive)) {
-        message = "not a TVOC file";
-        return false;
-    }
-    reading = StoreTvocOf(v);
-    file.serial = reading.file.serial;
-    reading.file = std::move(file);
-    return true;
+    return ReadStoredFile(path, reading, message, [&](CArchiveFile& archive) {
+        CVOCAnalysis v;
+        if (!v.ArchiveIn(archive)) {
+            message = "not a TVOC file";
+            return false;
+        }
+        reading = StoreTvocOf(v);
+        return true;
+    });
 }

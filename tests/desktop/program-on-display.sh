@@ -54,11 +54,21 @@ focus_window() {
   sleep 0.3
 }
 
-# The private X server, on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-wait_for 100 grep -q . "$WORK/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+# The private X server, on a display number it picks itself, taken only once
+# a client can connect to it; a server that went away at once (its number
+# taken by another test's server in the same instant) is started again.
+display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+for attempt in 1 2 3; do
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>>"$WORK/xvfb.log" &
+  XVFB_PID=$!
+  wait_for 100 grep -q . "$WORK/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  wait_for 50 display_answers && break
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  [ "$attempt" = 3 ] && fail "no client can connect to Xvfb on $DISPLAY"
+done
 
 start_simulator() {
   "$SIM" --link "$WORK/pgx" --verbose >"$WORK/sim.log" 2>&1 &

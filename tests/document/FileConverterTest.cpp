@@ -322,3 +322,73 @@ TEST_F(FileConverterTest, AConversationLeftOpenIsEndedFirst)
     EXPECT_EQ(linkway.log[1], "connect Linkway RAW");
     EXPECT_FALSE(converter.HasConversation());
 }
+
+namespace {
+
+// A trivial format that exists only here: the samples as decimal lines.
+int WritePlain(CChromatogram& c, const CString& path, std::string* reason)
+{
+    std::ofstream out(path);
+    for (int32_t sample : c.GetRawSamples())
+        out << sample << '\n';
+    if (out.flush())
+        return 1;
+    *reason = "cannot write";
+    return 0;
+}
+
+int ReadPlain(CChromatogram& c, const CString& path, unsigned char detector, std::string* reason)
+{
+    std::ifstream in(path);
+    std::vector<int32_t> samples;
+    for (int32_t sample = 0; in >> sample;)
+        samples.push_back(sample);
+    if (samples.empty()) {
+        *reason = "no samples";
+        return 0;
+    }
+    c.SetData(static_cast<int>(samples.size()), samples.data(), static_cast<int>(samples.size()));
+    c.SetDetector(detector);
+    return 1;
+}
+
+} // namespace
+
+// Adding a format is one table row: the dialogs offer it, the name rule finds
+// it, both commands convert through it and its failures name it.
+TEST_F(FileConverterTest, AFormatAddedToTheTableIsOfferedAndConverted)
+{
+    const CChromatogramFormat plain { "Plain", "plain sample file", "Plain samples", ".smp",
+        CChromatogramFormat::EndsInAnyCase, ReadPlain, WritePlain, false, false, false, 5, "samples only" };
+    AddChromatogramFormat(plain);
+    struct Restore
+    {
+        ~Restore() { RemoveChromatogramFormat("Plain"); }
+    } restore;
+
+    EXPECT_EQ(ChromatogramFormatFilter(true),
+        "Lindquay Raw file (*.RAW)|*.raw|Tern200 Analysis (*.GC)|*.gc|ANDI Chromatogram (*.CDF)|*.cdf|"
+        "Plain samples (*.SMP)|*.smp||");
+    const std::string own = dir.File("RUN5.ECD");
+    ASSERT_EQ(MakeAnalysis().Save(own), 1);
+    ui.files = { own, dir.File("run5.gc.SMP") }; // the ending decides over ".gc"
+    converter.OnConvertTo();
+    ui.files = { dir.File("run5.gc.SMP"), dir.File("BACK.ECD") };
+    converter.OnConvertFrom();
+    EXPECT_EQ(ui.dialogFilters[1], ChromatogramFormatFilter(false));
+    EXPECT_NE(ui.dialogFilters[1].find("Plain samples (*.SMP)|*.SMP|"), CString::npos);
+
+    CChromatogram back;
+    ASSERT_EQ(back.Load(dir.File("BACK.ECD"), 1), 1);
+    EXPECT_EQ(back.GetRawSamples(), MakeAnalysis().GetRawSamples());
+    EXPECT_EQ(back.GetDetector(), 0) << "the reader is given the destination's detector";
+    EXPECT_TRUE(linkway.log.empty());
+
+    std::ofstream(dir.File("empty.smp")).flush();
+    EXPECT_EQ(converter.ConvertFrom(dir.File("empty.smp"), dir.File("OUT.PID")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("OUT.PID")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not import (Plain) file: " + dir.File("empty.smp") + "!");
+    EXPECT_EQ(ui.messages[0].detail, "no samples");
+    EXPECT_TRUE(messages.texts.empty());
+}

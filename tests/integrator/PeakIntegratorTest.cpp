@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -237,3 +239,74 @@ TEST(PeakIntegrator, RunsAreIndependent)
 }
 
 } // namespace
+
+namespace {
+
+// FNV-1a over every field of every peak, bit for bit, and the candidate
+// counts of each channel.
+std::uint64_t ResultDigest(const Integration& r)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (int level = 0; level < CPeakIntegrator::kLevels; ++level) {
+        mix(static_cast<std::uint64_t>(r.Stats().candidates[level]));
+        mix(static_cast<std::uint64_t>(r.Stats().stateRuns[level]));
+    }
+    for (const IntegratedPeak& p : r.peaks) {
+        for (float f : { p.retentionTime, p.startTime, p.endTime, p.baselineStart, p.baselineEnd, p.height, p.area }) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            mix(bits);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// The results of full-length runs are exactly those of the first
+// implementation (recorded digests): peaks after long baselines, close
+// together, clipped, with noise and a delay, at every filter level.
+TEST(PeakIntegrator, FullLengthResultsAreUnchangedBitForBit)
+{
+    struct Case
+    {
+        int filter;
+        double noise;
+        int delay;
+        double height; // of the tallest peaks; above full scale they clip
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        { 0, 0.0, 0, 300, 9469296651028339349u },
+        { 1, 0.05, 0, 300, 750055687806677611u },
+        { 2, 0.3, 120, 300, 46577153955957979u },
+        { 3, 0.0, 0, 300, 1283924496940760828u },
+        { 3, 0.05, 0, 4000, 1088597006121766445u },
+        { 3, 0.5, 300, 300, 10153659634525001105u },
+        { 7, 0.05, 0, 300, 1847545023718516725u },
+        { -1, 0.05, 0, 300, 750055687806677611u },
+    };
+    for (const Case& c : cases) {
+        Synthetic::Run run = RunOf({}, 5112, 2.0);
+        run.baselineSlope = 0.003;
+        run.noise = c.noise;
+        run.seed = 7;
+        for (int i = 0; i < 24; ++i) {
+            const double rt = 40.0 + 150.0 * i + (i % 4 == 1 ? 0.0 : 9.0 * (i % 3));
+            run.peaks.push_back(
+                { rt, i % 5 == 0 ? c.height : 20.0 + 15.0 * (i % 6), 0.4 + rt / 250.0, i % 3 == 0 ? 2.5 : 1.0 });
+            if (i % 6 == 2)
+                run.peaks.push_back({ rt + 6.0 + rt / 90.0, 8.0, 0.5 + rt / 400.0 }); // a rider on the tail
+        }
+        IntegratorInput input = DefaultInput(c.filter);
+        input.integrationDelay = c.delay;
+        auto r = Integrate(run, input);
+        EXPECT_FALSE(r->peaks.empty()) << c.filter;
+        EXPECT_EQ(ResultDigest(*r), c.digest)
+            << "filter " << c.filter << " noise " << c.noise << " delay " << c.delay << " height " << c.height;
+    }
+}

@@ -10,13 +10,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 enum class Backend { Sqlite, Postgres };
 
+inline const char* BackendText(Backend backend)
+{
+    return backend == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info)
 {
-    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+    return BackendText(info.param);
+}
+
+// The back-end by name in test output, not as bytes.
+inline void PrintTo(Backend backend, std::ostream* out)
+{
+    *out << BackendText(backend);
 }
 
 // The process's server, started on first use; null (Why in reason) when it

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-class SyntheticGraphSource : public CGraphData
+class SyntheticGraphSource final : public CGraphData
 {
 public:
     struct Peak
@@ -68,6 +68,11 @@ public:
         float x = seconds * 15;
         int n = static_cast<int>(x);
         return GetData(n) + (x - static_cast<float>(n)) * (GetData(n + 1) - GetData(n));
+    }
+    void GetDataSeries(const float* seconds, float* values, long count) override
+    {
+        for (long i = 0; i < count; ++i)
+            values[i] = GetData(seconds[i]);
     }
     float GetData(int t) override
     {

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "ToolRun.h"
 #include "data/Chromatogram.h"
+#include "data/ChromatogramFormats.h"
 #include "print/PrinterString.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,18 @@ TEST_F(OrvToolAnalysis, ConvertReportsEveryFailureAndWritesNothing)
         EXPECT_EQ(run.err, "orvtool: " + c.message + "\n") << what;
         for (const char* extension : { ".GC", ".PID", ".txt" })
             EXPECT_FALSE(std::filesystem::exists(out + extension)) << what;
+    }
+}
+
+// The help is read from the format table, so it names every format there.
+TEST_F(OrvToolAnalysis, ConvertHelpListsTheFormatTable)
+{
+    ToolRun run = RunTool({ "convert", "--help" });
+    ASSERT_EQ(run.exitCode, 0);
+    for (const CChromatogramFormat& format : ChromatogramFormats()) {
+        EXPECT_NE(run.out.find(std::string(format.extension) + " "), std::string::npos) << format.name;
+        EXPECT_NE(run.out.find(format.noun), std::string::npos) << format.name;
+        EXPECT_NE(run.out.find(format.keeps), std::string::npos) << format.name;
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opening an own analysis file (".PID", ".ECD") for the orvtool commands.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CChromatogram;
 

@@ -2,7 +2,7 @@
 // Opening an assay file (".APP") for the orvtool commands, and finding the
 // assay an analysis names.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <string>
 

@@ -1,52 +1,71 @@
 // orvtool convert SRC DST: converts one analysis between the own analysis
-// files and the foreign formats, choosing the direction by the names as the
-// program's Convert From and Convert To commands do:
-// - SRC containing ".GC" or ".gc": a Tern200 file, read and saved as an own
-//   analysis file under DST exactly as given;
-// - otherwise SRC is an own analysis file, written as a Tern200 file when DST
-//   contains ".GC" or ".gc", as a Lindquay raw file when it contains ".RAW" or
-//   ".raw". Any other DST is refused (the program's dialog offers only these).
-// - SRC or DST ending in ".cdf" (any case): an ANDI/AIA chromatography file,
-//   read into or written from an own analysis file.
-// Lindquay raw files are read through the Lindquay system's Linkway program,
-// which orvtool does not drive, so they cannot be a source here.
+// files and the foreign formats of the format table (data/ChromatogramFormats.h),
+// choosing each file's format by the table's one rule for names:
+// - a SRC in a foreign format is read and saved as an own analysis file under
+//   DST exactly as given;
+// - otherwise SRC is an own analysis file, written to DST in DST's format;
+//   a DST that names no format is refused (the program's dialogs offer only
+//   the table's formats).
+// A name ending in its format's extension (ANDI ".cdf") is decided first: a
+// SRC of that kind is read, a DST of that kind written, before the formats a
+// name only contains. Formats without a file reader (Lindquay raw, read by
+// the program through Linkway) cannot be a source here.
 
-#include "data/AndiFormat.h"
 #include "data/Chromatogram.h"
+#include "data/ChromatogramFormats.h"
+#include "data/QuelMessage.h"
 #include "orvtool/AnalysisFile.h"
 #include "orvtool/OrvTool.h"
 #include "quelio/FileOps.h"
 
-#include <cctype>
-
 namespace {
 
-bool Contains(const std::string& path, const char* upper, const char* lower)
+// A reader or writer failed: the data library's message form, or the
+// format's own "PATH: reason".
+int Failed(const CChromatogramFormat& format, bool reading, const CString& path, const std::string& reason)
 {
-    return path.find(upper) != std::string::npos || path.find(lower) != std::string::npos;
+    if (format.libraryMessages)
+        QuelShowMessage(ChromatogramFormatFailureText(format.name, reading, path), reason);
+    else
+        OrvError("%s: %s", OrvPrintable(path).c_str(), OrvPrintable(reason).c_str());
+    return OrvFailed;
 }
 
-bool NamesTern(const std::string& path)
+// "a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file": the formats written.
+std::string WrittenFormats()
 {
-    return Contains(path, ".GC", ".gc");
+    std::vector<std::string> names;
+    for (const CChromatogramFormat& format : ChromatogramFormats())
+        if (format.write)
+            names.push_back(std::string(format.name) + " (" + format.extension + ")");
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
 }
 
-bool NamesLindquay(const std::string& path)
+bool DecidedByEnding(const CChromatogramFormat* format)
 {
-    return Contains(path, ".RAW", ".raw");
-}
-
-bool NamesAndi(const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".cdf";
+    return format && format->match == CChromatogramFormat::EndsInAnyCase;
 }
 
 } // namespace
+
+std::string OrvConvertDetails()
+{
+    std::string text = "SRC in a foreign format is read and its analysis saved under DST exactly as\n"
+                       "given; otherwise SRC is an analysis file (.PID, .ECD), written to DST in the\n"
+                       "format DST names. A name ending in a format's extension in any case names\n"
+                       "it first; otherwise a name containing an extension in upper or lower case.\n"
+                       "Formats:\n";
+    for (const CChromatogramFormat& format : ChromatogramFormats()) {
+        const char* how = format.read ? (format.write ? "read and written" : "read")
+            : format.throughLinkway   ? "written (the program reads it through Linkway)"
+                                      : "written";
+        text += QuelFormat("  %-5s %s, %s;\n        keeps %s.\n", format.extension, format.noun, how, format.keeps);
+    }
+    return text;
+}
 
 int OrvConvert(const std::vector<std::string>& args)
 {
@@ -62,47 +81,30 @@ int OrvConvert(const std::vector<std::string>& args)
         return OrvFailed;
     }
 
-    if (NamesAndi(source)) {
-        CChromatogram analysis;
-        std::string error;
-        if (!Andi::LoadAndiFile(analysis, source, &error)) {
-            OrvError("%s: %s", OrvPrintable(source).c_str(), OrvPrintable(error).c_str());
-            return OrvFailed;
+    const CChromatogramFormat* from = ChromatogramFormatOfName(source);
+    const CChromatogramFormat* to = ChromatogramFormatOfName(destination);
+    if (from && (DecidedByEnding(from) || !DecidedByEnding(to))) {
+        if (!from->read) {
+            OrvError(from->throughLinkway ? "%s: %ss are read through Linkway, which orvtool does not use"
+                                          : "%s: %ss cannot be read",
+                OrvPrintable(source).c_str(), from->noun);
+            return OrvUsage;
         }
+        CChromatogram analysis;
+        std::string reason;
+        if (!from->read(analysis, source, CChromatogram::DetectorOfFileName(destination), &reason))
+            return Failed(*from, true, source, reason);
         return analysis.Save(destination) ? OrvOk : OrvFailed;
     }
-    if (NamesAndi(destination)) {
-        CChromatogram analysis;
-        if (OrvLoadAnalysis(source, analysis) != OrvOk)
-            return OrvFailed;
-        std::string error;
-        if (!Andi::SaveAndiFile(analysis, destination, &error)) {
-            OrvError("%s: %s", OrvPrintable(destination).c_str(), OrvPrintable(error).c_str());
-            return OrvFailed;
-        }
-        return OrvOk;
-    }
-    if (NamesTern(source)) {
-        CChromatogram analysis;
-        if (!analysis.ImportTernFormatFile(source.c_str(), CChromatogram::DetectorOfFileName(destination)))
-            return OrvFailed;
-        return analysis.Save(destination) ? OrvOk : OrvFailed;
-    }
-    if (NamesLindquay(source)) {
-        OrvError("%s: Lindquay raw files are read through Linkway, which orvtool does not use",
-            OrvPrintable(source).c_str());
-        return OrvUsage;
-    }
-    const bool tern = NamesTern(destination);
-    if (!tern && !NamesLindquay(destination)) {
-        OrvError("%s: the destination must be a Tern200 (.GC), Lindquay (.RAW) or ANDI (.cdf) file",
-            OrvPrintable(destination).c_str());
+    if (!to || !to->write) {
+        OrvError("%s: the destination must be a %s file", OrvPrintable(destination).c_str(), WrittenFormats().c_str());
         return OrvUsage;
     }
     CChromatogram analysis;
     if (OrvLoadAnalysis(source, analysis) != OrvOk)
         return OrvFailed;
-    int written
-        = tern ? analysis.SaveTernFormatFile(destination.c_str()) : analysis.SaveLQ41FormatFile(destination.c_str());
-    return written ? OrvOk : OrvFailed;
+    std::string reason;
+    if (!to->write(analysis, destination, &reason))
+        return Failed(*to, false, destination, reason);
+    return OrvOk;
 }

@@ -54,6 +54,12 @@ const std::string& IntegrateSynopsis()
     return text;
 }
 
+const std::string& ConvertDetails()
+{
+    static const std::string text = OrvConvertDetails();
+    return text;
+}
+
 const std::string& IntegrateDetails()
 {
     static const std::string text = OrvIntegrateDetails();
@@ -73,13 +79,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "file that cannot be read is named on standard error and the others are\n"
             "done; the exit status is 1 when any failed.\n" },
         { "convert", "SRC DST", "Convert an analysis to or from a foreign format.", OrvConvert,
-            "SRC containing \".GC\" or \".gc\": a Tern200 analysis file; its peaks, notes\n"
-            "and samples are saved as an analysis file under DST exactly as given.\n"
-            "Otherwise SRC is an analysis file (.PID, .ECD), written to DST as a\n"
-            "Tern200 file when DST contains \".GC\" or \".gc\", or as a Lindquay raw file\n"
-            "when it contains \".RAW\" or \".raw\". Lindquay raw files cannot be read\n"
-            "(the program reads them through Linkway). A SRC or DST ending in \".cdf\"\n"
-            "is an ANDI/AIA chromatography file (netCDF), read or written.\n" },
+            ConvertDetails().c_str() },
         { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
             "One line per stored sample, no header line, two columns:\n"
             "  1. time in seconds of the stored sample's time position (samples are\n"
@@ -170,6 +170,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "the results store with --store, ordered by date and time. The same files\n"
             "give the same table both ways. --out FILE writes FILE (replaced whole);\n"
             "standard output otherwise.\n" },
+        { "qc", "DIR [--assay FILE] [--role FILE=ROLE]... [--limit NAME=VALUE]... [--mdl FILE,...] [--save-limits]",
+            "Evaluate the quality control of the analyses in DIR; exit 1 when a check fails.", OrvQc, OrvQcDetails() },
     };
     return commands;
 }

@@ -3,7 +3,7 @@
 // Adding a command: write its function in its own file, declare it below and
 // add one row to the command table in OrvTool.cpp.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +47,8 @@ int OrvIntegrate(const std::vector<std::string>& args);
 std::string OrvIntegrateSynopsis();
 std::string OrvIntegrateDetails();
 int OrvConvert(const std::vector<std::string>& args);
+// convert's help: the formats of the format table.
+std::string OrvConvertDetails();
 int OrvSamples(const std::vector<std::string>& args);
 int OrvAssay(const std::vector<std::string>& args);
 int OrvIdentify(const std::vector<std::string>& args);
@@ -58,3 +60,5 @@ int OrvExportGeo(const std::vector<std::string>& args);
 int OrvIndex(const std::vector<std::string>& args);
 int OrvQuery(const std::vector<std::string>& args);
 int OrvExportEdd(const std::vector<std::string>& args);
+int OrvQc(const std::vector<std::string>& args);
+const char* OrvQcDetails(); // the --help lines of qc

@@ -3,7 +3,7 @@
 // the file's extension in ReportCommand.cpp. Each prints the record's fields
 // on standard output and returns an OrvExit code.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 // "Label: value" lines.
 int ReportVoc(const CString& path);

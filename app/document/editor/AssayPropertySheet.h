@@ -4,7 +4,7 @@
 // with the values given; "Copy Lib to Ref Lib..." only marks that the copy is
 // wanted, which the caller carries out after OK.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

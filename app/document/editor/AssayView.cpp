@@ -14,6 +14,7 @@
 #include "help/HelpTopicCommand.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterDC.h"
+#include "qc/CalibrationStats.h"
 #include "services/UiServices.h"
 #include "shell/CommandMenus.h"
 #include "shell/ShellCommands.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -218,6 +220,10 @@ void CAssayView::BuildControls()
     m_calTable->setMinimumWidth(170);
     auto* calibration = new QVBoxLayout;
     calibration->addWidget(m_calTable, 1);
+    m_calStats = new QLabel;
+    m_calStats->setObjectName(QStringLiteral("calibrationStatistics"));
+    m_calStats->setWordWrap(true);
+    calibration->addWidget(m_calStats);
     auto* calButtons = new QHBoxLayout;
     m_storePoint = new QPushButton(QStringLiteral("Store..."));
     m_storePoint->setObjectName(QStringLiteral("store"));
@@ -580,6 +586,44 @@ void CAssayView::ShowCalibrationTable()
         m_calTable->setItem(i, 0, new QTableWidgetItem(ToQString(FormatResultCell(area))));
         m_calTable->setItem(i, 1, new QTableWidgetItem(ToQString(FormatResultCell(conc))));
     }
+    ShowCalibrationStatistics();
+}
+
+void CAssayView::ShowCalibrationStatistics()
+{
+    const CQcLimits limits = m_doc ? m_doc->GetAssay().GetQcLimits() : CQcLimits();
+    const CCalibrationStats stats = EvaluateCalibration(m_compound, limits);
+    // Each level (every point but the origin) gets its back-calculation as a
+    // tip; a level outside the limit is shown red.
+    size_t level = 0;
+    for (int row = 0; row < m_calTable->rowCount() && level < stats.points.size(); ++row) {
+        float area = 0;
+        float conc = 0;
+        m_compound.GetFitPoint(row, &area, &conc);
+        if (!(area > 0) || !(conc > 0))
+            continue;
+        const CCalibrationPoint& p = stats.points[level++];
+        const QString tip = QStringLiteral("Back-calculated %1 ppm, residual %2 ppm, error %3 %")
+                                .arg(p.backCalculated, 0, 'g', 4)
+                                .arg(p.residual, 0, 'g', 3)
+                                .arg(p.errorPercent, 0, 'f', 2);
+        for (int column = 0; column < m_calTable->columnCount(); ++column) {
+            QTableWidgetItem* item = m_calTable->item(row, column);
+            item->setToolTip(tip);
+            item->setBackground(p.outside ? QBrush(QColor(255, 190, 190)) : QBrush());
+        }
+    }
+    if (stats.points.size() < 2) {
+        m_calStats->clear();
+        return;
+    }
+    const char* verdict = stats.verdict == QcVerdict::Fail ? "outside limits" : "within limits";
+    m_calStats->setText(QStringLiteral("r\u00B2 %1  r %2\nRF %3, %RSD %4 %: %5")
+                            .arg(stats.r2Defined ? QString::number(stats.r2, 'f', 4) : QStringLiteral("-"))
+                            .arg(stats.r2Defined ? QString::number(stats.r, 'f', 4) : QStringLiteral("-"))
+                            .arg(stats.rfMean, 0, 'g', 4)
+                            .arg(stats.rfRsd, 0, 'f', 2)
+                            .arg(QString::fromLatin1(verdict)));
 }
 
 void CAssayView::ShowMarkers()
@@ -632,6 +676,7 @@ void CAssayView::OnCurveFitChanged(int index)
     if (m_showingFields)
         return;
     m_compound.SetFitType(index == 1 ? FitQuadratic : FitLinear);
+    ShowCalibrationStatistics();
 }
 
 void CAssayView::OnMarkerReleased(int marker)

@@ -129,6 +129,7 @@ private:
     void EnableCompoundControls(bool enable);
     void ShowMethodSummary();
     void ShowCalibrationTable();
+    void ShowCalibrationStatistics();
     void ShowMarkers();
     void SelectTreeEntry(const CString& name);
     // Puts the tree's names back into library order, the selection kept.
@@ -185,6 +186,7 @@ private:
     QLineEdit* m_retentionTime = nullptr;
     QComboBox* m_curveFit = nullptr;
     QTableWidget* m_calTable = nullptr;
+    QLabel* m_calStats = nullptr; // the curve's statistics against the assay's QC limits
     QPushButton* m_storePoint = nullptr;
     QPushButton* m_erase = nullptr;
     GraphWindow* m_graph = nullptr;

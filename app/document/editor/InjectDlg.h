@@ -3,7 +3,7 @@
 // inject, pump and volume fields, and the back-flush formula with its result
 // worked out live as it is typed. Works on a copy of the method.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/Method.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 // the "Inject..." button for the injection. Works on a copy; the caller takes
 // GetMethod after OK.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/Method.h"
 
 #include <QDialog>

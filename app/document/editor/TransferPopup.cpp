@@ -1,6 +1,6 @@
 #include "document/editor/TransferPopup.h"
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "services/UiServices.h"
 
 #include <QLabel>

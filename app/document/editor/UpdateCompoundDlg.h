@@ -2,7 +2,7 @@
 // CUpdateCompoundDlg: "Update Compound  <name> ": the peak number (0 means
 // none) and the concentration of a calibration.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

@@ -6,7 +6,7 @@
 // dialer (closing the program) stops every dial in progress and returns
 // within about a second.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "services/WorkerJobs.h"
 
 #include <atomic>

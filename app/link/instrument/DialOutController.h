@@ -6,7 +6,7 @@
 // "Modem Status:" follows every step. Destroying the controller cancels the
 // operation in progress.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QObject>
 

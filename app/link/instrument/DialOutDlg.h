@@ -6,7 +6,7 @@
 // cancels a dial in progress. Leaving the dialog, either way, cancels what
 // still runs. "Close" keeps the number typed; Escape does not.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

@@ -6,7 +6,7 @@
 // not before the hand-shake (status comes before it), and not again when the
 // link comes up once more with the same instrument while its faults go on.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <cstdint>
 

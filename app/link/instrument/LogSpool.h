@@ -6,7 +6,7 @@
 // fails it stays in memory. StoreAll hands them back, oldest first, and
 // forgets those stored. A received entry is never dropped.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
 

@@ -14,7 +14,7 @@
 // is ever written outside the data directory. An existing file is never
 // overwritten by a generated name.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <cstdint>
 #include <ctime>

@@ -3,7 +3,7 @@
 // so that its logic runs over the serial-link library in the program and over
 // anything a test supplies.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

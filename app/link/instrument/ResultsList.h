@@ -3,7 +3,7 @@
 // of the chromatograms shown (ECD first, then PID), its cell texts, icons and
 // sorting. No widgets: the page's list control shows what this holds.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <array>
 #include <vector>

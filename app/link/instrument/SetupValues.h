@@ -3,7 +3,7 @@
 // from and go back into the setup record. The delay travels in tenths of a
 // minute and is shown in whole minutes (truncated).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CQuelTime;
 class CSetupRecord;

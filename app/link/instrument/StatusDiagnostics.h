@@ -3,7 +3,7 @@
 // with the text archive, served to other programs as "PIDStatus" and
 // "ECDStatus".
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 struct CStatusRecord;
 

@@ -3,7 +3,7 @@
 // row labels), formatted from the last status records of each channel, and
 // the rule by which each text is aligned in its place.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <array>
 

@@ -13,7 +13,7 @@
 // names an existing file, so a file path (/home/user/run.app) is never
 // searched for switches.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "link/startup/SettingsStore.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // its commands. The program's implementation draws them with Qt widgets;
 // tests script them. The application object itself holds no widget.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <vector>
 

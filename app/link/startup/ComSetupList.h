@@ -2,7 +2,7 @@
 // The entries of the Com Setup dialog's "Port:" list and the entry selected
 // when it opens.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <vector>
 

@@ -16,7 +16,7 @@
 //   "Supervisor"    "TRUE" or "FALSE"; "T" as first character sets it
 //                                              missing: keep TRUE / "TRUE"
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 #include "link/startup/AfxLinkControl.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/SettingsStore.h"

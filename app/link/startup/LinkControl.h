@@ -3,7 +3,7 @@
 // start-up and after Com Setup, hang up, close at exit). The program uses the
 // serial-link library (AfxLinkControl); tests record the calls.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <functional>
 

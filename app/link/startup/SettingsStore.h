@@ -38,7 +38,7 @@
 // neither read nor written; each with a warning on standard error. A write
 // that fails is recorded (GetWriteFailure) so the program can report it.
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 #include <string>
 #include <vector>

@@ -574,3 +574,47 @@ TEST_F(AssayPage, GraphCommandsReachThePagesGraph)
     EXPECT_NE(graph->GetView().left, 100.0f);
     ASSERT_EQ(page->OnCommand(GraphCommand::PreviousZoom), 1);
 }
+
+TEST_F(AssayPage, CalibrationTableShowsTheCurveStatisticsAgainstTheAssayLimits)
+{
+    LoadDemo();
+    SelectInTree("Toluene");
+    // A bent point-to-point curve: RF 10, 20, 30 (%RSD 50, expected_statistics.py).
+    CLibraryCompound c = LibraryEntry("Toluene");
+    c.RemoveAll();
+    c.AddFitPoint(100, 10);
+    c.AddFitPoint(1000, 50);
+    c.AddFitPoint(3000, 100);
+    doc.UpdateCompound(doc.FindCompound("Toluene"), c);
+    page->ShowCompound("Toluene");
+    auto* stats = Child<QLabel>("calibrationStatistics");
+    EXPECT_EQ(stats->text(), QString::fromUtf8("r\u00B2 1.0000  r 1.0000\nRF 20, %RSD 50.00 %: outside limits"));
+    auto* table = Child<QTableWidget>("calibration");
+    EXPECT_EQ(table->item(2, 0)->toolTip(), "Back-calculated 50 ppm, residual 0 ppm, error 0.00 %");
+
+    CQcLimits limits;
+    limits.rfRsdMax = 60;
+    doc.GetAssay().SetQcLimits(limits);
+    page->ShowCompound("Toluene");
+    EXPECT_TRUE(stats->text().endsWith("within limits"));
+
+    // A quadratic level outside its limit is shown red.
+    c.SetFitType(FitQuadratic);
+    c.RemoveAll();
+    c.AddFitPoint(100, 10);
+    c.AddFitPoint(520, 50);
+    c.AddFitPoint(1000, 100);
+    doc.UpdateCompound(doc.FindCompound("Toluene"), c);
+    limits.pointErrorMax = 2.5f;
+    doc.GetAssay().SetQcLimits(limits);
+    page->ShowCompound("Toluene");
+    EXPECT_EQ(table->item(1, 0)->background().style(), Qt::NoBrush);
+    EXPECT_NE(table->item(2, 0)->background().style(), Qt::NoBrush);
+    EXPECT_TRUE(table->item(2, 1)->toolTip().endsWith("error 2.68 %"));
+    EXPECT_TRUE(stats->text().startsWith(QString::fromUtf8("r\u00B2 0.9990  r 0.9995")));
+
+    // Choosing the point-to-point fit shows its figures at once: no level outside.
+    Child<QComboBox>("curveFit")->setCurrentIndex(0);
+    EXPECT_EQ(table->item(2, 0)->background().style(), Qt::NoBrush);
+    EXPECT_TRUE(stats->text().startsWith(QString::fromUtf8("r\u00B2 1.0000")));
+}

@@ -3,12 +3,15 @@
 // the text kept) and accepted at its bounds, and each dialog's own rules.
 
 #include "EditorTestSupport.h"
+#include "dialogs/EditorFields.h"
 #include "dialogs/IntMethodDlg.h"
 #include "document/editor/AddCompoundDlg.h"
 #include "document/editor/AssayWizardDlgs.h"
 #include "document/editor/InjectDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/UpdateCompoundDlg.h"
+
+#include "data/IntMethodParameters.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -122,6 +125,32 @@ TEST_P(DialogBounds, RefusedOutsideAndAcceptedAtTheBounds)
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorDialogs, DialogBounds, ::testing::ValuesIn(kBounds));
+
+// The Integration Method dialog takes its ranges from the parameter table that
+// orvtool integrate reads: a value just past each table bound is refused with
+// the table's range, so the two cannot drift apart.
+TEST(EditorDialogs, IntegrationMethodRangesComeFromTheParameterTable)
+{
+    const std::pair<IntMethodParameterId, const char*> fields[] = {
+        { kParamSlopeUp, "slopeUp" },
+        { kParamSlopeDown, "slopeDown" },
+        { kParamMinHeight, "minHeight" },
+        { kParamMinArea, "minArea" },
+        { kParamDelay, "intDelay" },
+    };
+    for (const auto& [id, name] : fields) {
+        const IntMethodParameter& p = kIntMethodParameters[id];
+        for (const double outside : { p.minimum - 1, p.maximum + 1 }) {
+            ScriptedUiServices ui;
+            std::unique_ptr<QDialog> dialog = MakeDialog("intmethod");
+            dialog->show();
+            dialog->findChild<QLineEdit*>(name)->setText(QString::number(outside, 'g', 10));
+            dialog->accept();
+            ASSERT_EQ(ui.messages.size(), 1u) << name << " " << outside;
+            EXPECT_EQ(ui.messages[0].text, EditorFields::RangeMessage(p.label, p.minimum, p.maximum, p.whole)) << name;
+        }
+    }
+}
 
 TEST(EditorDialogs, MethodDialogStoresFieldsAndSamplingRates)
 {

@@ -1,6 +1,8 @@
 #pragma once
-// CString: the text type of the data model. A std::string (bytes, not
-// characters) with the few MFC-style operations the model uses.
+// CString: the text type of the data model and the link. A std::string
+// (bytes, not characters) with the few MFC-style operations the model uses.
+// It lives at the bottom, in QuelIO, so that the data library builds on
+// QuelIO and QuelIO on nothing of it.
 
 #include <cctype>
 #include <cstdarg>

@@ -1,14 +1,14 @@
 #pragma once
 // CQuelArchive: the polymorphic record stream every persistent record is
 // written to and read from. The concrete archives (file and string) and their
-// value encoding live in the QuelIO library; this base carries only the
+// value encoding live beside it in QuelIO; this base carries only the
 // default behaviour of the raw and block-name operations.
 //
 // Record convention: a record is a sequence of named blocks; a block holds
 // value lines (label, typed values, "\r\n"); raw data follows the last block
 // after the marker byte 0x1A (file archives only).
 
-#include "data/CString.h"
+#include "quelio/CString.h"
 
 class CQuelArchive
 {
