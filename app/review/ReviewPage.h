@@ -82,8 +82,8 @@ protected:
     virtual void DirectoryEntered() { }
 
     // Asks for a log file name ("(Log Files)|*.log||", ".LOG" when it has no
-    // extension) with the watch closed, and saves through save; a file save
-    // reports 0 for is told and logged.
+    // extension) with the watch closed, and saves through save; when save
+    // returns 0 the user is told and the failure logged.
     void SaveAsLogFile(const std::function<int(const CString& path)>& save);
 
     // Divides the lower area between side pane and graph.
