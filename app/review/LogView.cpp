@@ -3,9 +3,13 @@
 #include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
 #include "graph/GraphWindow.h"
+#include "history/AnalysisHistory.h"
+#include "history/AnalysisSave.h"
 #include "integrator/Integrate.h"
 #include "link/startup/SettingsStore.h"
 #include "print/PrinterString.h"
+#include "review/ChangeReasons.h"
+#include "review/HistoryPane.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
@@ -18,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -206,6 +211,11 @@ CLogView::CLogView(int templateId, QWidget* parent)
         radios->addWidget(m_paneButtons[static_cast<size_t>(i)]);
     }
     radios->addStretch();
+    // The record kept for the analysis, shown in place of the pane.
+    m_historyButton = new QCheckBox(QStringLiteral("History"), this);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    radios->addWidget(m_historyButton);
+    connect(m_historyButton, &QCheckBox::toggled, this, &CLogView::ShowHistoryPane);
     connect(paneGroup, &QButtonGroup::idClicked, this, &CLogView::ChoosePane);
     m_pane = new QPlainTextEdit(this);
     m_pane->setObjectName(QStringLiteral("pane"));
@@ -218,6 +228,11 @@ CLogView::CLogView(int templateId, QWidget* parent)
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(radios);
     paneLayout->addWidget(m_pane);
+    m_historyPane = new CHistoryPane(this);
+    m_historyPane->setObjectName(QStringLiteral("historyPane"));
+    m_historyPane->hide();
+    paneLayout->addWidget(m_historyPane);
+    connect(m_historyPane, &CHistoryPane::RestoreRequested, this, &CLogView::RestoreVersion);
     BuildSplitters(m_list, paneBox, 2, 3);
     m_upper->setStretchFactor(0, 2);
     m_upper->setStretchFactor(1, 3);
@@ -315,9 +330,34 @@ void CLogView::SaveIfModified()
     // The page's own write must not look like a change from outside.
     const bool watching = m_watch.IsOpen();
     CloseWatch();
-    m_analysis.Save(m_currentFile);
+    // The file's old bytes are kept as a version and the change goes into
+    // the audit trail; should that fail, the file stays as it was.
+    const CAnalysisSummary now = CAnalysisSummary::Of(m_analysis);
+    CHistoryChange change;
+    change.action = !m_changeAction.empty() ? m_changeAction : now.notes != m_savedSummary.notes ? "notes" : "edit";
+    change.reason = m_changeReason;
+    change.who.user = CChangeReasons(false).GetUser();
+    std::string problem;
+    if (QuelSaveAnalysisWithHistory(m_analysis, m_currentFile, m_savedSummary, change, &problem)) {
+        m_savedSummary = now;
+        m_changeAction.clear();
+        m_changeReason.clear();
+    } else {
+        UiServices().ShowDetail(QuelFormat("Could not save file: %s!", m_currentFile.c_str()), problem, CString(),
+            IUiServices::Exclamation);
+    }
     if (watching)
         OpenWatch();
+}
+
+void CLogView::NoteChange(const char* action, const CString& reason)
+{
+    if (m_changeAction.empty() || m_changeAction == "edit")
+        m_changeAction = action;
+    else if (m_changeAction.find(action) == std::string::npos)
+        m_changeAction += std::string("+") + action;
+    if (!reason.IsEmpty())
+        m_changeReason = m_changeReason.empty() ? std::string(reason) : m_changeReason + "; " + reason;
 }
 
 void CLogView::EnableControls(bool enable, bool withList)
@@ -411,6 +451,9 @@ void CLogView::SelectRow(int row)
     } else {
         EnableControls(true, false);
         m_loaded = m_analysis.Load(path, 1);
+        m_savedSummary = CAnalysisSummary::Of(m_analysis);
+        m_changeAction.clear();
+        m_changeReason.clear();
         if (m_loaded != 1) {
             m_currentFile.clear();
             // The graph must not go on showing the analysis chosen before.
@@ -499,8 +542,56 @@ void CLogView::TakeControlValues()
         m_analysis.SetNotes(text);
 }
 
+void CLogView::ShowHistoryPane(bool on)
+{
+    TakeControlValues();
+    m_historyButton->setChecked(on);
+    m_pane->setVisible(!on);
+    m_historyPane->setVisible(on);
+    if (on)
+        m_historyPane->ShowHistory(m_currentFile);
+}
+
+void CLogView::RestoreVersion(int version)
+{
+    if (m_currentFile.empty())
+        return;
+    TakeControlValues();
+    SaveIfModified();
+    CString reason;
+    CChangeReasons reasons(m_writeSettings);
+    if (!reasons.Ask(
+            QuelFormat("Restoring version %d of %s.", version, ReviewFileName(m_currentFile).c_str()), true, reason))
+        return;
+    CHistoryChange change;
+    change.action = "restore";
+    change.reason = reason;
+    change.who.user = reasons.GetUser();
+    std::string problem;
+    const bool watching = m_watch.IsOpen();
+    CloseWatch();
+    const CString path = m_currentFile;
+    if (!CAnalysisHistory(path).Restore(version, change, &problem)) {
+        UiServices().ShowDetail(
+            QuelFormat("Could not restore file: %s!", path.c_str()), problem, CString(), IUiServices::Exclamation);
+    } else {
+        // Shown again as the file now holds it.
+        m_analysis.SetModified(0);
+        m_currentFile.clear();
+        for (int row = 0; row < m_list->GetItemCount(); ++row)
+            if (LogListing::JoinPath(m_currentDirectory, m_list->GetItemText(row, 0)) == path)
+                SelectRow(row);
+    }
+    if (watching)
+        OpenWatch();
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
+}
+
 void CLogView::ShowControlValues()
 {
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
     const int index = m_display->findText(QString::fromStdString(m_displayMode));
     if (index >= 0)
         m_display->setCurrentIndex(index);
@@ -574,11 +665,24 @@ void CLogView::DeleteCurrent()
             row = r;
     if (entry >= 0 && row >= 0) {
         // The file goes first: a file that cannot be deleted keeps its row.
-        if (!QFile::remove(QString::fromStdString(m_currentFile))) {
-            qCWarning(lcReview, "cannot delete %s", m_currentFile.c_str());
-            UiServices().Show(
-                QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), CString(), IUiServices::Exclamation);
-        } else {
+        // The file moves into its history folder rather than being unlinked.
+        CString reason;
+        CChangeReasons reasons(m_writeSettings);
+        CHistoryChange change;
+        change.action = "delete";
+        change.who.user = reasons.GetUser();
+        std::string problem;
+        bool deleted = false;
+        if (reasons.Ask(QuelFormat("Deleting %s.", ReviewFileName(m_currentFile).c_str()), true, reason)) {
+            change.reason = reason;
+            deleted = CAnalysisHistory(m_currentFile).Delete(change, &problem) == 1;
+            if (!deleted) {
+                qCWarning(lcReview, "cannot delete %s: %s", m_currentFile.c_str(), problem.c_str());
+                UiServices().ShowDetail(QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), problem,
+                    CString(), IUiServices::Exclamation);
+            }
+        }
+        if (deleted) {
             // No other row becomes the current one.
             const QSignalBlocker block(m_list);
             m_list->SelectRow(-1);
@@ -594,6 +698,8 @@ void CLogView::DeleteCurrent()
     }
     if (watching && m_autoUpdate)
         OpenWatch();
+    if (m_historyPane->isVisible())
+        m_historyPane->ShowHistory(m_currentFile);
     UpdateOverlay();
     UpdateDocumentTitle();
 }
@@ -636,7 +742,23 @@ void CLogView::Reintegrate()
     const CGravikDoc::Selection previous = doc->GetSelection();
     doc->SetDetector(m_analysis.IsPID() ? CGravikDoc::kDetectorPID : CGravikDoc::kDetectorECD);
     doc->SetColumn(m_analysis.GetColumn());
-    if (doc->CheckAnalysis(m_analysis, 0) == 1) {
+    // The check may tie the analysis to the assay; a re-integration whose
+    // reason is then cancelled leaves the analysis as it was.
+    const CChromatogram unchanged = m_analysis;
+    CString reason;
+    bool accepted = doc->CheckAnalysis(m_analysis, 0) == 1;
+    if (accepted
+        && !CChangeReasons(m_writeSettings)
+                .Ask("Re-integrating " + ReviewFileName(m_currentFile) + ".", true, reason)) {
+        m_analysis = unchanged;
+        CString assayName = unchanged.GetAssayName();
+        m_analysis.SetAssayName(assayName);
+        m_analysis.SetAssayID(unchanged.GetAssayID());
+        m_analysis.SetModified(unchanged.HasBeenModified());
+        accepted = false;
+    }
+    if (accepted) {
+        NoteChange("reintegrate", reason);
         BusyScope busy;
         Integrate(m_analysis);
         doc->Identify(m_analysis);

@@ -10,6 +10,7 @@
 
 #include "data/Chromatogram.h"
 #include "data/GraphOverlay.h"
+#include "history/AnalysisSummary.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
 #include "review/ReviewPage.h"
@@ -18,14 +19,16 @@
 #include <functional>
 
 class CGravikDoc;
+class CHistoryPane;
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QRadioButton;
 class ReviewListCtrl;
 
 // The widgets have object names for tests and pictures: "listing" (the file
-// list), "display" (the display combo), "pane", "graphFrame", "directoryList"
-// and "directoryLabel".
+// list), "display" (the display combo), "pane", "historyButton",
+// "historyPane", "graphFrame", "directoryList" and "directoryLabel".
 class CLogView : public CReviewPage
 {
     Q_OBJECT
@@ -64,6 +67,11 @@ public:
     void UpdateOverlay();
     // Shifts the overlaid traces apart (or not) and fits the graph to them.
     void SetOverlayOffset(bool on);
+    // Shows the record kept for the analysis in place of the pane (or not).
+    void ShowHistoryPane(bool on);
+    // Gives the shown analysis the bytes of one of its versions back (the
+    // reason asked first) and shows it again.
+    void RestoreVersion(int version);
     // Takes the notes from the pane into the analysis.
     void TakeControlValues();
     void ShowControlValues();
@@ -91,6 +99,9 @@ private:
     void FitLowerPanes() override;
     void OnTimer();
     void SaveIfModified();
+    // Remembers a change of the loaded analysis and its reason for the
+    // audit trail of the next save.
+    void NoteChange(const char* action, const CString& reason);
     void EnableControls(bool enable, bool withList);
     // The pane's font and tab stops for its mode.
     void SetTabStops();
@@ -112,10 +123,17 @@ private:
     int m_sortColumn = -1;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
     IntMethodEditor m_intMethodEditor;
+    // The loaded analysis as its file holds it, and the changes made to it
+    // since, for the audit trail of the next save.
+    CAnalysisSummary m_savedSummary;
+    std::string m_changeAction;
+    std::string m_changeReason;
 
     QComboBox* m_display = nullptr;
     ReviewListCtrl* m_list = nullptr;
     std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
     QPlainTextEdit* m_pane = nullptr;
+    QCheckBox* m_historyButton = nullptr;
+    CHistoryPane* m_historyPane = nullptr;
     int m_peaksPaneWidth = 0; // pixels, worked out on first use
 };

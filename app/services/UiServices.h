@@ -7,6 +7,7 @@
 #include "quelio/CString.h"
 
 #include <memory>
+#include <vector>
 
 class IUiServices
 {
@@ -34,6 +35,15 @@ public:
     // an empty result means the user cancelled.
     virtual CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) = 0;
     virtual CString ChooseSaveFile(const CString& title, const CString& filter, const CString& initial) = 0;
+    // Asks why a stored record is changed: prompt says what changes, recent
+    // reasons are offered to choose from; when required, an empty reason is
+    // not accepted. 1 with the reason, 0 when the user cancelled (the change
+    // is then not made). Without a user nothing is agreed to.
+    virtual int AskReason(const CString& prompt, const std::vector<CString>& recent, bool required, CString& reason)
+    {
+        (void)prompt, (void)recent, (void)required, (void)reason;
+        return 0;
+    }
     // The wait cursor: shown from BeginBusy until the matching EndBusy.
     virtual void BeginBusy() = 0;
     virtual void EndBusy() = 0;

@@ -3,6 +3,7 @@
 #include "qttext/QtText.h"
 #include "shell/MainFrame.h"
 #include "shell/ProgramEnd.h"
+#include "shell/ReasonDialog.h"
 #include "shell/ShellLog.h"
 
 #include <QApplication>
@@ -199,4 +200,16 @@ void QtUiServices::BeginBusy()
 void QtUiServices::EndBusy()
 {
     QApplication::restoreOverrideCursor();
+}
+
+int QtUiServices::AskReason(const CString& prompt, const std::vector<CString>& recent, bool required, CString& reason)
+{
+    QStringList offered;
+    for (const CString& text : recent)
+        offered << ToQString(text);
+    CReasonDialog dialog(ToQString(prompt), offered, required, DialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    reason = ToCString(dialog.GetReason());
+    return 1;
 }

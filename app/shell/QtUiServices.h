@@ -21,6 +21,7 @@ public:
     void ShowDetail(const CString& text, const CString& detail, const CString& caption, int icon) override;
     CString ChooseOpenFile(const CString& title, const CString& filter, const CString& initial) override;
     CString ChooseSaveFile(const CString& title, const CString& filter, const CString& initial) override;
+    int AskReason(const CString& prompt, const std::vector<CString>& recent, bool required, CString& reason) override;
     void BeginBusy() override;
     void EndBusy() override;
 

@@ -1,5 +1,6 @@
 #include "store/StoreIndexer.h"
 
+#include "history/AnalysisHistory.h"
 #include "store/FileDigest.h"
 #include "store/StoreFileReader.h"
 
@@ -165,7 +166,10 @@ bool CStoreIndexer::IndexDirectory(
     for (auto it = fs::recursive_directory_iterator(prefix, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && StoreKindOfPath(it->path().string()) != StoreFileKind::Other)
+        // The versions kept beside the analyses are not analyses of their own.
+        if (it->is_directory(typeError) && QuelIsHistoryFolder(it->path().filename().string()))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file(typeError) && StoreKindOfPath(it->path().string()) != StoreFileKind::Other)
             paths.push_back(it->path().string());
     }
     if (ec) {

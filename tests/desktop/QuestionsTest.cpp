@@ -15,6 +15,7 @@
 #include "shell/GravikView.h"
 #include "shell/ShellCommands.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +67,14 @@ public:
         if (change)
             change(analysis);
         ASSERT_EQ(analysis.Save(logFile.c_str()), 1);
+    }
+    // The reason dialog of a change to a stored analysis, answered.
+    void GiveReason()
+    {
+        answer.Dialog(QStringLiteral("CReasonDialog"), [](QDialog* d) {
+            d->findChild<QComboBox*>(QStringLiteral("reason"))->setEditText(QStringLiteral("checked on the display"));
+            d->accept();
+        });
     }
     void SelectLogAnalysis()
     {
@@ -189,6 +198,13 @@ void Reintegrate(Questions& t)
 {
     t.SelectLogAnalysis();
     t.Command(ReviewCommand::Reintegrate);
+}
+
+// A re-integration the user agrees to asks why next.
+void ReintegrateGivingAReason(Questions& t)
+{
+    t.GiveReason();
+    Reintegrate(t);
 }
 
 void Reintegrated(Questions& t)
@@ -386,7 +402,7 @@ std::vector<QuestionCase> Cases()
                 t.Doc().SetSerialNumber("PGX-10417");
                 t.LogAnalysis([](CChromatogram& a) { a.SetInstrument("PGX-99999"); });
             },
-            Reintegrate, Reintegrated },
+            ReintegrateGivingAReason, Reintegrated },
         { "ReintegrateOtherInstrument_No", kAnalysisInstrument, No,
             [](Questions& t) {
                 t.OpenAssay();
@@ -399,7 +415,7 @@ std::vector<QuestionCase> Cases()
                 t.OpenAssay();
                 t.LogAnalysis([](CChromatogram& a) { a.SetAssayName(""); });
             },
-            Reintegrate, Reintegrated },
+            ReintegrateGivingAReason, Reintegrated },
         { "ReintegrateWithoutAssay_No", kNoAssayUsed, No,
             [](Questions& t) {
                 t.OpenAssay();
@@ -411,7 +427,7 @@ std::vector<QuestionCase> Cases()
                 t.OpenAssay();
                 t.LogAnalysis([](CChromatogram& a) { a.SetAssayName("OTHER.APP"); });
             },
-            Reintegrate, Reintegrated },
+            ReintegrateGivingAReason, Reintegrated },
         { "ReintegrateDifferentAssay_No", kDifferentAssay, No,
             [](Questions& t) {
                 t.OpenAssay();
@@ -423,7 +439,7 @@ std::vector<QuestionCase> Cases()
                 t.OpenAssay();
                 t.LogAnalysis([](CChromatogram& a) { a.SetAssayID(a.GetAssayID() + 1); });
             },
-            Reintegrate, Reintegrated },
+            ReintegrateGivingAReason, Reintegrated },
         { "ReintegrateDifferentVersion_No", kDifferentVersion, No,
             [](Questions& t) {
                 t.OpenAssay();
@@ -444,6 +460,7 @@ std::vector<QuestionCase> Cases()
 
         { "DeleteLogEntry_Yes", kDeleteLog, Yes, [](Questions& t) { t.LogAnalysis({}); },
             [](Questions& t) {
+                t.GiveReason();
                 t.SelectLogAnalysis();
                 QTest::keyClick(t.LogPage()->findChild<ReviewListCtrl*>(), Qt::Key_Delete);
             },

@@ -2,6 +2,7 @@
 // The review pages' widgets, found by their object names as the user sees
 // them (a name that is gone fails the test).
 
+#include "review/HistoryPane.h"
 #include "review/ReviewListCtrl.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ inline QPlainTextEdit* Pane(const QWidget& page)
 inline QComboBox* DisplayCombo(const QWidget& page)
 {
     return FindWidget<QComboBox>(page, "display");
+}
+inline CHistoryPane* HistoryPane(const QWidget& page)
+{
+    return FindWidget<CHistoryPane>(page, "historyPane");
 }
 inline QFrame* GraphFrame(const QWidget& page)
 {

@@ -55,6 +55,19 @@ public:
         dialogFilters.push_back(filter);
         return NextFile(title);
     }
+    // Answers from reasons (an empty text cancels); "test reason" when none is queued.
+    int AskReason(const CString& prompt, const std::vector<CString>& recent, bool required, CString& reason) override
+    {
+        reasonPrompts.push_back(prompt);
+        recentOffered = recent;
+        reasonRequired = required;
+        reason = "test reason";
+        if (!reasons.empty()) {
+            reason = reasons.front();
+            reasons.pop_front();
+        }
+        return reason.IsEmpty() ? 0 : 1;
+    }
     void BeginBusy() override
     {
         ++busyDepth;
@@ -76,6 +89,10 @@ public:
     std::function<void(const CString&)> whileShown;
     std::deque<int> answers;
     std::deque<CString> files;
+    std::deque<CString> reasons;
+    std::vector<CString> reasonPrompts;
+    std::vector<CString> recentOffered;
+    bool reasonRequired = false;
     std::vector<CString> dialogTitles;
     std::vector<CString> dialogFilters;
     int busyDepth = 0;

@@ -11,6 +11,7 @@
 #include "document/AssayLinkRecorder.h"
 #include "document/GravikDoc.h"
 #include "document/PeakIdentifier.h"
+#include "history/AnalysisSummary.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 #include "quelio/ArchiveFile.h"
@@ -63,16 +64,21 @@ int OrvAssay(const std::vector<std::string>& args)
 
 int OrvIdentify(const std::vector<std::string>& args)
 {
-    std::string analysisPath, assayPath;
+    std::string analysisPath, assayPath, reason, user;
     bool write = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    std::vector<std::string> rest = args;
+    if (std::string problem = OrvTakeWhoAndWhy(rest, reason, user); !problem.empty()) {
+        OrvError("%s (see orvtool identify --help)", problem.c_str());
+        return OrvUsage;
+    }
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const std::string& a = rest[i];
         if (a == "--assay") {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= rest.size()) {
                 OrvError("--assay needs an assay file (see orvtool identify --help)");
                 return OrvUsage;
             }
-            assayPath = args[++i];
+            assayPath = rest[++i];
         } else if (a == "--write") {
             write = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -95,6 +101,7 @@ int OrvIdentify(const std::vector<std::string>& args)
     int loaded = OrvLoadAnalysis(path, c);
     if (loaded != OrvOk)
         return loaded;
+    const CAnalysisSummary before = CAnalysisSummary::Of(c);
     if (c.GetColumn() >= CAssay::kColumns) {
         OrvError("%s is not an analysis of column A, B or C", OrvPrintable(analysisPath).c_str());
         return OrvFailed;
@@ -127,7 +134,7 @@ int OrvIdentify(const std::vector<std::string>& args)
     else
         PutReport(printer.GetPrintString());
     if (write) {
-        if (!c.Save(path))
+        if (!OrvSaveAnalysisRecorded(c, path, &before, "identify", reason, user))
             return OrvFailed;
         std::printf("Wrote %s (%d peaks).\n", OrvPrintable(analysisPath).c_str(), c.GetPeakCount());
     }

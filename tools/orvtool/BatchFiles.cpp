@@ -1,5 +1,7 @@
 #include "orvtool/BatchFiles.h"
 
+#include "history/AnalysisHistory.h"
+
 #include "orvtool/OrvTool.h"
 
 #include <algorithm>
@@ -31,9 +33,13 @@ bool WalkDirectory(const std::string& dir, const std::vector<std::string>& exten
     std::error_code ec;
     std::vector<std::string> found;
     for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && HasExtension(it->path(), extensions))
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // The kept versions of the analyses are not analyses of their own.
+        if (it->is_directory(ec) && QuelIsHistoryFolder(it->path().filename().string()))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file(ec) && HasExtension(it->path(), extensions))
             found.push_back(it->path().string());
+    }
     std::sort(found.begin(), found.end());
     files.insert(files.end(), found.begin(), found.end());
     if (ec) {

@@ -64,11 +64,20 @@ std::string OrvConvertDetails()
                                       : "written";
         text += QuelFormat("  %-5s %s, %s;\n        keeps %s.\n", format.extension, format.noun, how, format.keeps);
     }
+    text += "An analysis file written over an existing one keeps the old bytes as a\n"
+            "version (orvtool history); --reason and --user go into its audit trail.\n";
     return text;
 }
 
-int OrvConvert(const std::vector<std::string>& args)
+int OrvConvert(const std::vector<std::string>& given)
 {
+    // An analysis written over another keeps the old one as a version.
+    std::vector<std::string> args = given;
+    std::string why, user;
+    if (std::string problem = OrvTakeWhoAndWhy(args, why, user); !problem.empty()) {
+        OrvError("convert: %s", problem.c_str());
+        return OrvUsage;
+    }
     if (args.size() != 2) {
         OrvError("convert: give a source and a destination (usage: orvtool convert SRC DST)");
         return OrvUsage;
@@ -94,7 +103,7 @@ int OrvConvert(const std::vector<std::string>& args)
         std::string reason;
         if (!from->read(analysis, source, CChromatogram::DetectorOfFileName(destination), &reason))
             return Failed(*from, true, source, reason);
-        return analysis.Save(destination) ? OrvOk : OrvFailed;
+        return OrvSaveAnalysisRecorded(analysis, destination, nullptr, "convert", why, user) ? OrvOk : OrvFailed;
     }
     if (!to || !to->write) {
         OrvError("%s: the destination must be a %s file", OrvPrintable(destination).c_str(), WrittenFormats().c_str());

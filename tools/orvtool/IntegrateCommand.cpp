@@ -17,6 +17,7 @@
 #include "data/IntMethodParameters.h"
 #include "document/Assay.h"
 #include "document/PeakIdentifier.h"
+#include "history/AnalysisSave.h"
 #include "integrator/Integrate.h"
 #include "print/PrinterString.h"
 
@@ -45,6 +46,8 @@ struct IntegrateOptions
     // By IntMethodParameterId, as given (the filter level 1 to 4).
     std::optional<double> values[kIntMethodParameterCount];
     bool write = false;
+    std::string reason; // --reason, for the audit trail of a --write
+    std::string user; // --user
     std::string assay; // --assay FILE; empty: the assay beside each analysis
     bool keepNames = false;
     bool writeTruncated = false; // --write-truncated: a file cut short is written too
@@ -226,6 +229,7 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, Assay
     CString path(file);
     if (OrvLoadAnalysis(path, c) != OrvOk)
         return OrvFailed;
+    const CAnalysisSummary before = CAnalysisSummary::Of(c);
     std::vector<CPeak> stored;
     for (int i = 0; i < c.GetPeakCount(); ++i)
         stored.push_back(*c.PeakAt(i));
@@ -274,8 +278,12 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, Assay
                 c.GetTruncationText().c_str());
             return OrvFailed;
         }
-        if (!c.Save(path))
+        std::string problem;
+        if (!QuelSaveAnalysisWithHistory(
+                c, file, before, { "integrate", options.reason, { {}, options.user }, {} }, &problem)) {
+            OrvError("%s", OrvPrintable(problem).c_str());
             return OrvFailed;
+        }
         std::printf("Wrote %s (%d peaks).\n", OrvPrintable(file).c_str(), c.GetPeakCount());
     }
     return OrvOk;
@@ -286,7 +294,10 @@ int IntegrateOne(const std::string& file, const IntegrateOptions& options, Assay
 int OrvIntegrate(const std::vector<std::string>& args)
 {
     IntegrateOptions options;
-    std::string problem = ParseOptions(args, options);
+    std::vector<std::string> rest = args;
+    std::string problem = OrvTakeWhoAndWhy(rest, options.reason, options.user);
+    if (problem.empty())
+        problem = ParseOptions(rest, options);
     if (!problem.empty()) {
         OrvError("%s (see orvtool integrate --help)", problem.c_str());
         return OrvUsage;
@@ -313,7 +324,7 @@ std::string OrvIntegrateSynopsis()
     std::string text = "FILE|DIR... [--auto|--manual]";
     for (const IntMethodParameter& p : kIntMethodParameters)
         text += std::string(" [") + p.option + " N]";
-    return text + " [--assay FILE] [--keep-names] [--write|--write-truncated]";
+    return text + " [--assay FILE] [--keep-names] [--write|--write-truncated [--reason TEXT] [--user NAME]]";
 }
 
 std::string OrvIntegrateDetails()
@@ -337,9 +348,12 @@ std::string OrvIntegrateDetails()
             "                        output); without it the file is not changed. A file\n"
             "                        whose stored peaks are identified is not written when\n"
             "                        there is no assay to identify the new ones (and no\n"
-            "                        --keep-names): its names would be lost\n"
+            "                        --keep-names): its names would be lost. The old\n"
+            "                        bytes are kept as a version in the history folder\n"
             "  --write-truncated     --write, also for a file cut short (fewer samples than\n"
             "                        it announces; otherwise such a file is not written)\n"
+            "  --reason TEXT         why, for the audit trail of --write\n"
+            "  --user NAME           who, for the audit trail (the login is recorded too)\n"
             "A directory stands for the analyses below it (subdirectories included). With\n"
             "more than one analysis each report starts with a \"File:\" line; a file that\n"
             "cannot be read or written is named on standard error and the others are done;\n"

@@ -78,7 +78,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "A directory stands for the records below it (subdirectories included). A\n"
             "file that cannot be read is named on standard error and the others are\n"
             "done; the exit status is 1 when any failed.\n" },
-        { "convert", "SRC DST", "Convert an analysis to or from a foreign format.", OrvConvert,
+        { "convert", "SRC DST [--reason TEXT] [--user NAME]", "Convert an analysis to or from a foreign format.", OrvConvert,
             ConvertDetails().c_str() },
         { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
             "One line per stored sample, no header line, two columns:\n"
@@ -96,7 +96,7 @@ const std::vector<OrvCommand>& OrvCommands()
             "has compounds: the column name, the method, the integration method and\n"
             "the library (retention time, calibration and alarm concentrations,\n"
             "window, calibration method and the calibration points of each compound).\n" },
-        { "identify", "ANALYSIS --assay FILE [--write]",
+        { "identify", "ANALYSIS --assay FILE [--write [--reason TEXT] [--user NAME]]",
             "Re-integrate an analysis (.PID, .ECD) with the assay's integration method of its detector and column, "
             "identify its peaks with that library and print the peak report; with --write save the file.",
             OrvIdentify,
@@ -172,6 +172,23 @@ const std::vector<OrvCommand>& OrvCommands()
             "standard output otherwise.\n" },
         { "qc", "DIR [--assay FILE] [--role FILE=ROLE]... [--limit NAME=VALUE]... [--mdl FILE,...] [--save-limits]",
             "Evaluate the quality control of the analyses in DIR; exit 1 when a check fails.", OrvQc, OrvQcDetails() },
+        { "history", "FILE", "Print the versions and the audit trail kept for an analysis.", OrvHistory,
+            "The history of DIR/NAME is kept in DIR/.history/NAME/: the versions\n"
+            "(NAME.vNNNN.EXT, the bytes before each change, plain analysis files) and\n"
+            "audit-trail.txt (docs/history.md). Each trail entry is printed with who,\n"
+            "when, what and why. The exit status is 1 when the history is damaged.\n" },
+        { "restore", "FILE VERSION --reason TEXT [--user NAME]", "Give an analysis the bytes of a kept version back.",
+            OrvRestore,
+            "VERSION is a number from orvtool history (\"3\", \"v3\") or a version's file\n"
+            "name. The current bytes are kept as a new version first; a deleted analysis\n"
+            "is brought back. The restore is recorded in the audit trail.\n" },
+        { "verify", "DIR... [--record]", "List analyses changed outside Orvane; exit 1 when any is.", OrvVerify,
+            "Each analysis below DIR is compared with the SHA-256 last recorded in its\n"
+            "audit trail. Listed: files changed or removed without a trail entry\n"
+            "(\"changed outside Orvane\"), damaged trails and versions, and files with no\n"
+            "record. --record records the digest of every analysis not recorded yet\n"
+            "(\"first-seen\"). The exit status is 1 when any file was changed outside\n"
+            "Orvane or a history is damaged.\n" },
     };
     return commands;
 }

@@ -62,3 +62,15 @@ int OrvQuery(const std::vector<std::string>& args);
 int OrvExportEdd(const std::vector<std::string>& args);
 int OrvQc(const std::vector<std::string>& args);
 const char* OrvQcDetails(); // the --help lines of qc
+int OrvHistory(const std::vector<std::string>& args);
+int OrvRestore(const std::vector<std::string>& args);
+int OrvVerify(const std::vector<std::string>& args);
+// Saves an analysis over path; an existing file is kept as a version first
+// and the change recorded in its audit trail (before: the summary of the
+// file's content, null to read it). 1 when saved; a failure is reported.
+class CChromatogram;
+struct CAnalysisSummary;
+int OrvSaveAnalysisRecorded(CChromatogram& analysis, const std::string& path, const CAnalysisSummary* before,
+    const char* action, const std::string& reason, const std::string& user);
+// Takes "--reason TEXT" and "--user NAME" out of args; "" or what is wrong.
+std::string OrvTakeWhoAndWhy(std::vector<std::string>& args, std::string& reason, std::string& user);

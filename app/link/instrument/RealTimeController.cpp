@@ -3,6 +3,7 @@
 #include "data/QuelMessage.h"
 #include "data/QuelTime.h"
 #include "document/GravikDoc.h"
+#include "history/AnalysisHistory.h"
 #include "link/instrument/InstrumentLink.h"
 #include "link/instrument/InstrumentLog.h"
 #include "link/instrument/StatusDiagnostics.h"
@@ -642,6 +643,9 @@ int CRealTimeController::StoreGcEntry(CChromatogram& entry)
         m_logFailure = QuelFormat("Could not store log file: %s", path.c_str());
         return 0;
     }
+    // The digest of the file as it arrived, so that a later change made
+    // outside the program shows (a failure here loses nothing received).
+    CAnalysisHistory(path).RecordFirstSeen("arrived", CHistoryWho());
     ++m_logStored;
     m_storedFiles.push_back(path);
     emit LogEntryStored(QString::fromStdString(path));

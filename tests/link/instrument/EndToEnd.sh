@@ -53,8 +53,12 @@ echo "stored entries: $found"
 ls "$ENTRIES"
 [ "$found" -eq 24 ] || { echo "expected 24 entries"; cat "$WORK/app.log" "$WORK/sim.log"; exit 1; }
 [ "$(find "$ENTRIES" -maxdepth 1 -name '*.VOC' | wc -l)" -eq 4 ] || { echo "expected 4 TVOC entries"; exit 1; }
-# Nothing outside the instrument's directory.
-[ "$(find "$WORK/data" -type f | wc -l)" -eq 24 ] || { echo "files outside $ENTRIES"; find "$WORK/data"; exit 1; }
+# Nothing outside the instrument's directory (the record of each analysis's
+# arrival is kept beside it).
+[ "$(find "$WORK/data" -type f -not -path "$ENTRIES/.history/*" | wc -l)" -eq 24 ] || { echo "files outside $ENTRIES"; find "$WORK/data"; exit 1; }
+# Every analysis arrived with its digest recorded, and none was changed since.
+"$ORVTOOL" verify "$ENTRIES" | tail -1
+"$ORVTOOL" verify "$ENTRIES" | grep -q " 0 changed outside Orvane or damaged, 0 not recorded" || { echo "arrivals not recorded"; exit 1; }
 
 failed=0
 for file in "$ENTRIES"/*; do

@@ -7,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "history/AnalysisHistory.h"
 
 #include "data/QuelMessage.h"
 #include "data/QuelTime.h"
@@ -82,7 +83,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
+            if (entry.path().filename() != CAnalysisHistory::kFolderName) // the record kept beside them
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -118,6 +120,13 @@ TEST_F(LogStorage, MixedDownloadIsStoredUnderTheSerialWithSharedCounter)
     EXPECT_EQ(Names(data.Path() / "PGX-10417"),
         (std::vector<std::string> {
             "A8100100.PID", "A8100101.PID", "B8100102.PID", "C0010503.ECD", "V8100100.VOC", "V8100101.VOC" }));
+    // Each analysis's digest as it arrived is recorded beside it.
+    CAnalysisHistory arrived((data.Path() / "PGX-10417" / "B8100102.PID").string());
+    EXPECT_EQ(arrived.Check().state, CHistoryCheck::Intact);
+    CAuditTrailRead trail;
+    ASSERT_TRUE(arrived.ReadTrail(trail));
+    ASSERT_EQ(trail.entries.size(), 1u);
+    EXPECT_EQ(trail.entries[0].Get("action"), "arrived");
     EXPECT_EQ(controller->GetLogStoredCount(), 6);
     EXPECT_EQ(controller->GetLogFailedCount(), 0);
 

@@ -473,7 +473,9 @@ TEST_P(SimLogDownload, EveryEntryIsStoredExactly)
 
     const std::vector<CString>& stored = controller->GetStoredFiles();
     ASSERT_EQ(stored.size(), static_cast<size_t>(total));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), total);
+    // The stored files, and the folder with the record of their arrival.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), total + 1);
+    EXPECT_TRUE(fs::is_directory(dir / ".history"));
     TempDir expectedDir;
     QuelMessageHook previous = QuelSetMessageHook([](const CString&) {});
     size_t i = 0;
