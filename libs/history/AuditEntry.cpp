@@ -1,6 +1,6 @@
 #include "history/AuditEntry.h"
 
-#include "history/Sha256.h"
+#include "quelio/Sha256.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "history/AuditTrail.h"
 
-#include "history/Sha256.h"
+#include "quelio/Sha256.h"
 #include "quelio/FileOps.h"
 
 #include <cerrno>

@@ -1,8 +1,7 @@
 #include "store/FileDigest.h"
 
 #include "quelio/FileOps.h"
-
-#include <nettle/sha2.h>
+#include "quelio/Sha256.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,8 +54,7 @@ bool StoreDigestFile(const std::string& path, std::string& sha256, StoreFileFact
     ok = ok && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kQuelMaxRecordFile;
     if (ok) {
         FactsOf(st, facts);
-        sha256_ctx ctx;
-        sha256_init(&ctx);
+        CQuelSha256 sha;
         std::vector<uint8_t> buffer(64 * 1024);
         for (;;) {
             const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -69,11 +67,9 @@ bool StoreDigestFile(const std::string& path, std::string& sha256, StoreFileFact
             }
             if (n == 0)
                 break;
-            sha256_update(&ctx, static_cast<size_t>(n), buffer.data());
+            sha.Update(buffer.data(), static_cast<size_t>(n));
         }
-        uint8_t digest[SHA256_DIGEST_SIZE];
-        sha256_digest(&ctx, sizeof digest, digest);
-        sha256.assign(reinterpret_cast<const char*>(digest), sizeof digest);
+        sha256 = sha.Digest();
     }
     ::close(fd);
     return ok;
@@ -81,21 +77,10 @@ bool StoreDigestFile(const std::string& path, std::string& sha256, StoreFileFact
 
 std::string StoreSha256(const std::string& bytes)
 {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+    return QuelSha256(bytes.data(), bytes.size());
 }
 
 std::string StoreHex(const std::string& digest)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : digest) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
+    return QuelHex(digest);
 }

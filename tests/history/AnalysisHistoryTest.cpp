@@ -1,6 +1,6 @@
 #include "history/AnalysisHistory.h"
 #include "history/AnalysisSave.h"
-#include "history/Sha256.h"
+#include "quelio/Sha256.h"
 
 #include "data/Chromatogram.h"
 #include "quelio/FileOps.h"

@@ -1,4 +1,4 @@
-#include "history/Sha256.h"
+#include "quelio/Sha256.h"
 
 #include "quelio/FileOps.h"
 
@@ -8,21 +8,53 @@
 
 #include <unistd.h>
 
-std::string QuelSha256Hex(const void* bytes, size_t count)
+struct CQuelSha256::State
 {
     sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, count, static_cast<const uint8_t*>(bytes));
+};
+
+CQuelSha256::CQuelSha256()
+    : m_state(std::make_unique<State>())
+{
+    sha256_init(&m_state->context);
+}
+
+CQuelSha256::~CQuelSha256() = default;
+
+void CQuelSha256::Update(const void* bytes, size_t count)
+{
+    sha256_update(&m_state->context, count, static_cast<const uint8_t*>(bytes));
+}
+
+std::string CQuelSha256::Digest()
+{
     uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
+    sha256_digest(&m_state->context, sizeof digest, digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string QuelSha256(const void* bytes, size_t count)
+{
+    CQuelSha256 sha;
+    sha.Update(bytes, count);
+    return sha.Digest();
+}
+
+std::string QuelHex(const std::string& bytes)
+{
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(2 * sizeof digest);
-    for (uint8_t b : digest) {
+    text.reserve(2 * bytes.size());
+    for (const unsigned char b : bytes) {
         text += hex[b >> 4];
         text += hex[b & 15];
     }
     return text;
+}
+
+std::string QuelSha256Hex(const void* bytes, size_t count)
+{
+    return QuelHex(QuelSha256(bytes, count));
 }
 
 int QuelReadWholeFile(const std::string& path, std::string& bytes, int* error)
