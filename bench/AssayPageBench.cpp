@@ -4,14 +4,13 @@
 
 #include "document/GravikDoc.h"
 #include "document/editor/AssayView.h"
-#include "document/editor/DemoAssay.h"
+#include "pictures/DemoAssay.h"
 #include "services/UiServices.h"
 
 #include <QApplication>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "data/Chromatogram.h"
 #include "document/GravikDoc.h"
 #include "graph/GraphWindow.h"
-#include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/SilentInstrumentLink.h"
+#include "pictures/InstrumentDemo.h"
 #include "quelio/InstrumentLink.h"
 
 #include <QApplication>

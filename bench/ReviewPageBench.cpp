@@ -29,7 +29,7 @@ std::unique_ptr<CLogView> OpenPage()
     page->OnInitialUpdate();
     page->show();
     // Painting asks for the texts of the rows on screen.
-    page->GetList()->viewport()->repaint();
+    page->findChild<ReviewListCtrl*>(QStringLiteral("listing"))->viewport()->repaint();
     QApplication::processEvents();
     return page;
 }
@@ -38,7 +38,7 @@ void BM_LogPageFirstScreen(benchmark::State& state)
 {
     for (auto _ : state) {
         auto page = OpenPage();
-        benchmark::DoNotOptimize(page->GetList()->GetItemCount());
+        benchmark::DoNotOptimize(page->findChild<ReviewListCtrl*>(QStringLiteral("listing"))->GetItemCount());
         state.PauseTiming();
         page.reset();
         state.ResumeTiming();

@@ -43,25 +43,17 @@ CString HistoryWidthName(int column)
 } // namespace
 
 CCompoundView::CCompoundView(int templateId, QWidget* parent)
-    : CQuelFormView(templateId, parent)
+    : CReviewPage(templateId, kSettingsKey, parent)
 {
     SetPageKind(PageKindCompound);
     m_fileWidths.fill(-1);
     m_historyWidths.fill(-1);
-    m_currentDirectory = ReviewDirectory::Current();
-    ReadSettings();
+    ReadColumnWidths(FileWidthName, LogListEntry::kColumnCount, m_fileWidths.data());
+    ReadColumnWidths(HistoryWidthName, CompoundHistoryRow::kColumnCount, m_historyWidths.data());
 
-    m_dirLabel = new QLabel(this);
-    m_dirLabel->setMinimumWidth(130);
-    m_dirList = new QListWidget(this);
-    // Narrow enough to leave the history and the graph their room.
-    m_dirList->setMaximumWidth(130);
-    m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
-    connect(m_directory, &ReviewDirectory::DirectoryChosen, this, [this](const QByteArray& entry) {
-        ChangeDirectory(CString(entry.constData(), static_cast<size_t>(entry.size())));
-    });
-
+    BuildDirectoryList();
     m_fileList = new ReviewListCtrl(kFileListId, true, this);
+    m_fileList->setObjectName(QStringLiteral("fileList"));
     m_fileList->SetTextCallback([this](int entry, int column) { return FileText(entry, column); });
     connect(m_fileList, &ReviewListCtrl::RowSelected, this, [this](int, int) { FileSelectionChanged(); });
     connect(
@@ -69,20 +61,18 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     connect(m_fileList, &ReviewListCtrl::HeaderClicked, this, &CCompoundView::SortFiles);
 
     m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("compound"));
     m_combo->setMinimumWidth(180);
     connect(m_combo, &QComboBox::activated, this,
         [this](int index) { ChooseCompound(m_combo->itemText(index).toStdString()); });
 
     m_historyList = new ReviewListCtrl(kHistoryListId, false, this);
+    m_historyList->setObjectName(QStringLiteral("historyList"));
     m_historyList->SetTextCallback([this](int row, int column) { return HistoryText(row, column); });
     connect(m_historyList, &ReviewListCtrl::RowSelected, this, [this](int row, int) { HistoryRowSelected(row); });
     connect(m_historyList, &ReviewListCtrl::HeaderClicked, this, &CCompoundView::SortHistory);
 
-    m_graphFrame = new QFrame(this);
-    m_graphFrame->setFrameShape(QFrame::StyledPanel);
-    auto* graphLayout = new QVBoxLayout(m_graphFrame);
-    graphLayout->setContentsMargins(2, 2, 2, 2);
-
+    BuildGraphFrame();
     auto* historyBox = new QWidget(this);
     auto* historyLayout = new QVBoxLayout(historyBox);
     historyLayout->setContentsMargins(0, 0, 0, 0);
@@ -92,16 +82,7 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
     comboRow->addStretch();
     historyLayout->addLayout(comboRow);
     historyLayout->addWidget(m_historyList);
-    m_lower = new QSplitter(Qt::Horizontal, this);
-    m_lower->addWidget(historyBox);
-    m_lower->addWidget(m_graphFrame);
-    m_lower->setStretchFactor(0, 3);
-    m_lower->setStretchFactor(1, 2);
-    connect(m_lower, &QSplitter::splitterMoved, this, [this] { m_lowerMovedByUser = true; });
-    m_lower->installEventFilter(this);
-    m_upper = new QSplitter(Qt::Vertical, this);
-    m_upper->addWidget(m_fileList);
-    m_upper->addWidget(m_lower);
+    BuildSplitters(m_fileList, historyBox, 3, 2);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(5, 5, 5, 5);
@@ -112,63 +93,26 @@ CCompoundView::CCompoundView(int templateId, QWidget* parent)
 
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CCompoundView::OnTimer);
-    m_printJobs = new ReviewPrintJobs(this);
-    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
-        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
-    SetDesignSize(QSize(1000, 640));
 }
 
 CCompoundView::~CCompoundView()
 {
-    m_timer.stop();
-    CloseWatch();
-    WriteSettings();
+    CloseReview();
 }
 
-void CCompoundView::ReadSettings()
+void CCompoundView::WriteColumnWidths(CSettingsStore& store, const char* key)
 {
-    CSettingsStore store;
-    CString directory;
-    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory) && ReviewDirectory::IsDirectory(directory))
-        m_currentDirectory = directory;
-    int autoUpdate = 0;
-    if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
-        m_autoUpdate = autoUpdate != 0;
-    for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
-        int width = 0;
-        if (store.ReadNumber(kSettingsKey, FileWidthName(i), width) && width > 0 && width < 4000)
-            m_fileWidths[static_cast<size_t>(i)] = width;
-    }
-    for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i) {
-        int width = 0;
-        if (store.ReadNumber(kSettingsKey, HistoryWidthName(i), width) && width > 0 && width < 4000)
-            m_historyWidths[static_cast<size_t>(i)] = width;
-    }
-}
-
-void CCompoundView::WriteSettings()
-{
-    if (!m_writeSettings)
-        return;
-    CSettingsStore store;
-    store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
-    store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
     for (int i = 0; i < m_fileList->GetColumnCount(); ++i)
-        store.WriteNumber(kSettingsKey, FileWidthName(i), m_fileList->GetColumnWidthPx(i));
+        store.WriteNumber(key, FileWidthName(i), m_fileList->GetColumnWidthPx(i));
     for (int i = 0; i < m_historyList->GetColumnCount(); ++i)
-        store.WriteNumber(kSettingsKey, HistoryWidthName(i), m_historyList->GetColumnWidthPx(i));
+        store.WriteNumber(key, HistoryWidthName(i), m_historyList->GetColumnWidthPx(i));
 }
 
 void CCompoundView::OnInitialUpdate()
 {
     if (m_initialised)
         return;
-    m_graph = new GraphWindow(m_graphFrame);
-    m_graph->setObjectName(QStringLiteral("AnalysisGraph"));
-    m_graph->SetData(&m_data);
-    m_graph->SetOwner(this);
-    m_graphFrame->layout()->addWidget(m_graph);
-    AttachGraph(m_graph);
+    CreateGraph(&m_data);
     for (int i = 0; i < LogListEntry::kColumnCount; ++i)
         m_fileList->AddColumn(LogListEntry::HeaderText(i), i, m_fileWidths[static_cast<size_t>(i)]);
     for (int i = 0; i < CompoundHistoryRow::kColumnCount; ++i) {
@@ -181,7 +125,7 @@ void CCompoundView::OnInitialUpdate()
             CompoundHistoryRow::HeaderText(i), i, width, CompoundHistoryRow::IsHeaderRightAligned(i));
     }
     ReviewDirectory::SetCurrent(m_currentDirectory);
-    Refresh();
+    RefreshListing();
     m_timer.start();
     if (m_autoUpdate)
         OpenWatch();
@@ -202,16 +146,6 @@ CString CCompoundView::HistoryText(int row, int column) const
     return m_rows[static_cast<size_t>(row)].GetColumnText(column);
 }
 
-void CCompoundView::OpenWatch()
-{
-    m_watch.Open(m_currentDirectory);
-}
-
-void CCompoundView::CloseWatch()
-{
-    m_watch.Close();
-}
-
 void CCompoundView::SetAutoUpdate(bool on)
 {
     m_autoUpdate = on;
@@ -221,12 +155,12 @@ void CCompoundView::SetAutoUpdate(bool on)
         CloseWatch();
 }
 
-void CCompoundView::Refresh()
+void CCompoundView::RefreshListing()
 {
     // Events are handled while the directory is read: no second refresh then.
-    if (m_refreshing)
+    if (m_busy)
         return;
-    m_refreshing = true;
+    m_busy = true;
     m_currentDirectory = ReviewDirectory::Current();
     m_directory->Fill(m_currentDirectory);
     {
@@ -253,7 +187,7 @@ void CCompoundView::Refresh()
         if (m_fileList->GetItemCount() > 0)
             m_fileList->SelectRow(0);
     }
-    m_refreshing = false;
+    m_busy = false;
     m_selectionChanged = false;
     BuildCompoundList();
     BuildHistory();
@@ -262,22 +196,6 @@ void CCompoundView::Refresh()
     // The first row's selection is taken in like any other: the compounds
     // follow once it has settled.
     FileSelectionChanged();
-}
-
-int CCompoundView::ChangeDirectory(const CString& entry)
-{
-    if (m_refreshing)
-        return 0;
-    const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
-    ReviewDirectory::SetCurrent(m_currentDirectory);
-    if (target.empty() || !ReviewDirectory::SetCurrent(target))
-        return 0;
-    m_currentDirectory = ReviewDirectory::Current();
-    m_sortColumn = -1;
-    if (m_autoUpdate)
-        OpenWatch();
-    Refresh();
-    return 1;
 }
 
 void CCompoundView::FileSelectionChanged()
@@ -298,12 +216,12 @@ void CCompoundView::FileSelectionChanged()
 
 void CCompoundView::OnTimer()
 {
-    if (m_refreshing)
+    if (m_busy)
         return;
     if (m_autoUpdate && m_watch.IsOpen() && m_watch.Signalled()) {
         OpenWatch();
         ReviewDirectory::SetCurrent(m_currentDirectory);
-        Refresh();
+        RefreshListing();
         return;
     }
     if (!m_selectionChanged)
@@ -417,17 +335,7 @@ void CCompoundView::SaveHistory()
 {
     if (m_rows.empty())
         return;
-    const bool watching = m_watch.IsOpen();
-    CloseWatch();
-    CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
-    if (!path.empty()) {
-        if (ReviewFileName(path).Find('.') < 0)
-            path += ".LOG";
-        if (!CompoundHistory::SaveHistoryFile(path, m_rows))
-            UiServices().Show("File could not be opened/created!", CString(), IUiServices::Exclamation);
-    }
-    if (watching)
-        OpenWatch();
+    SaveAsLogFile([this](const CString& path) { return CompoundHistory::SaveHistoryFile(path, m_rows); });
 }
 
 void CCompoundView::PrintReport()
@@ -451,35 +359,17 @@ void CCompoundView::customEvent(QEvent* event)
 
 void CCompoundView::AddCommands(ICommandMenus& menus)
 {
-    using namespace ReviewCommand;
-    menus.AddCommand(ShellMenu::File, ShellCommand::FileSave, "&Save");
-    menus.AddCommand(ShellMenu::File, ShellCommand::FileSaveAs, "Save &As...");
-    menus.AddCommand(ShellMenu::File, PrintLogReport, "Print &Log Report...", "Prints the listing");
-    menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
-        QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
-        ->setCheckable(true);
+    AddSaveCommands(menus);
+    menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
+    AddListingCommands(menus);
 }
 
 int CCompoundView::OnCommand(int id)
 {
-    using namespace ReviewCommand;
-    if (m_graph && m_graph->OnCommand(id))
+    if (OnReviewCommand(id))
         return 1;
-    switch (id) {
-    case ShellCommand::FileSave:
-    case ShellCommand::FileSaveAs:
-        SaveHistory();
-        return 1;
-    case PrintLogReport:
+    if (id == ReviewCommand::PrintLogReport) {
         PrintReport();
-        return 1;
-    case UpdateListing:
-        ReviewDirectory::SetCurrent(m_currentDirectory);
-        Refresh();
-        return 1;
-    case AutoUpdate:
-        SetAutoUpdate(!m_autoUpdate);
         return 1;
     }
     return CQuelFormView::OnCommand(id);
@@ -488,21 +378,11 @@ int CCompoundView::OnCommand(int id)
 int CCompoundView::GetCommandState(int id, int* enabled, int* checked) const
 {
     using namespace ReviewCommand;
-    if (m_graph && m_graph->GetCommandState(id, enabled, checked))
+    if (ReviewCommandState(id, enabled, checked))
         return 1;
-    *checked = 0;
     switch (id) {
-    case ShellCommand::FileSave:
-    case ShellCommand::FileSaveAs:
     case PrintLogReport:
         *enabled = !m_rows.empty();
-        return 1;
-    case UpdateListing:
-        *enabled = 1;
-        return 1;
-    case AutoUpdate:
-        *enabled = 1;
-        *checked = m_autoUpdate;
         return 1;
     case PrintAnalysis:
     case Reintegrate:
@@ -532,24 +412,4 @@ void CCompoundView::FitLowerPanes()
         + m_historyList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     const int history = std::clamp(needed, width * 3 / 5, width * 4 / 5);
     m_lower->setSizes({ history, width - history });
-}
-
-bool CCompoundView::eventFilter(QObject* watched, QEvent* event)
-{
-    // The divider follows the lower area's own size, once it is laid out.
-    if (watched == m_lower && event->type() == QEvent::Resize && m_shown)
-        FitLowerPanes();
-    return CQuelFormView::eventFilter(watched, event);
-}
-
-void CCompoundView::showEvent(QShowEvent* event)
-{
-    CQuelFormView::showEvent(event);
-    if (m_shown)
-        return;
-    // First showing: the panes share the page in fixed proportions.
-    m_shown = true;
-    FitLowerPanes();
-    const int height = std::max(300, m_upper->height());
-    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

@@ -1,7 +1,7 @@
 #include "review/LogView.h"
 
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
 #include "history/AnalysisHistory.h"
 #include "history/AnalysisSave.h"
@@ -13,6 +13,7 @@
 #include "review/ReviewCommands.h"
 #include "review/ReviewDirectory.h"
 #include "review/ReviewListCtrl.h"
+#include "review/ReviewLog.h"
 #include "review/ReviewPrintJobs.h"
 #include "services/UiServices.h"
 #include "shell/CommandMenus.h"
@@ -170,27 +171,16 @@ private:
 } // namespace
 
 CLogView::CLogView(int templateId, QWidget* parent)
-    : CQuelFormView(templateId, parent)
+    : CReviewPage(templateId, kSettingsKey, parent)
 {
     SetPageKind(PageKindLog);
     SetPageTitle("Log Review");
     m_columnWidths.fill(-1);
-    m_currentDirectory = ReviewDirectory::Current();
-    ReadSettings();
+    ReadColumnWidths(WidthName, LogListEntry::kColumnCount, m_columnWidths.data());
 
-    m_dirLabel = new QLabel(this);
-    m_dirLabel->setObjectName(QStringLiteral("directoryLabel"));
-    m_dirLabel->setMinimumWidth(130);
-    m_dirList = new QListWidget(this);
-    m_dirList->setObjectName(QStringLiteral("directoryList"));
-    // Narrow enough to leave the peak table and the graph their room.
-    m_dirList->setMaximumWidth(130);
-    m_directory = new ReviewDirectory(m_dirLabel, m_dirList, this);
-    connect(m_directory, &ReviewDirectory::DirectoryChosen, this, [this](const QByteArray& entry) {
-        ChangeDirectory(CString(entry.constData(), static_cast<size_t>(entry.size())));
-    });
-
+    BuildDirectoryList();
     m_display = new QComboBox(this);
+    m_display->setObjectName(QStringLiteral("display"));
     for (const char* mode : kDisplayModes)
         m_display->addItem(QString::fromLatin1(mode));
     connect(m_display, &QComboBox::activated, this,
@@ -199,6 +189,7 @@ CLogView::CLogView(int templateId, QWidget* parent)
     // Several rows may be selected: the one clicked last is shown, the
     // others are drawn over it.
     m_list = new ReviewListCtrl(kListId, true, this);
+    m_list->setObjectName(QStringLiteral("listing"));
     m_list->SetTextCallback([this](int entry, int column) { return ListText(entry, column); });
     connect(m_list, &ReviewListCtrl::RowSelected, this, [this](int row, int) {
         SelectRow(row);
@@ -231,30 +222,18 @@ CLogView::CLogView(int templateId, QWidget* parent)
     m_pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pane->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-    m_graphFrame = new QFrame(this);
-    m_graphFrame->setFrameShape(QFrame::StyledPanel);
-    auto* graphLayout = new QVBoxLayout(m_graphFrame);
-    graphLayout->setContentsMargins(2, 2, 2, 2);
-
+    BuildGraphFrame();
     auto* paneBox = new QWidget(this);
     auto* paneLayout = new QVBoxLayout(paneBox);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addLayout(radios);
     paneLayout->addWidget(m_pane);
     m_historyPane = new CHistoryPane(this);
+    m_historyPane->setObjectName(QStringLiteral("historyPane"));
     m_historyPane->hide();
     paneLayout->addWidget(m_historyPane);
     connect(m_historyPane, &CHistoryPane::RestoreRequested, this, &CLogView::RestoreVersion);
-    m_lower = new QSplitter(Qt::Horizontal, this);
-    m_lower->addWidget(paneBox);
-    m_lower->addWidget(m_graphFrame);
-    m_lower->setStretchFactor(0, 2);
-    m_lower->setStretchFactor(1, 3);
-    connect(m_lower, &QSplitter::splitterMoved, this, [this] { m_lowerMovedByUser = true; });
-    m_lower->installEventFilter(this);
-    m_upper = new QSplitter(Qt::Vertical, this);
-    m_upper->addWidget(m_list);
-    m_upper->addWidget(m_lower);
+    BuildSplitters(m_list, paneBox, 2, 3);
     m_upper->setStretchFactor(0, 2);
     m_upper->setStretchFactor(1, 3);
 
@@ -272,49 +251,22 @@ CLogView::CLogView(int templateId, QWidget* parent)
 
     m_timer.setInterval(kTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &CLogView::OnTimer);
-    m_printJobs = new ReviewPrintJobs(this);
-    connect(m_printJobs, &ReviewPrintJobs::JobFailed, this,
-        [this](const QString& message) { ShowStatusMessage(message.toStdString()); });
     m_intMethodEditor
         = [](CIntMethod& method, QWidget* parent) { return CIntMethodDlg::Edit(CString(), method, parent); };
-    SetDesignSize(QSize(1000, 640));
 }
 
 CLogView::~CLogView()
 {
-    m_timer.stop();
-    CloseWatch();
-    WriteSettings();
+    CloseReview();
 }
 
-void CLogView::ReadSettings()
+void CLogView::WriteColumnWidths(CSettingsStore& store, const char* key)
 {
-    CSettingsStore store;
-    CString directory;
-    if (store.ReadString(kSettingsKey, "CurrentDirectory", directory) && ReviewDirectory::IsDirectory(directory))
-        m_currentDirectory = directory;
-    int autoUpdate = 0;
-    if (store.ReadNumber(kSettingsKey, "AutoUpdateLog", autoUpdate))
-        m_autoUpdate = autoUpdate != 0;
-    for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
-        int width = 0;
-        if (store.ReadNumber(kSettingsKey, WidthName(i), width) && width > 0 && width < 4000)
-            m_columnWidths[static_cast<size_t>(i)] = width;
-    }
-}
-
-void CLogView::WriteSettings()
-{
-    if (!m_writeSettings)
-        return;
-    CSettingsStore store;
-    store.WriteString(kSettingsKey, "CurrentDirectory", m_currentDirectory);
-    store.WriteNumber(kSettingsKey, "AutoUpdateLog", m_autoUpdate ? 1 : 0);
     for (int i = 0; i < LogListEntry::kColumnCount; ++i) {
         int width = m_list && i < m_list->GetColumnCount() ? m_list->GetColumnWidthPx(i)
                                                            : m_columnWidths[static_cast<size_t>(i)];
         if (width > 0)
-            store.WriteNumber(kSettingsKey, WidthName(i), width);
+            store.WriteNumber(key, WidthName(i), width);
     }
 }
 
@@ -322,13 +274,7 @@ void CLogView::OnInitialUpdate()
 {
     if (m_initialised)
         return;
-    m_graph = new GraphWindow(m_graphFrame);
-    m_graph->setObjectName(QStringLiteral("AnalysisGraph"));
-    m_graph->SetData(&m_analysis);
-    m_graph->Controller().SetOverlay(&m_graphOverlay);
-    m_graph->SetOwner(this);
-    m_graphFrame->layout()->addWidget(m_graph);
-    AttachGraph(m_graph);
+    CreateGraph(&m_analysis, &m_graphOverlay);
     for (int i = 0; i < LogListEntry::kColumnCount; ++i)
         m_list->AddColumn(LogListEntry::HeaderText(i), i, m_columnWidths[static_cast<size_t>(i)]);
     m_paneButtons[2]->setChecked(true);
@@ -352,16 +298,6 @@ CString CLogView::ListText(int entry, int column)
     if (entry < 0 || entry >= m_listing.GetCount())
         return CString();
     return m_listing.At(entry).GetColumnText(column);
-}
-
-void CLogView::OpenWatch()
-{
-    m_watch.Open(m_currentDirectory);
-}
-
-void CLogView::CloseWatch()
-{
-    m_watch.Close();
 }
 
 void CLogView::OnTimer()
@@ -680,21 +616,6 @@ void CLogView::ShowControlValues()
     m_pane->setPlainText(QString::fromStdString(text));
 }
 
-int CLogView::ChangeDirectory(const CString& entry)
-{
-    if (m_busy)
-        return 0;
-    const CString target = ReviewDirectory::Resolve(m_currentDirectory, entry);
-    ReviewDirectory::SetCurrent(m_currentDirectory);
-    if (target.empty() || !ReviewDirectory::SetCurrent(target))
-        return 0;
-    m_currentDirectory = ReviewDirectory::Current();
-    if (m_autoUpdate)
-        OpenWatch();
-    RefreshListing();
-    return 1;
-}
-
 void CLogView::SortBy(int column)
 {
     if (column < 0 || column >= LogListEntry::kColumnCount)
@@ -755,9 +676,11 @@ void CLogView::DeleteCurrent()
         if (reasons.Ask(QuelFormat("Deleting %s.", ReviewFileName(m_currentFile).c_str()), true, reason)) {
             change.reason = reason;
             deleted = CAnalysisHistory(m_currentFile).Delete(change, &problem) == 1;
-            if (!deleted)
+            if (!deleted) {
+                qCWarning(lcReview, "cannot delete %s: %s", m_currentFile.c_str(), problem.c_str());
                 UiServices().ShowDetail(QuelFormat("Could not delete file: %s!", m_currentFile.c_str()), problem,
                     CString(), IUiServices::Exclamation);
+            }
         }
         if (deleted) {
             // No other row becomes the current one.
@@ -785,23 +708,16 @@ void CLogView::SaveLog(bool)
 {
     if (m_listing.IsEmpty())
         return;
-    const bool watching = m_watch.IsOpen();
-    CloseWatch();
-    CString path = UiServices().ChooseSaveFile("Save As", "(Log Files)|*.log||", CString());
-    if (!path.empty()) {
-        if (ReviewFileName(path).Find('.') < 0)
-            path += ".LOG";
+    SaveAsLogFile([this](const CString& path) {
         int saved;
         {
             BusyScope busy;
             saved = LogListing::SaveLogFile(path, m_listing.Entries());
         }
-        if (!saved)
-            UiServices().Show("File could not be opened/created!", CString(), IUiServices::Exclamation);
+        // Saving reads the analyses not read yet.
         m_list->RefreshTexts();
-    }
-    if (watching)
-        OpenWatch();
+        return saved;
+    });
 }
 
 void CLogView::PrintAnalysisReport()
@@ -915,14 +831,10 @@ void CLogView::SetLabelMode(int mode)
 void CLogView::AddCommands(ICommandMenus& menus)
 {
     using namespace ReviewCommand;
-    menus.AddCommand(ShellMenu::File, ShellCommand::FileSave, "&Save");
-    menus.AddCommand(ShellMenu::File, ShellCommand::FileSaveAs, "Save &As...");
+    AddSaveCommands(menus);
     menus.AddCommand(ShellMenu::File, PrintAnalysis, "&Print...", "Prints the report of the active page");
     menus.AddCommand(ShellMenu::File, ReviewCommand::PrintLogReport, "Print &Log Report...", "Prints the listing");
-    menus.AddCommand(ReviewMenu::Review, UpdateListing, "&Update Log Listing", "Reads the directory again",
-        QKeySequence(Qt::Key_F5));
-    menus.AddCommand(ReviewMenu::Review, AutoUpdate, "Au&to Update Log Listing", "Follows the directory")
-        ->setCheckable(true);
+    AddListingCommands(menus);
     menus.AddSeparator(ReviewMenu::Review);
     menus.AddCommand(ReviewMenu::Review, ReviewCommand::Reintegrate, "&Reintegrate", "Integrates the analysis again");
     menus.AddCommand(ReviewMenu::Review, IntegrationMethod, "&Integration Method...");
@@ -938,25 +850,14 @@ void CLogView::AddCommands(ICommandMenus& menus)
 int CLogView::OnCommand(int id)
 {
     using namespace ReviewCommand;
-    if (m_graph && m_graph->OnCommand(id))
+    if (OnReviewCommand(id))
         return 1;
     switch (id) {
-    case ShellCommand::FileSave:
-    case ShellCommand::FileSaveAs:
-        SaveLog(true);
-        return 1;
     case PrintAnalysis:
         PrintAnalysisReport();
         return 1;
     case ReviewCommand::PrintLogReport:
         PrintLogReport();
-        return 1;
-    case UpdateListing:
-        ReviewDirectory::SetCurrent(m_currentDirectory);
-        RefreshListing();
-        return 1;
-    case AutoUpdate:
-        SetAutoUpdate(!m_autoUpdate);
         return 1;
     case ReviewCommand::Reintegrate:
         this->Reintegrate();
@@ -980,24 +881,14 @@ int CLogView::OnCommand(int id)
 int CLogView::GetCommandState(int id, int* enabled, int* checked) const
 {
     using namespace ReviewCommand;
-    if (m_graph && m_graph->GetCommandState(id, enabled, checked))
+    if (ReviewCommandState(id, enabled, checked))
         return 1;
-    *checked = 0;
     switch (id) {
-    case ShellCommand::FileSave:
-    case ShellCommand::FileSaveAs:
-        *enabled = !m_listing.IsEmpty();
-        return 1;
     case PrintAnalysis:
         *enabled = m_loaded && !ReviewHasExtension(m_currentFile, ".VOC");
         return 1;
     case ReviewCommand::PrintLogReport:
-    case UpdateListing:
         *enabled = 1;
-        return 1;
-    case AutoUpdate:
-        *enabled = 1;
-        *checked = m_autoUpdate;
         return 1;
     case ReviewCommand::Reintegrate:
         *enabled = m_loaded && Document() != nullptr;
@@ -1029,24 +920,4 @@ void CLogView::FitLowerPanes()
     const int width = std::max(400, m_lower->width());
     const int pane = std::clamp(PeaksPaneWidth(), width * 2 / 5, width * 2 / 3);
     m_lower->setSizes({ pane, width - pane });
-}
-
-bool CLogView::eventFilter(QObject* watched, QEvent* event)
-{
-    // The divider follows the lower area's own size, once it is laid out.
-    if (watched == m_lower && event->type() == QEvent::Resize && m_shown)
-        FitLowerPanes();
-    return CQuelFormView::eventFilter(watched, event);
-}
-
-void CLogView::showEvent(QShowEvent* event)
-{
-    CQuelFormView::showEvent(event);
-    if (m_shown)
-        return;
-    // First showing: the panes share the page in fixed proportions.
-    m_shown = true;
-    FitLowerPanes();
-    const int height = std::max(300, m_upper->height());
-    m_upper->setSizes({ height * 2 / 5, height * 3 / 5 });
 }

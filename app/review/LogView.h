@@ -13,32 +13,23 @@
 #include "history/AnalysisSummary.h"
 #include "review/AnalysisOverlay.h"
 #include "review/LogListing.h"
-#include "review/ReviewWatch.h"
-#include "shell/QuelFormView.h"
-
-#include <QTimer>
+#include "review/ReviewPage.h"
 
 #include <array>
 #include <functional>
 
 class CGravikDoc;
-class GraphWindow;
 class CHistoryPane;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QFont;
-class QFrame;
-class QLabel;
-class QListWidget;
-class QSplitter;
 class QPlainTextEdit;
 class QRadioButton;
-class ReviewDirectory;
 class ReviewListCtrl;
-class ReviewPrintJobs;
 
-class CLogView : public CQuelFormView
+// The widgets have object names for tests and pictures: "listing" (the file
+// list), "display" (the display combo), "pane", "historyButton",
+// "historyPane", "graphFrame", "directoryList" and "directoryLabel".
+class CLogView : public CReviewPage
 {
     Q_OBJECT
 public:
@@ -55,17 +46,13 @@ public:
     void AddCommands(ICommandMenus& menus) override;
     int OnCommand(int id) override;
     int GetCommandState(int id, int* enabled, int* checked) const override;
-    GraphWindow* GetActiveGraph() const override { return m_graph; }
     CString GetPageTitle() override { return "(" + m_currentFile + ")"; }
 
     // The operations of the page.
-    void RefreshListing();
+    void RefreshListing() override;
     void ChooseDisplay(const CString& mode);
     void SelectRow(int row);
     void ChoosePane(int mode);
-    // Enters entry of the directory list ("..", a name, "[-volume-]"); 0 when
-    // it cannot be entered (the directory stays).
-    int ChangeDirectory(const CString& entry);
     void SortBy(int column);
     void DeleteCurrent();
     void SaveLog(bool ask);
@@ -74,7 +61,7 @@ public:
     void Reintegrate();
     void EditIntegrationMethod();
     void SetLabelMode(int mode);
-    void SetAutoUpdate(bool on);
+    void SetAutoUpdate(bool on) override;
     // The selected analyses other than the shown one become the graph's
     // overlay (with the wait cursor while they load).
     void UpdateOverlay();
@@ -90,12 +77,11 @@ public:
     void ShowControlValues();
 
     // The Integration Method dialog: edits the method, 1 on OK (by default
-    // the Assay page's CIntMethodDlg; tests give their own).
+    // CIntMethodDlg; tests give their own).
     using IntMethodEditor = std::function<int(CIntMethod& method, QWidget* parent)>;
     void SetIntMethodEditor(IntMethodEditor editor) { m_intMethodEditor = std::move(editor); }
 
     // State, for the owner and tests.
-    const CString& GetCurrentDirectory() const { return m_currentDirectory; }
     const CString& GetCurrentFile() const { return m_currentFile; }
     const CString& GetDisplayMode() const { return m_displayMode; }
     CChromatogram& GetAnalysis() { return m_analysis; }
@@ -103,29 +89,14 @@ public:
     const CGraphOverlay& GetGraphOverlay() const { return m_graphOverlay; }
     int IsLoaded() const { return m_loaded; }
     int GetPaneMode() const { return m_paneMode; }
-    bool IsAutoUpdate() const { return m_autoUpdate; }
-    // false: the page keeps the stored values when it is destroyed.
-    void SetSettingsWritable(bool writable) { m_writeSettings = writable; }
     int GetSortColumn() const { return m_sortColumn; }
     LogListing& GetListing() { return m_listing; }
-    ReviewListCtrl* GetList() const { return m_list; }
-    QPlainTextEdit* GetPane() const { return m_pane; }
-    CHistoryPane* GetHistoryPane() const { return m_historyPane; }
-    QComboBox* GetDisplayCombo() const { return m_display; }
-    QListWidget* GetDirectoryList() const { return m_dirList; }
-    ReviewPrintJobs* GetPrintJobs() const { return m_printJobs; }
-    QFrame* GetGraphFrame() const { return m_graphFrame; }
-    bool IsWatching() const { return m_watch.IsOpen(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ReadSettings();
-    void WriteSettings();
-    void OpenWatch();
-    void CloseWatch();
+    void WriteColumnWidths(CSettingsStore& store, const char* key) override;
+    void SaveListing() override { SaveLog(true); }
+    bool CanSave() const override { return !m_listing.IsEmpty(); }
+    void FitLowerPanes() override;
     void OnTimer();
     void SaveIfModified();
     // Remembers a change of the loaded analysis and its reason for the
@@ -138,13 +109,11 @@ private:
     static CString PaneReport(CChromatogram& analysis, int sections);
     // Width of the pane that shows the whole peak table.
     int PeaksPaneWidth();
-    void FitLowerPanes();
     CString ListText(int entry, int column);
     CGravikDoc* Document() const;
 
     LogListing m_listing;
     CString m_displayMode = "GC & TVOC";
-    CString m_currentDirectory;
     CString m_currentFile;
     CChromatogram m_analysis;
     CAnalysisOverlay m_overlay; // the other selected analyses
@@ -152,10 +121,6 @@ private:
     int m_loaded = 0;
     int m_paneMode = PanePeaks;
     int m_sortColumn = -1;
-    bool m_autoUpdate = false;
-    bool m_busy = false; // reading or sorting the listing
-    bool m_initialised = false;
-    bool m_writeSettings = true;
     std::array<int, LogListEntry::kColumnCount> m_columnWidths;
     IntMethodEditor m_intMethodEditor;
     // The loaded analysis as its file holds it, and the changes made to it
@@ -164,23 +129,11 @@ private:
     std::string m_changeAction;
     std::string m_changeReason;
 
-    QLabel* m_dirLabel = nullptr;
-    QListWidget* m_dirList = nullptr;
-    ReviewDirectory* m_directory = nullptr;
     QComboBox* m_display = nullptr;
     ReviewListCtrl* m_list = nullptr;
     std::array<QRadioButton*, 3> m_paneButtons {}; // Results, Notes, Peaks
     QPlainTextEdit* m_pane = nullptr;
     QCheckBox* m_historyButton = nullptr;
     CHistoryPane* m_historyPane = nullptr;
-    QFrame* m_graphFrame = nullptr;
-    QSplitter* m_lower = nullptr; // pane or history | graph
-    QSplitter* m_upper = nullptr; // file list over m_lower
-    bool m_shown = false;
-    bool m_lowerMovedByUser = false; // the pane and graph divider was dragged
     int m_peaksPaneWidth = 0; // pixels, worked out on first use
-    GraphWindow* m_graph = nullptr;
-    QTimer m_timer;
-    ReviewWatch m_watch;
-    ReviewPrintJobs* m_printJobs = nullptr;
 };

@@ -1,33 +1,25 @@
 #include "review/ReviewPrintJobs.h"
 
-#include "graph/GraphController.h"
-#include "graph/GraphRenderer.h"
+#include "graph/AnalysisReportPage.h"
 #include "print/PrinterDC.h"
+#include "review/ReviewLog.h"
 #include "review/ReviewReports.h"
 #include "services/UiServices.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPointer>
-#include <QThread>
-
-#include <algorithm>
 #include <memory>
 
 ReviewPrintJobs::ReviewPrintJobs(QObject* parent)
     : QObject(parent)
-{ }
+    , m_jobs(lcReview)
+{
+    m_jobs.SetFailureHandler([this](const CString& message) { emit JobFailed(QString::fromStdString(message)); });
+}
 
 ReviewPrintJobs::~ReviewPrintJobs()
 {
-    for (Job& job : m_jobs) {
-        job.thread->wait();
-        delete job.thread;
-        if (*job.busy)
-            UiServices().EndBusy();
-    }
+    m_jobs.StopAll();
+    for (; m_busyJobs > 0; --m_busyJobs)
+        UiServices().EndBusy();
 }
 
 void ReviewPrintJobs::Run(const char* report, std::function<void(CPrinterDC& printer)> job)
@@ -35,78 +27,40 @@ void ReviewPrintJobs::Run(const char* report, std::function<void(CPrinterDC& pri
     // The wait cursor shows from the moment the job is open, not over the
     // print dialog.
     auto busy = std::make_shared<bool>(false);
-    QPointer<ReviewPrintJobs> self(this);
-    QThread* thread = QThread::create([job = std::move(job), busy, self, report] {
-        CPrinterDC printer;
-        // Told on the window thread, where the page shows it.
-        auto fail = [&printer, self, report] {
-            const QString message = QStringLiteral("The %1 could not be printed: %2")
-                                        .arg(QString::fromLatin1(report), QString::fromStdString(printer.GetError()));
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, message] {
-                    if (self)
-                        emit self->JobFailed(message);
-                },
-                Qt::QueuedConnection);
-        };
-        if (!printer.Start(1)) {
-            if (!printer.GetError().IsEmpty())
-                fail();
-            return;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [busy, self] {
-                if (!self)
-                    return;
+    CWorkerJobs* jobs = &m_jobs;
+    m_jobs.Run(
+        [this, jobs, job = std::move(job), busy, report](const std::atomic<bool>&) {
+            CPrinterDC printer;
+            auto failure = [&printer, report] {
+                return QuelFormat("The %s could not be printed: %s", report, printer.GetError().c_str());
+            };
+            if (!printer.Start(1))
+                return printer.GetError().IsEmpty() ? CString() : failure();
+            jobs->Post([this, busy] {
                 *busy = true;
+                ++m_busyJobs;
                 UiServices().BeginBusy();
-            },
-            Qt::QueuedConnection);
-        job(printer);
-        if (!printer.Stop())
-            fail();
-    });
-    m_jobs.push_back({ thread, busy });
-    connect(
-        thread, &QThread::finished, this,
-        [this, thread] {
-            auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [thread](const Job& j) { return j.thread == thread; });
-            if (it == m_jobs.end())
-                return;
-            const bool busy = *it->busy;
-            m_jobs.erase(it);
-            thread->deleteLater();
-            if (busy)
-                UiServices().EndBusy();
-            emit JobFinished();
+            });
+            job(printer);
+            return printer.Stop() ? CString() : failure();
         },
-        Qt::QueuedConnection);
-    thread->start();
+        [this, busy] {
+            if (*busy) {
+                --m_busyJobs;
+                UiServices().EndBusy();
+            }
+            emit JobFinished();
+        });
 }
 
 void ReviewPrintJobs::RunAnalysis(CPrinterDC& printer, CChromatogram& analysis, CAnalysisOverlay* overlay)
 {
     printer.SetTitle(ReviewReports::AnalysisTitle(analysis));
-    printer.StartNewPage();
-    // A graph of its own on the copy: same view window as on the screen,
-    // default settings (grid on, automatic label size).
-    GraphController graph;
-    graph.SetData(&analysis);
     CGraphOverlay traces;
-    if (overlay && overlay->GetCount() > 0) {
+    const bool overlaid = overlay && overlay->GetCount() > 0;
+    if (overlaid)
         overlay->Fill(traces, analysis, analysis.GetFileName());
-        graph.SetOverlay(&traces);
-    }
-    const int half = printer.GetPageHeight() / 2;
-    const int top = printer.GetYPosition();
-    if (QPainter* painter = printer.GetPainter())
-        GraphRenderer::PrintGraph(painter, QRect(0, top, printer.GetPageWidth(), std::max(1, half - top)), graph);
-    printer.SetYPosition(half);
-    printer.BlankLines(1.5f);
-    analysis.Print(&printer, 0x1F);
-    printer.EndPage();
+    PrintAnalysisReportPage(printer, analysis, overlaid ? &traces : nullptr);
 }
 
 void ReviewPrintJobs::PrintAnalysis(const CChromatogram& analysis, const CAnalysisOverlay* overlay)
@@ -138,14 +92,4 @@ void ReviewPrintJobs::PrintCompound(const CString& compound, std::vector<Compoun
         ReviewReports::PrintCompound(printer, *copy);
         printer.EndPage();
     });
-}
-
-bool ReviewPrintJobs::WaitForAll(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!m_jobs.empty() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return m_jobs.empty();
 }

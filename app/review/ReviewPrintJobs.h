@@ -7,15 +7,14 @@
 #include "review/AnalysisOverlay.h"
 #include "review/CompoundHistoryRow.h"
 #include "review/LogListEntry.h"
+#include "services/WorkerJobs.h"
 
 #include <QObject>
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 class CPrinterDC;
-class QThread;
 
 class ReviewPrintJobs : public QObject
 {
@@ -31,9 +30,9 @@ public:
     void PrintLog(std::vector<LogListEntry> entries);
     void PrintCompound(const CString& compound, std::vector<CompoundHistoryRow> rows);
 
-    int GetRunningCount() const { return static_cast<int>(m_jobs.size()); }
+    int GetRunningCount() const { return m_jobs.GetActiveCount(); }
     // Runs the event loop until every job ended or ms passed; true when all ended.
-    bool WaitForAll(int ms);
+    bool WaitForAll(int ms) { return m_jobs.WaitForAll(ms); }
 
     // What each job does with an open printer (for the worker and for tests).
     static void RunAnalysis(CPrinterDC& printer, CChromatogram& analysis, CAnalysisOverlay* overlay = nullptr);
@@ -46,14 +45,10 @@ signals:
     void JobFailed(const QString& message);
 
 private:
-    struct Job
-    {
-        QThread* thread;
-        std::shared_ptr<bool> busy; // the wait cursor is shown for the job
-    };
     // Opens a job on a worker thread and, when one was opened, runs job on
     // its printer and ends it. report names it in a failure ("log report").
     void Run(const char* report, std::function<void(CPrinterDC& printer)> job);
 
-    std::vector<Job> m_jobs;
+    CWorkerJobs m_jobs;
+    int m_busyJobs = 0; // jobs the wait cursor is shown for
 };

@@ -36,8 +36,10 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
     m_position = 0;
     if (mode == modeRead) {
         int fd = QuelOpenInputFile(path, &m_error, &m_fileSize);
-        if (fd < 0)
+        if (fd < 0) {
+            QuelLog(QuelLogArea::Archive, QuelFormat("cannot read %s: %s", path, std::strerror(m_error)));
             return 0;
+        }
         m_readFd = fd;
         m_loaded = 0;
         m_base = 0;
@@ -47,6 +49,7 @@ int CArchiveFile::Open(const char* path, unsigned mode, CFileException*)
     if (mode == (modeCreate | modeWrite)) {
         if (!m_writer.Open(path)) {
             m_error = m_writer.GetError();
+            QuelLog(QuelLogArea::Archive, QuelFormat("cannot create %s: %s", path, std::strerror(m_error)));
             return 0;
         }
         m_out.clear();
@@ -73,6 +76,7 @@ int CArchiveFile::Close()
     if (!ok) {
         m_error = m_writer.GetError();
         m_writer.Abort();
+        QuelLog(QuelLogArea::Archive, QuelFormat("cannot write an archive file: %s", std::strerror(m_error)));
     }
     m_out.clear();
     m_out.shrink_to_fit();

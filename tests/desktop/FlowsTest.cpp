@@ -72,7 +72,8 @@ TEST_F(Flows, TheFourPagesShowOnTheDisplay)
             const QModelIndex last = list->model()->index(3, 0);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, list->visualRect(last).center());
             auto* review = static_cast<CCompoundView*>(page);
-            ASSERT_TRUE(WaitUntil([&] { return review->GetCompoundCombo()->count() > 0; }, 15000));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return review->findChild<QComboBox*>(QStringLiteral("compound"))->count() > 0; }, 15000));
             review->ChooseCompound("Toluene");
             ASSERT_TRUE(WaitUntil([&] { return review->GetCompound() == "Toluene"; }));
         }

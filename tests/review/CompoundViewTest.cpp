@@ -45,7 +45,7 @@ protected:
     }
     static void SelectFiles(CCompoundView& page, std::initializer_list<int> rows)
     {
-        ReviewListCtrl* list = page.GetFileList();
+        ReviewListCtrl* list = FileList(page);
         QItemSelection selection;
         for (int row : rows)
             selection.select(list->model()->index(row, 0), list->model()->index(row, 9));
@@ -63,8 +63,8 @@ protected:
     static std::vector<CString> Combo(CCompoundView& page)
     {
         std::vector<CString> items;
-        for (int i = 0; i < page.GetCompoundCombo()->count(); ++i)
-            items.push_back(page.GetCompoundCombo()->itemText(i).toStdString());
+        for (int i = 0; i < CompoundCombo(page)->count(); ++i)
+            items.push_back(CompoundCombo(page)->itemText(i).toStdString());
         return items;
     }
     static std::vector<CString> Column(ReviewListCtrl* list, int column)
@@ -83,7 +83,7 @@ TEST_F(CompoundViewTest, HistoryShowsEveryColumnWholeBesideTheGraph)
     TicksUntilBuilt(*page);
     page->ChooseCompound("Benzene");
     QApplication::processEvents();
-    ReviewListCtrl* history = page->GetHistoryList();
+    ReviewListCtrl* history = HistoryList(*page);
     ASSERT_GT(history->GetItemCount(), 0);
     const int last = history->GetColumnCount() - 1;
     ASSERT_EQ(history->GetColumnHeader(last).TrimRight(), "Status");
@@ -97,7 +97,7 @@ TEST_F(CompoundViewTest, SelectionSettlesBeforeTheCompoundsAreRead)
 {
     auto page = MakePage();
     // GC files only.
-    EXPECT_EQ(page->GetFileList()->GetItemCount(), 2);
+    EXPECT_EQ(FileList(*page)->GetItemCount(), 2);
     EXPECT_TRUE(page->GetRows().empty());
 
     SelectFiles(*page, { 0 });
@@ -122,7 +122,7 @@ TEST_F(CompoundViewTest, HistoryRowsBarsSortAndSave)
     TicksUntilBuilt(*page);
     page->ChooseCompound("Benzene");
     EXPECT_EQ(page->GetPageTitle(), "Compound history for: Benzene");
-    ReviewListCtrl* history = page->GetHistoryList();
+    ReviewListCtrl* history = HistoryList(*page);
     // Two peaks of one analysis give two rows of the same date and time.
     EXPECT_EQ(Column(history, 0), (std::vector<CString> { "Mar 05, 26", "Mar 05, 26", "Apr 01, 26" }));
     EXPECT_EQ(Column(history, 1), (std::vector<CString> { "14:07", "14:07", "08:15" }));
@@ -169,18 +169,18 @@ TEST_F(CompoundViewTest, AutoUpdateListsANewFileOnTheNextTick)
     EXPECT_TRUE(WaitUntil(
         [&] {
             page->OnTimer();
-            return page->GetFileList()->GetItemCount() == 3;
+            return FileList(*page)->GetItemCount() == 3;
         },
         5000));
-    EXPECT_EQ(page->GetFileList()->GetItemText(2, 0), "4.ECD");
+    EXPECT_EQ(FileList(*page)->GetItemText(2, 0), "4.ECD");
 }
 
 TEST_F(CompoundViewTest, PersistedValuesUseTheirNames)
 {
     {
         auto page = MakePage();
-        page->GetFileList()->setColumnWidth(1, 123);
-        page->GetHistoryList()->setColumnWidth(3, 77);
+        FileList(*page)->setColumnWidth(1, 123);
+        HistoryList(*page)->setColumnWidth(3, 77);
         page->SetAutoUpdate(true);
     }
     CSettingsStore store;
@@ -193,7 +193,7 @@ TEST_F(CompoundViewTest, PersistedValuesUseTheirNames)
     EXPECT_EQ(store.ReadNumber(CCompoundView::kSettingsKey, "AutoUpdateLog", autoUpdate), 1);
     EXPECT_EQ(autoUpdate, 1);
     auto again = MakePage();
-    EXPECT_EQ(again->GetHistoryList()->GetColumnWidthPx(3), 77);
+    EXPECT_EQ(HistoryList(*again)->GetColumnWidthPx(3), 77);
     EXPECT_TRUE(again->IsAutoUpdate());
 }
 

@@ -85,7 +85,7 @@ TEST_F(LogHistoryTest, AReintegrationAsksWhyAndIsSavedWithAVersionAndItsReason)
     page->OnCommand(ReviewCommand::Reintegrate);
     page->OnCommand(ReviewCommand::Reintegrate);
     EXPECT_EQ(m_ui.recentOffered, (std::vector<CString> { "baseline drift" }));
-    page->GetList()->SelectRow(1); // the save happens on leaving the row
+    Listing(*page)->SelectRow(1); // the save happens on leaving the row
 
     CAnalysisHistory history(Data("A.PID"));
     ASSERT_EQ(history.ListVersions().size(), 1u);
@@ -106,8 +106,8 @@ TEST_F(LogHistoryTest, ANotesEditIsRecordedWithoutAReasonAndADeleteKeepsTheFile)
 {
     auto page = MakePage();
     page->ChoosePane(CLogView::PaneNotes);
-    page->GetPane()->setPlainText(QStringLiteral("vial cracked"));
-    page->GetList()->SelectRow(1);
+    Pane(*page)->setPlainText(QStringLiteral("vial cracked"));
+    Listing(*page)->SelectRow(1);
     EXPECT_TRUE(m_ui.reasonPrompts.empty());
     std::vector<CAuditEntry> trail = Trail("A.PID");
     ASSERT_EQ(trail.size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(LogHistoryTest, ANotesEditIsRecordedWithoutAReasonAndADeleteKeepsTheFile)
     EXPECT_EQ(trail[0].Get("notes-after"), "vial cracked");
     const std::string edited = ReadAll(Data("A.PID"));
 
-    page->GetList()->SelectRow(0);
+    Listing(*page)->SelectRow(0);
     m_ui.reasons = { "wrong sample" };
     page->DeleteCurrent();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Data("A.PID"))));
@@ -134,12 +134,12 @@ TEST_F(LogHistoryTest, AFullDiskRefusesTheSaveAndTheFileStaysAsItWas)
 {
     auto page = MakePage();
     page->ChoosePane(CLogView::PaneNotes);
-    page->GetPane()->setPlainText(QStringLiteral("lost?"));
+    Pane(*page)->setPlainText(QStringLiteral("lost?"));
     QuelFileOperations().write = [](int, const void*, size_t) -> ssize_t {
         errno = ENOSPC;
         return -1;
     };
-    page->GetList()->SelectRow(1);
+    Listing(*page)->SelectRow(1);
     QuelFileOperations() = QuelSystemFileOperations();
     EXPECT_EQ(ReadAll(Data("A.PID")), m_original);
     EXPECT_TRUE(CAnalysisHistory(Data("A.PID")).ListVersions().empty());
@@ -152,16 +152,16 @@ TEST_F(LogHistoryTest, TheHistoryPaneListsTheChangesAndRestoresAVersion)
     auto page = MakePage();
     m_ui.reasons = { "baseline drift" };
     page->OnCommand(ReviewCommand::Reintegrate);
-    page->GetList()->SelectRow(1);
-    page->GetList()->SelectRow(0);
+    Listing(*page)->SelectRow(1);
+    Listing(*page)->SelectRow(0);
     ASSERT_EQ(page->GetAnalysis().FindPeak("Benzene"), -1);
 
     auto* button = page->findChild<QCheckBox*>(QStringLiteral("historyButton"));
     ASSERT_NE(button, nullptr);
     button->click();
-    CHistoryPane* pane = page->GetHistoryPane();
+    CHistoryPane* pane = HistoryPane(*page);
     ASSERT_TRUE(pane->isVisible());
-    EXPECT_FALSE(page->GetPane()->isVisible());
+    EXPECT_FALSE(Pane(*page)->isVisible());
     EXPECT_EQ(pane->GetStateLabel()->text(), QStringLiteral("Unchanged since the last recorded version"));
     QTreeWidget* tree = pane->GetTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);

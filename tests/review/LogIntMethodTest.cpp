@@ -2,8 +2,8 @@
 // dialog edits the loaded analysis's method, and OK integrates it again.
 
 #include "ReviewPageFixture.h"
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
 #include "review/LogView.h"
 #include "review/ReviewCommands.h"
 

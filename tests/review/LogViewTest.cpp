@@ -44,8 +44,8 @@ protected:
     std::vector<CString> Names(CLogView& page)
     {
         std::vector<CString> names;
-        for (int row = 0; row < page.GetList()->GetItemCount(); ++row)
-            names.push_back(page.GetList()->GetItemText(row, 0));
+        for (int row = 0; row < Listing(page)->GetItemCount(); ++row)
+            names.push_back(Listing(page)->GetItemText(row, 0));
         return names;
     }
     int Enabled(CLogView& page, int id)
@@ -57,7 +57,7 @@ protected:
     // A click on row of the list with modifiers (Ctrl adds to the selection).
     void Click(CLogView& page, int row, Qt::KeyboardModifiers modifiers)
     {
-        ReviewListCtrl* list = page.GetList();
+        ReviewListCtrl* list = Listing(page);
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
     }
@@ -82,7 +82,7 @@ TEST_F(LogViewTest, PeaksPaneShowsTheWholeTableWithEachValueUnderItsHeading)
     auto page = MakePage(); // at the page's own size
     page->ChoosePane(CLogView::PanePeaks);
     QApplication::processEvents();
-    QPlainTextEdit* pane = page->GetPane();
+    QPlainTextEdit* pane = Pane(*page);
     const QStringList lines = pane->toPlainText().split(QLatin1Char('\n'));
     const int header = static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("^ *# Name.*"))));
     ASSERT_GE(header, 0) << pane->toPlainText().toStdString();
@@ -126,10 +126,10 @@ TEST_F(LogViewTest, PeaksPaneShowsTheWholeTableWithEachValueUnderItsHeading)
 TEST_F(LogViewTest, EmptyDirectoryDisablesThePanesAndTheList)
 {
     auto page = MakePage();
-    EXPECT_EQ(page->GetList()->GetItemCount(), 0);
-    EXPECT_FALSE(page->GetList()->isEnabled());
-    EXPECT_FALSE(page->GetPane()->isEnabled());
-    EXPECT_FALSE(page->GetGraphFrame()->isEnabled());
+    EXPECT_EQ(Listing(*page)->GetItemCount(), 0);
+    EXPECT_FALSE(Listing(*page)->isEnabled());
+    EXPECT_FALSE(Pane(*page)->isEnabled());
+    EXPECT_FALSE(GraphFrame(*page)->isEnabled());
     EXPECT_TRUE(page->GetCurrentFile().empty());
     EXPECT_EQ(page->GetPageTitle(), "()");
     EXPECT_EQ(Enabled(*page, ShellCommand::FileSave), 0);
@@ -144,19 +144,19 @@ TEST_F(LogViewTest, ListsSelectsTheFirstRowAndHandlesTvocRows)
     EXPECT_EQ(page->IsLoaded(), 1);
     EXPECT_EQ(page->GetPageTitle(), "(" + Data("A.PID") + ")");
     EXPECT_EQ(page->GetAnalysis().GetPeakCount(), 1);
-    EXPECT_NE(page->GetPane()->toPlainText().indexOf(QStringLiteral("Benzene")), -1);
+    EXPECT_NE(Pane(*page)->toPlainText().indexOf(QStringLiteral("Benzene")), -1);
     EXPECT_EQ(Enabled(*page, ReviewCommand::PrintAnalysis), 1);
 
-    page->GetList()->SelectRow(2);
+    Listing(*page)->SelectRow(2);
     EXPECT_EQ(page->GetCurrentFile(), Data("C.VOC"));
-    EXPECT_FALSE(page->GetPane()->isEnabled());
-    EXPECT_TRUE(page->GetList()->isEnabled());
+    EXPECT_FALSE(Pane(*page)->isEnabled());
+    EXPECT_TRUE(Listing(*page)->isEnabled());
     EXPECT_EQ(page->GetAnalysis().GetPeakCount(), 0);
     EXPECT_EQ(Enabled(*page, ReviewCommand::PrintAnalysis), 0);
 
     page->ChooseDisplay("TVOC");
     EXPECT_EQ(Names(*page), (std::vector<CString> { "C.VOC" }));
-    EXPECT_EQ(page->GetDisplayCombo()->currentText(), QStringLiteral("TVOC"));
+    EXPECT_EQ(DisplayCombo(*page)->currentText(), QStringLiteral("TVOC"));
 }
 
 TEST_F(LogViewTest, NotesAreSavedWhenAnotherRowIsChosen)
@@ -164,20 +164,20 @@ TEST_F(LogViewTest, NotesAreSavedWhenAnotherRowIsChosen)
     WriteThree();
     auto page = MakePage();
     page->ChoosePane(CLogView::PaneNotes);
-    EXPECT_FALSE(page->GetPane()->isReadOnly());
-    page->GetPane()->setPlainText(QStringLiteral("Drum 4, leaking\nresampled"));
-    page->GetList()->SelectRow(1);
+    EXPECT_FALSE(Pane(*page)->isReadOnly());
+    Pane(*page)->setPlainText(QStringLiteral("Drum 4, leaking\nresampled"));
+    Listing(*page)->SelectRow(1);
     EXPECT_EQ(page->GetCurrentFile(), Data("B.PID"));
 
     CChromatogram stored;
     ASSERT_EQ(stored.Load(Data("A.PID"), 0), 1);
     EXPECT_EQ(stored.GetNotes(), "Drum 4, leaking\nresampled");
     // Only viewing the second file does not rewrite it.
-    page->GetList()->SelectRow(0);
+    Listing(*page)->SelectRow(0);
     CChromatogram second;
     ASSERT_EQ(second.Load(Data("B.PID"), 0), 1);
     EXPECT_TRUE(second.GetNotes().empty());
-    EXPECT_EQ(page->GetPane()->toPlainText(), QStringLiteral("Drum 4, leaking\nresampled"));
+    EXPECT_EQ(Pane(*page)->toPlainText(), QStringLiteral("Drum 4, leaking\nresampled"));
 }
 
 TEST_F(LogViewTest, SortByDateTextThenDeleteEverything)
@@ -190,24 +190,24 @@ TEST_F(LogViewTest, SortByDateTextThenDeleteEverything)
 
     // The Delete key reaches the page through the list.
     m_ui.answers = { IUiServices::IdNo };
-    QTest::keyClick(page->GetList(), Qt::Key_Delete);
-    EXPECT_EQ(page->GetList()->GetItemCount(), 3);
+    QTest::keyClick(Listing(*page), Qt::Key_Delete);
+    EXPECT_EQ(Listing(*page)->GetItemCount(), 3);
     ASSERT_FALSE(m_ui.messages.empty());
     EXPECT_EQ(m_ui.messages.back().text, "Are you sure?");
     EXPECT_EQ(m_ui.messages.back().caption, "DELETE!");
 
     for (int left = 3; left > 0; --left) {
-        page->GetList()->SelectRow(0);
+        Listing(*page)->SelectRow(0);
         const CString path = page->GetCurrentFile();
         ASSERT_FALSE(path.empty());
         page->DeleteCurrent();
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
-        EXPECT_EQ(page->GetList()->GetItemCount(), left - 1);
+        EXPECT_EQ(Listing(*page)->GetItemCount(), left - 1);
         EXPECT_TRUE(page->GetCurrentFile().empty());
         // Item data still names the right entries.
-        for (int row = 0; row < page->GetList()->GetItemCount(); ++row)
-            EXPECT_EQ(page->GetListing().At(page->GetList()->GetItemData(row)).path,
-                LogListing::JoinPath(DataDir(), page->GetList()->GetItemText(row, 0)));
+        for (int row = 0; row < Listing(*page)->GetItemCount(); ++row)
+            EXPECT_EQ(page->GetListing().At(Listing(*page)->GetItemData(row)).path,
+                LogListing::JoinPath(DataDir(), Listing(*page)->GetItemText(row, 0)));
     }
     EXPECT_EQ(page->GetListing().GetCount(), 0);
 }
@@ -237,13 +237,13 @@ TEST_F(LogViewTest, AutoUpdatePicksUpANewFile)
     // The page's own save of edited notes does not refresh the listing
     // (a refresh would select the first row again).
     page->ChoosePane(CLogView::PaneNotes);
-    page->GetPane()->setPlainText(QStringLiteral("checked"));
-    page->GetList()->SelectRow(1);
+    Pane(*page)->setPlainText(QStringLiteral("checked"));
+    Listing(*page)->SelectRow(1);
     QTest::qWait(CLogView::kTimerMs + 700);
     EXPECT_EQ(page->GetCurrentFile(), Data("B.PID"));
     ReviewAnalysis fields;
     ASSERT_TRUE(WriteReviewAnalysis(Data("D.PID"), fields));
-    EXPECT_TRUE(WaitUntil([&] { return page->GetList()->GetItemCount() == 4; }, CLogView::kTimerMs * 3));
+    EXPECT_TRUE(WaitUntil([&] { return Listing(*page)->GetItemCount() == 4; }, CLogView::kTimerMs * 3));
     page->SetAutoUpdate(false);
     EXPECT_FALSE(page->IsWatching());
 }
@@ -253,7 +253,7 @@ TEST_F(LogViewTest, PersistedValuesRoundTrip)
     {
         auto page = MakePage();
         page->SetAutoUpdate(true);
-        page->GetList()->setColumnWidth(0, 211);
+        Listing(*page)->setColumnWidth(0, 211);
     }
     CSettingsStore store;
     CString directory;
@@ -270,7 +270,7 @@ TEST_F(LogViewTest, PersistedValuesRoundTrip)
     auto again = MakePage();
     EXPECT_EQ(again->GetCurrentDirectory(), directory);
     EXPECT_TRUE(again->IsAutoUpdate());
-    EXPECT_EQ(again->GetList()->GetColumnWidthPx(0), 211);
+    EXPECT_EQ(Listing(*again)->GetColumnWidthPx(0), 211);
 }
 
 TEST_F(LogViewTest, ReintegrateReplacesThePeaksAndMarksTheAnalysis)
@@ -348,15 +348,15 @@ TEST_F(LogViewTest, BadFilesGetRowsAndTheListingGoesOn)
     WriteThree();
     std::ofstream(Data("JUNK.PID")) << "not an analysis";
     auto page = MakePage();
-    ASSERT_EQ(page->GetList()->GetItemCount(), 4);
-    const int row = page->GetList()->FindItem("JUNK.PID");
+    ASSERT_EQ(Listing(*page)->GetItemCount(), 4);
+    const int row = Listing(*page)->FindItem("JUNK.PID");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(page->GetList()->GetItemText(row, 9), "Bad file");
-    page->GetList()->SelectRow(row);
+    EXPECT_EQ(Listing(*page)->GetItemText(row, 9), "Bad file");
+    Listing(*page)->SelectRow(row);
     EXPECT_TRUE(page->GetCurrentFile().empty());
     EXPECT_EQ(page->GetAnalysis().GetPeakCount(), 0); // not the analysis shown before
     page->SortBy(9);
-    EXPECT_EQ(page->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(Listing(*page)->GetItemCount(), 4);
 }
 
 // A file cut short is shown as far as it goes, and the pane says so.
@@ -368,10 +368,10 @@ TEST_F(LogViewTest, AFileCutShortSaysSoInThePane)
     auto page = MakePage();
     ASSERT_EQ(page->GetCurrentFile(), Data("A.PID"));
     ASSERT_TRUE(page->GetAnalysis().IsTruncated());
-    EXPECT_TRUE(page->GetPane()->toPlainText().startsWith(QStringLiteral("truncated: ")))
-        << page->GetPane()->toPlainText().left(80).toStdString();
-    page->GetList()->SelectRow(1);
-    EXPECT_FALSE(page->GetPane()->toPlainText().contains(QStringLiteral("truncated")));
+    EXPECT_TRUE(Pane(*page)->toPlainText().startsWith(QStringLiteral("truncated: ")))
+        << Pane(*page)->toPlainText().left(80).toStdString();
+    Listing(*page)->SelectRow(1);
+    EXPECT_FALSE(Pane(*page)->toPlainText().contains(QStringLiteral("truncated")));
 }
 
 // A directory whose name is not UTF-8 is entered from the list, stored and

@@ -3,6 +3,7 @@
 // directory for each review page test.
 
 #include "ReviewFiles.h"
+#include "ReviewWidgets.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 #include "data/QuelMessage.h"

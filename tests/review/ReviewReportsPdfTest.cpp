@@ -184,7 +184,7 @@ TEST_F(ReviewPdfTest, AnalysisReportGraphWithAnOverlayAndItsLegend)
     CLogView page;
     page.Create(nullptr, QRect(0, 0, 1000, 640), 335, nullptr);
     page.OnInitialUpdate();
-    ReviewListCtrl* list = page.GetList();
+    ReviewListCtrl* list = Listing(page);
     list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_EQ(page.GetOverlay().GetCount(), 1);

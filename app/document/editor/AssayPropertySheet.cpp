@@ -1,6 +1,6 @@
 #include "document/editor/AssayPropertySheet.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 #include "services/UiServices.h"
 
 #include <QDialogButtonBox>

@@ -1,11 +1,11 @@
 #include "document/editor/AssayView.h"
 
+#include "dialogs/EditorFields.h"
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
 #include "document/editor/AddCompoundDlg.h"
 #include "document/editor/AssayCommands.h"
 #include "document/editor/AssayPropertySheet.h"
-#include "document/editor/EditorFields.h"
-#include "document/editor/IntMethodDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/TransferPopup.h"
 #include "document/editor/UpdateCompoundDlg.h"

@@ -1,6 +1,6 @@
 #include "document/editor/AssayWizardDlgs.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 
 #include <QButtonGroup>
 #include <QDialog>

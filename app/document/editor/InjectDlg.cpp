@@ -1,6 +1,6 @@
 #include "document/editor/InjectDlg.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

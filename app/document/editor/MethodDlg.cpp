@@ -1,6 +1,6 @@
 #include "document/editor/MethodDlg.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 #include "document/editor/InjectDlg.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "document/editor/UpdateCompoundDlg.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 #include "document/editor/PeakNumberField.h"
 
 #include <QDialogButtonBox>

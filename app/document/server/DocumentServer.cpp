@@ -7,6 +7,7 @@
 #include "quelio/ArchiveString.h"
 #include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
+#include "quelio/QuelLog.h"
 
 CDocumentServer::CDocumentServer(CGravikDoc& doc, IInstrumentLink* link, const std::string& portName)
     : m_doc(doc)
@@ -30,6 +31,7 @@ int CDocumentServer::Start()
     m_server = std::make_unique<CInterAppServer>(*this);
     if (!m_server->Listen(m_service)) {
         m_error = m_server->GetError();
+        QuelLog(QuelLogArea::Document, "inter-application service not available: " + m_error);
         m_server.reset();
         return 0;
     }
@@ -53,8 +55,10 @@ bool CDocumentServer::IsServing() const
 int CDocumentServer::OnConnect(int conversation, const std::string& service, const std::string&)
 {
     // Any topic; only this program's service.
-    if (m_service.empty() || service != m_service)
+    if (m_service.empty() || service != m_service) {
+        QuelLog(QuelLogArea::Document, "inter-application connection to service \"" + service + "\" refused");
         return 0;
+    }
     m_conversation = conversation;
     ++m_conversations;
     m_doc.SetClientConnected(1);
@@ -172,6 +176,7 @@ int CDocumentServer::OnPoke(const std::string&, const std::string& item, const s
     const AssaySurvey survey = SurveyAssay(data);
     if (!survey.assayInfo) {
         m_refusal = "not an assay record (it has no Assay Info block); the assay is unchanged";
+        QuelLog(QuelLogArea::Document, "inter-application poke refused: " + m_refusal);
         return 0;
     }
     CAssay copy;
@@ -184,6 +189,7 @@ int CDocumentServer::OnPoke(const std::string&, const std::string& item, const s
     if (survey.badCount || read != survey.compounds) {
         m_refusal = QuelFormat("a damaged assay record (%lld compounds announced, %lld read); the assay is unchanged",
             survey.compounds, read);
+        QuelLog(QuelLogArea::Document, "inter-application poke refused: " + m_refusal);
         return 0;
     }
     CArchiveString ar { CString(data) };
@@ -233,10 +239,8 @@ int CDocumentServer::OnExecute(const std::string&, const std::string& data)
             sample = &m_doc.GetECDSample();
         else if (path.find(".PID") != CString::npos)
             sample = &m_doc.GetPIDSample();
-        if (sample && open)
-            sample->Load(path, 1);
-        else if (sample)
-            sample->Save(path);
+        if (sample && !(open ? sample->Load(path, 1) : sample->Save(path)))
+            QuelLog(QuelLogArea::Document, "inter-application " + command + " failed: " + path);
     } else if (command == "LogECDFile") {
         m_doc.SetLogFileName(CGravikDoc::kDetectorECD, arguments(1)[0]);
     } else if (command == "LogPIDFile") {
@@ -267,6 +271,8 @@ int CDocumentServer::OnExecute(const std::string&, const std::string& data)
             Send(QUEL_CMD_CALIBRATE, QUEL_CONTROL_PID, 0);
     } else if (command == "SendAssay") {
         m_doc.SendAssay();
+    } else {
+        QuelLog(QuelLogArea::Document, "inter-application command \"" + command + "\" ignored");
     }
     // Unknown words are acknowledged and ignored.
     return 1;

@@ -1,15 +1,18 @@
 #include "link/instrument/AlarmDialer.h"
 
 #include "link/instrument/CancellableModemLine.h"
+#include "link/instrument/InstrumentLog.h"
 #include "quelio/HayesModem.h"
 #include "quelio/PortName.h"
 #include "quelio/SerialTransport.h"
 #include "quelio/TransportModemLine.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 CAlarmDialer::CAlarmDialer()
     : m_dial(&CAlarmDialer::DialThroughModem)
+    , m_jobs(lcInstrument)
 { }
 
 CAlarmDialer::~CAlarmDialer()
@@ -41,51 +44,32 @@ int CAlarmDialer::DialThroughModem(
 
 void CAlarmDialer::Dial(const CString& port, const CString& number, const CString& message)
 {
-    if (number.empty() || m_stop.load())
+    if (number.empty() || m_jobs.IsStopped())
         return;
-    Reap();
-    // The thread holds its own copies; a later dial changes nothing of it.
+    // The job holds its own copies; a later dial changes nothing of it.
     DialFunction dial = m_dial;
     const double retrySeconds = m_retrySeconds;
-    std::unique_ptr<QThread> thread(QThread::create([this, dial, port, number, message, retrySeconds] {
+    std::atomic<int>* done = &m_done;
+    std::atomic<int>* failed = &m_failed;
+    m_jobs.Run([dial, port, number, message, retrySeconds, done, failed](const std::atomic<bool>& stop) {
         QElapsedTimer clock;
         clock.start();
-        int done = 0;
-        while (!m_stop.load()) {
-            done = dial(port, number, message, kBaud, m_stop);
-            if (done || clock.elapsed() >= retrySeconds * 1000)
+        int dialled = 0;
+        while (!stop.load()) {
+            dialled = dial(port, number, message, kBaud, stop);
+            if (dialled || clock.elapsed() >= retrySeconds * 1000)
                 break;
             // A failing port fails at once: do not spin on it.
             QThread::msleep(20);
         }
-        (done ? m_done : m_failed).fetch_add(1);
-    }));
-    thread->start();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_threads.push_back(std::move(thread));
-}
-
-void CAlarmDialer::Reap()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_threads, [](const std::unique_ptr<QThread>& t) { return t->isFinished(); });
-}
-
-int CAlarmDialer::GetActiveCount()
-{
-    Reap();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_threads.size());
+        (dialled ? done : failed)->fetch_add(1);
+        if (dialled || stop.load())
+            return CString();
+        return QuelFormat("the dial to %s on %s was given up", number.c_str(), port.c_str());
+    });
 }
 
 void CAlarmDialer::StopAll()
 {
-    m_stop.store(true);
-    std::vector<std::unique_ptr<QThread>> threads;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        threads.swap(m_threads);
-    }
-    for (auto& t : threads)
-        t->wait();
+    m_jobs.StopAll();
 }

@@ -2,18 +2,15 @@
 // CAlarmDialer: the automatic alarm and fault dials. Each dial runs on a
 // thread of its own with its own copy of port, number and message, calling
 // the dial again and again until it is done or 15 seconds have passed; the
-// window thread goes on at once. Destroying the dialer (closing the program)
-// stops every dial in progress and returns within about a second.
+// window thread goes on at once; a dial given up is logged. Destroying the
+// dialer (closing the program) stops every dial in progress and returns
+// within about a second.
 
 #include "quelio/CString.h"
-
-#include <QThread>
+#include "services/WorkerJobs.h"
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 class CAlarmDialer
 {
@@ -38,8 +35,8 @@ public:
 
     // Starts a dial; nothing when number is empty.
     void Dial(const CString& port, const CString& number, const CString& message);
-    // Dials still running.
-    int GetActiveCount();
+    // Dials still running (their end not yet seen on the window thread).
+    int GetActiveCount() const { return m_jobs.GetActiveCount(); }
     // Dials that ended done / given up, since construction.
     int GetDoneCount() const { return m_done.load(); }
     int GetFailedCount() const { return m_failed.load(); }
@@ -51,13 +48,10 @@ public:
         const CString& port, const CString& number, const CString& message, int baud, const std::atomic<bool>& stop);
 
 private:
-    void Reap();
-
     DialFunction m_dial;
     double m_retrySeconds = kRetrySeconds;
-    std::atomic<bool> m_stop { false };
     std::atomic<int> m_done { 0 };
     std::atomic<int> m_failed { 0 };
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<QThread>> m_threads;
+    // Last: destroyed first, it stops the dials that count into the above.
+    CWorkerJobs m_jobs;
 };

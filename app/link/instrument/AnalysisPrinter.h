@@ -7,30 +7,29 @@
 // thread's events meanwhile (the print dialog runs there).
 
 #include "data/Chromatogram.h"
-
-#include <QObject>
-#include <QThread>
+#include "services/WorkerJobs.h"
 
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 class CAnalysisPrinter
 {
 public:
-    CAnalysisPrinter() = default;
-    ~CAnalysisPrinter();
+    CAnalysisPrinter();
     CAnalysisPrinter(const CAnalysisPrinter&) = delete;
     CAnalysisPrinter& operator=(const CAnalysisPrinter&) = delete;
 
     // Starts a report of copies of analyses; nothing when none is given.
     void Print(const std::vector<const CChromatogram*>& analyses);
-    int GetActiveCount();
+    // Reports still printing (their end not yet seen on the window thread).
+    int GetActiveCount() const { return m_jobs.GetActiveCount(); }
     // Told on the window thread when a report could not start or did not
     // complete: "The analysis report could not be printed: " and the reason.
-    // A cancelled print dialog is no failure.
-    void SetFailureHandler(std::function<void(const CString& message)> handler) { m_onFailure = std::move(handler); }
+    // A cancelled print dialog is no failure. Without it the failure is logged.
+    void SetFailureHandler(std::function<void(const CString& message)> handler)
+    {
+        m_jobs.SetFailureHandler(std::move(handler));
+    }
 
     // The report itself, on the calling thread: "Orvane Analysis Report"
     // (with " - " and the first analysis's file name after its last
@@ -39,11 +38,5 @@ public:
     static int PrintReport(std::vector<CChromatogram>& analyses, CString* error = nullptr);
 
 private:
-    void Reap();
-
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<QThread>> m_threads;
-    std::function<void(const CString&)> m_onFailure;
-    // Failures are posted to it: gone with the printer, they are dropped.
-    QObject m_receiver;
+    CWorkerJobs m_jobs;
 };

@@ -1,7 +1,7 @@
 #include "link/instrument/RealTimeView.h"
 
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphWindow.h"
 #include "help/HelpTopicCommand.h"
 #include "integrator/Integrate.h"

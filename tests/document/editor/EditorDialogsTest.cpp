@@ -3,11 +3,11 @@
 // the text kept) and accepted at its bounds, and each dialog's own rules.
 
 #include "EditorTestSupport.h"
+#include "dialogs/EditorFields.h"
+#include "dialogs/IntMethodDlg.h"
 #include "document/editor/AddCompoundDlg.h"
 #include "document/editor/AssayWizardDlgs.h"
-#include "document/editor/EditorFields.h"
 #include "document/editor/InjectDlg.h"
-#include "document/editor/IntMethodDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/UpdateCompoundDlg.h"
 

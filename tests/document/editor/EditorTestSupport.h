@@ -5,7 +5,7 @@
 #include "ScriptedUiServices.h"
 #include "document/GravikDoc.h"
 #include "document/editor/AssayView.h"
-#include "document/editor/DemoAssay.h"
+#include "pictures/DemoAssay.h"
 
 #include <QApplication>
 #include <QComboBox>

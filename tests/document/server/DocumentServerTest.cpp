@@ -15,9 +15,11 @@
 #include "quelio/ArchiveString.h"
 #include "quelio/InstrumentLink.h"
 #include "quelio/PacketTypes.h"
+#include "quelio/QuelLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <tuple>
 
@@ -292,6 +294,35 @@ TEST_F(DocumentServerTest, FileAndLogCommands)
     server.SetQuitHandler([&] { ++quits; });
     Execute(Command("Quit"));
     EXPECT_EQ(quits, 1);
+}
+
+// What a client was refused, and what failed for it, goes to the log.
+TEST_F(DocumentServerTest, RefusalsAndFailuresAreLogged)
+{
+    TempDir dir;
+    QuelMessageRecorder messages;
+    std::vector<std::pair<QuelLogArea, CString>> logged;
+    const QuelLogHook previous
+        = QuelSetLogHook([&](QuelLogArea area, const CString& text) { logged.emplace_back(area, text); });
+    const CString missing = dir.File("MISSING.PID");
+    EXPECT_EQ(server.OnConnect(1, "Gravik-COM9", "Instrument"), 0);
+    EXPECT_EQ(server.OnPoke("Instrument", "Assay", "junk"), 0);
+    Execute(Command("Dance"));
+    Execute(Command("OpenAssaySampleFile", { missing }));
+    QuelSetLogHook(previous);
+    std::vector<CString> document;
+    for (const auto& [area, text] : logged)
+        if (area == QuelLogArea::Document)
+            document.push_back(text);
+    EXPECT_EQ(document,
+        (std::vector<CString> { "inter-application connection to service \"Gravik-COM9\" refused",
+            "inter-application poke refused: not an assay record (it has no Assay Info block); the assay is unchanged",
+            "inter-application command \"Dance\" ignored",
+            "inter-application OpenAssaySampleFile failed: " + missing }));
+    // The archive says why the file could not be read.
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const auto& entry) {
+        return entry.first == QuelLogArea::Archive && entry.second.find(missing) != CString::npos;
+    }));
 }
 
 TEST_F(DocumentServerTest, ReintegrateUsesThatDetectorAndColumnAndRestoresTheSelection)

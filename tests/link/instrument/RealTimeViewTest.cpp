@@ -7,14 +7,13 @@
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
 
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
-#include "document/editor/IntMethodDlg.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "link/instrument/AlarmDialDlg.h"
 #include "link/instrument/AnalysisPrinter.h"
 #include "link/instrument/InstrumentCommands.h"
-#include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/PopupWindow.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/RealTimeView.h"
@@ -26,6 +25,7 @@
 #include "link/protocol/StatusRecord.h"
 #include "link/protocol/VocRecord.h"
 #include "link/startup/SettingsStore.h"
+#include "pictures/InstrumentDemo.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "link/instrument/InstrumentDemo.h"
+#include "pictures/InstrumentDemo.h"
 
 #include "data/Chromatogram.h"
 #include "data/TimeAxis.h"

@@ -1,4 +1,4 @@
-#include "review/ReviewScreenshots.h"
+#include "pictures/ReviewScreenshots.h"
 
 #include "graph/GraphWindow.h"
 #include "review/CompoundView.h"
@@ -30,12 +30,12 @@ bool SaveReviewScreenshots(
             const CString home = log->GetCurrentDirectory();
             log->SetSettingsWritable(false);
             log->ChangeDirectory(dataDir.toStdString());
-            log->GetList()->SelectRow(1);
+            log->findChild<ReviewListCtrl*>(QStringLiteral("listing"))->SelectRow(1);
             ok = Save(frame, outDir + QStringLiteral("/review-log.png")) && ok;
             log->ChoosePane(CLogView::PaneResults);
             ok = Save(frame, outDir + QStringLiteral("/review-log-results.png")) && ok;
             // Three analyses of the same detector over each other, shifted apart.
-            ReviewListCtrl* list = log->GetList();
+            ReviewListCtrl* list = log->findChild<ReviewListCtrl*>(QStringLiteral("listing"));
             list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(2, 0)),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
             log->SetOverlayOffset(true);
@@ -54,12 +54,12 @@ bool SaveReviewScreenshots(
             const CString home = compound->GetCurrentDirectory();
             compound->SetSettingsWritable(false);
             compound->ChangeDirectory(dataDir.toStdString());
-            ReviewListCtrl* files = compound->GetFileList();
+            ReviewListCtrl* files = compound->findChild<ReviewListCtrl*>(QStringLiteral("fileList"));
             files->selectionModel()->select(QItemSelection(files->model()->index(0, 0), files->model()->index(7, 9)),
                 QItemSelectionModel::ClearAndSelect);
             compound->BuildCompoundList();
             compound->ChooseCompound("Benzene");
-            compound->GetHistoryList()->SelectRow(3);
+            compound->findChild<ReviewListCtrl*>(QStringLiteral("historyList"))->SelectRow(3);
             ok = Save(frame, outDir + QStringLiteral("/review-compound.png")) && ok;
             compound->ChangeDirectory(home);
         }

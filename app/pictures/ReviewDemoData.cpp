@@ -1,4 +1,4 @@
-#include "review/ReviewDemoData.h"
+#include "pictures/ReviewDemoData.h"
 
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"

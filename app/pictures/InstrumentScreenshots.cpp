@@ -1,13 +1,13 @@
-#include "link/instrument/InstrumentScreenshots.h"
+#include "pictures/InstrumentScreenshots.h"
 #include "link/instrument/SilentInstrumentLink.h"
 
-#include "link/instrument/InstrumentDemo.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/instrument/RealTimeView.h"
 #include "link/instrument/RemotePanelDlg.h"
 #include "link/instrument/RemotePanelModel.h"
 #include "link/instrument/StatusPanel.h"
 #include "link/protocol/DisplayImage.h"
+#include "pictures/InstrumentDemo.h"
 #include "quelio/InstrumentLink.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 
 #include "qttext/QtText.h"
 #include "services/UiServices.h"

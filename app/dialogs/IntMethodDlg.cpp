@@ -1,6 +1,6 @@
-#include "document/editor/IntMethodDlg.h"
+#include "dialogs/IntMethodDlg.h"
 
-#include "document/editor/EditorFields.h"
+#include "dialogs/EditorFields.h"
 
 #include "data/IntMethodParameters.h"
 

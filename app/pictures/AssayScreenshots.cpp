@@ -1,16 +1,16 @@
-#include "AssayScreenshots.h"
+#include "pictures/AssayScreenshots.h"
 
+#include "dialogs/IntMethodDlg.h"
 #include "document/GravikDoc.h"
 #include "document/editor/AddCompoundDlg.h"
 #include "document/editor/AssayPropertySheet.h"
 #include "document/editor/AssayView.h"
 #include "document/editor/AssayWizardDlgs.h"
-#include "document/editor/DemoAssay.h"
 #include "document/editor/InjectDlg.h"
-#include "document/editor/IntMethodDlg.h"
 #include "document/editor/MethodDlg.h"
 #include "document/editor/TransferPopup.h"
 #include "document/editor/UpdateCompoundDlg.h"
+#include "pictures/DemoAssay.h"
 #include "shell/GravikView.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "Screenshots.h"
+#include "pictures/Screenshots.h"
 #include <cstdio>
 
 #include <QFile>

@@ -1,28 +1,28 @@
-#include "Screenshots.h"
+#include "pictures/Screenshots.h"
 
-#include "AssayScreenshots.h"
+#include "pictures/AssayScreenshots.h"
 
-#include "shell/AboutDlg.h"
 #include "data/Chromatogram.h"
-#include "shell/ComSetupDlg.h"
+#include "data/TimeAxis.h"
+#include "graph/GraphWindow.h"
+#include "graph/StatusBlock.h"
+#include "help/HelpViewer.h"
+#include "link/instrument/RealTimeView.h"
 #include "link/notify/NotificationCenter.h"
 #include "link/notify/NotificationsDlg.h"
 #include "link/notify/NotificationsModel.h"
-#include "link/startup/SettingsStore.h"
 #include "link/startup/ComSetupList.h"
-#include "graph/GraphWindow.h"
-#include "help/HelpViewer.h"
+#include "link/startup/SettingsStore.h"
+#include "pictures/InstrumentScreenshots.h"
+#include "pictures/ReviewDemoData.h"
+#include "pictures/ReviewScreenshots.h"
+#include "shell/AboutDlg.h"
+#include "shell/ComSetupDlg.h"
 #include "shell/GravikView.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"
-#include "graph/StatusBlock.h"
-#include "review/ReviewDemoData.h"
-#include "review/ReviewScreenshots.h"
-#include "data/TimeAxis.h"
-#include "link/instrument/InstrumentScreenshots.h"
-#include "link/instrument/RealTimeView.h"
 
 #include "quelio/AtomicFile.h"
 #include "quelio/FileOps.h"
@@ -33,7 +33,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -115,7 +114,10 @@ QString FileWord(const char* caption)
     return QString::fromLatin1(caption).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-bool Save(const QPixmap& picture, const std::string& file) { return SaveScreenshotPicture(picture, file); }
+bool Save(const QPixmap& picture, const std::string& file)
+{
+    return SaveScreenshotPicture(picture, file);
+}
 
 } // namespace
 
@@ -137,7 +139,6 @@ bool SaveScreenshotPicture(const QPixmap& picture, const std::string& file)
     std::printf("%s\n", file.c_str());
     return true;
 }
-
 
 int SaveScreenshots(CQtAppShell& shell, const std::string& dir)
 {

@@ -1,4 +1,4 @@
-#include "document/editor/DemoAssay.h"
+#include "pictures/DemoAssay.h"
 
 #include "data/Chromatogram.h"
 #include "document/GravikDoc.h"
