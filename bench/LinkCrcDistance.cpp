@@ -104,7 +104,8 @@ int main(int argc, char** argv)
         lengths.push_back(std::strtoul(argv[i], nullptr, 10));
     if (lengths.empty())
         lengths = { 64, 600, 1045 };
-    const Polynomial polynomials[] = { { "CRC-32C (0x1EDC6F41)", 0x82F63B78u }, { "CRC-32 (0x04C11DB7)", 0xEDB88320u } };
+    const Polynomial polynomials[]
+        = { { "CRC-32C (0x1EDC6F41)", 0x82F63B78u }, { "CRC-32 (0x04C11DB7)", 0xEDB88320u } };
     for (const Polynomial& p : polynomials)
         if (!SyndromesHold(p.reflected)) {
             std::printf("syndromes of %s do not match the CRC\n", p.name);

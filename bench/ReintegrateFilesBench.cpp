@@ -23,12 +23,12 @@ int main(int argc, char** argv)
     // One full-length analysis with 20 peaks, stored under every name.
     Synthetic::Run run;
     for (int i = 0; i < 20; ++i)
-        run.peaks.push_back({40.0 + 150.0 * i, 20.0 + i, 1.5 + 0.2 * i, 1.2});
+        run.peaks.push_back({ 40.0 + 150.0 * i, 20.0 + i, 1.5 + 0.2 * i, 1.2 });
     run.noise = 0.02;
     Synthetic::Samples samples = Synthetic::Generate(run);
     CChromatogram source;
     source.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount,
-                   static_cast<float>(samples.packFactor));
+        static_cast<float>(samples.packFactor));
     source.SetMode(1);
     source.SetAutoMinHeight(1.0f);
     Integrate(source);
@@ -51,8 +51,8 @@ int main(int argc, char** argv)
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("re-integrated %d files (%d samples, %d peaks each) in %.2f s: %.0f files/s, %.3f ms per file; "
                 "%d failures\n",
-                files, source.GetRawStop(), files ? peaks / files : 0, seconds, files / seconds,
-                1000.0 * seconds / files, failures);
+        files, source.GetRawStop(), files ? peaks / files : 0, seconds, files / seconds, 1000.0 * seconds / files,
+        failures);
     if (argc <= 2)
         std::filesystem::remove_all(dir);
     return failures == 0 ? 0 : 1;

@@ -5,13 +5,13 @@
 //   bench_startup [warm runs]
 
 #include "FakeFrameDocument.h"
+#include "ScriptedUiServices.h"
+#include "TempDir.h"
 #include "link/startup/GravikApp.h"
 #include "link/startup/LinkControl.h"
+#include "link/startup/SettingsStore.h"
 #include "shell/MainFrame.h"
 #include "shell/QtAppShell.h"
-#include "ScriptedUiServices.h"
-#include "link/startup/SettingsStore.h"
-#include "TempDir.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,11 +2,11 @@
 
 #include "data/AbsentValue.h"
 #include "data/Printer.h"
-#include "quelio/QuelArchive.h"
 #include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
+#include "quelio/QuelArchive.h"
 
 #include <algorithm>
 #include <cmath>

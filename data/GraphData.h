@@ -4,10 +4,10 @@
 // or of index, three overlay lists (lines, texts, rectangles), a view window,
 // a smoothing width and a modified flag.
 
-#include "quelio/CString.h"
 #include "data/FRect.h"
 #include "data/Line.h"
 #include "data/Text.h"
+#include "quelio/CString.h"
 
 #include <vector>
 
@@ -75,6 +75,6 @@ protected:
     std::vector<CFRect> m_rects;
     std::vector<CText> m_texts;
     int m_smoothWidth = 1; // samples averaged by smoothing sources
-    CFRect m_window{0.0f, 1000.0f, 1000.0f, 0.0f, 0};
+    CFRect m_window { 0.0f, 1000.0f, 1000.0f, 0.0f, 0 };
     int m_modified = 0;
 };

@@ -14,11 +14,12 @@ class CByteBlock
 {
 public:
     CByteBlock() = default;
-    explicit CByteBlock(size_t size) : m_bytes(size, 0) {}
+    explicit CByteBlock(size_t size)
+        : m_bytes(size, 0)
+    { }
     CByteBlock(const void* data, size_t size)
         : m_bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)
-    {
-    }
+    { }
 
     size_t Size() const { return m_bytes.size(); }
     uint8_t* Data() { return m_bytes.data(); }

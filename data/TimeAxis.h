@@ -7,8 +7,8 @@
 namespace TimeAxis {
 
 constexpr int kSegmentCount = 47;
-constexpr int kStoredCount = 5112;   // stored samples covered by the table
-constexpr int kTimeCount = 54840;    // time positions covered by the table
+constexpr int kStoredCount = 5112; // stored samples covered by the table
+constexpr int kTimeCount = 54840; // time positions covered by the table
 constexpr int kPositionsPerSecond = 15;
 
 // Stored samples per segment.
@@ -20,6 +20,9 @@ int ToLinearIndex(int stored);
 // Time index to stored index, truncating toward zero within a segment.
 int ToCompressedIndex(int time);
 
-inline float TimeOfIndex(int time) { return static_cast<float>(time) * (1.0f / 15.0f); }
+inline float TimeOfIndex(int time)
+{
+    return static_cast<float>(time) * (1.0f / 15.0f);
+}
 
 } // namespace TimeAxis

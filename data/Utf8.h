@@ -7,7 +7,10 @@
 
 namespace Utf8 {
 
-inline bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at pos (no overlong forms, surrogates or
 // code points beyond U+10FFFF), or 0 when there is none.

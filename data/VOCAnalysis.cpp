@@ -1,9 +1,9 @@
 #include "data/VOCAnalysis.h"
 
+#include "data/QuelMessage.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
 #include "quelio/QuelArchive.h"
-#include "data/QuelMessage.h"
 
 #include <cstring>
 

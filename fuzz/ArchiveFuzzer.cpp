@@ -2,9 +2,9 @@
 // record readers do: signature, block loop, labelled lines of mixed values,
 // raw data after the marker.
 
+#include "FuzzFiles.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/ArchiveString.h"
-#include "FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>

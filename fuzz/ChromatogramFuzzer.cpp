@@ -2,11 +2,11 @@
 // and as an analysis record in a string archive; then uses what was read the
 // way the program does (drawing, tips, report, writing it back).
 
-#include "quelio/ArchiveString.h"
-#include "data/Chromatogram.h"
 #include "FuzzFiles.h"
-#include "print/PrinterString.h"
+#include "data/Chromatogram.h"
 #include "data/QuelMessage.h"
+#include "print/PrinterString.h"
+#include "quelio/ArchiveString.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,9 +5,9 @@
 // Tern format must load again with the same peaks, samples and notes.
 
 #include "data/Chromatogram.h"
+#include "data/QuelMessage.h"
 #include "print/PrinterString.h"
 #include "quelio/QuelArchive.h"
-#include "data/QuelMessage.h"
 
 #include <cstdint>
 #include <cstdio>

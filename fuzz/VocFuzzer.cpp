@@ -2,9 +2,9 @@
 // and read again: the second reading must give the same values bit for bit.
 
 #include "FuzzFiles.h"
-#include "quelio/ArchiveFile.h"
 #include "data/QuelMessage.h"
 #include "data/VOCAnalysis.h"
+#include "quelio/ArchiveFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // values otherwise; the caller takes GetIntMethod after OK. The Assay,
 // Instrument and Log Review pages all edit with it.
 
-#include "quelio/CString.h"
 #include "data/IntMethod.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

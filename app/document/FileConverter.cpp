@@ -55,7 +55,8 @@ void CFileConverter::OnConvertTo()
     const CString source = UiServices().ChooseOpenFile(kSourceTitle, kOwnFilterTo, CString());
     if (source.empty())
         return;
-    const CString destination = UiServices().ChooseSaveFile(kDestinationTitle, ChromatogramFormatFilter(false), CString());
+    const CString destination
+        = UiServices().ChooseSaveFile(kDestinationTitle, ChromatogramFormatFilter(false), CString());
     if (destination.empty())
         return;
     ConvertTo(source, destination);

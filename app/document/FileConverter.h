@@ -6,8 +6,8 @@
 // exchange program. Neither command touches the assay or the pages: each
 // works on a chromatogram of its own.
 
-#include "quelio/CString.h"
 #include "data/ChromatogramFormats.h"
+#include "quelio/CString.h"
 
 class CChromatogram;
 class IExchangeClient;

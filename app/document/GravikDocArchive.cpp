@@ -2,9 +2,9 @@
 
 #include "document/GravikDoc.h"
 
-#include "quelio/QuelArchive.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
+#include "quelio/QuelArchive.h"
 #include "services/UiServices.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // entries of each detector are stored. Detector 0 is the ECD, 1 the PID;
 // other values are clamped.
 
-#include "quelio/CString.h"
 #include "data/Chromatogram.h"
+#include "quelio/CString.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 // with x = peak area (mV.s) and y = concentration (ppm); the base's fit type
 // is the compound's curve fit (0 point to point, 1 quadratic).
 
-#include "quelio/CString.h"
 #include "data/CurveFitData.h"
+#include "quelio/CString.h"
 
 #include <array>
 #include <cstdint>

@@ -18,11 +18,11 @@
 // limit; the lower of the two results is reported).
 // Nothing here changes a stored area or concentration.
 
-#include "quelio/CString.h"
 #include "qc/CalibrationStats.h"
 #include "qc/ControlChart.h"
 #include "qc/QcLimits.h"
 #include "qc/SampleRoles.h"
+#include "quelio/CString.h"
 
 #include <map>
 #include <string>

@@ -2,8 +2,8 @@
 // CompoundHistoryRow: one occurrence of a compound in a stored analysis (one
 // row per analysis and matching peak) with the texts of the history list.
 
-#include "quelio/CString.h"
 #include "data/QuelTime.h"
+#include "quelio/CString.h"
 
 class CChromatogram;
 class CPeak;

@@ -3,9 +3,9 @@
 // TVOC reading (".VOC") in a review listing. The file is read the first time a
 // cell text is asked for; until then only the path is known.
 
-#include "quelio/CString.h"
 #include "data/Peak.h"
 #include "data/QuelTime.h"
+#include "quelio/CString.h"
 
 struct LogListEntry
 {

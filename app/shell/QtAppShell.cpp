@@ -1,9 +1,9 @@
 #include "shell/QtAppShell.h"
 
+#include "link/startup/GravikApp.h"
+#include "services/FrameDocument.h"
 #include "shell/AboutDlg.h"
 #include "shell/ComSetupDlg.h"
-#include "services/FrameDocument.h"
-#include "link/startup/GravikApp.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellCommands.h"
 #include "shell/SplashWnd.h"

@@ -1,8 +1,8 @@
 #include "history/AnalysisHistory.h"
 
-#include "quelio/Sha256.h"
 #include "quelio/AtomicFile.h"
 #include "quelio/FileOps.h"
+#include "quelio/Sha256.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "history/AuditTrail.h"
 
-#include "quelio/Sha256.h"
 #include "quelio/FileOps.h"
+#include "quelio/Sha256.h"
 
 #include <cerrno>
 

@@ -25,8 +25,8 @@
 // it is, never as a format. A line operation returns 1 when its lines were
 // printed and 0 otherwise (no job open, a null format, a formatId without text).
 
-#include "quelio/CString.h"
 #include "data/Printer.h"
+#include "quelio/CString.h"
 
 #include <cstdarg>
 #include <string_view>

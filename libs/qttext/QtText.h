@@ -7,8 +7,8 @@
 // are kept both ways. Files that convert bring the two functions in with
 // "using QtText::ToQString;" and "using QtText::ToCString;".
 
-#include "quelio/CString.h"
 #include "data/Utf8.h"
+#include "quelio/CString.h"
 
 #include <QString>
 

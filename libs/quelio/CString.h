@@ -7,9 +7,9 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__GNUC__)
 #define QUEL_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -22,9 +22,15 @@ class CString : public std::string
 public:
     using std::string::string;
     CString() = default;
-    CString(const std::string& s) : std::string(s) {}
-    CString(std::string&& s) : std::string(std::move(s)) {}
-    CString(std::string_view s) : std::string(s) {}
+    CString(const std::string& s)
+        : std::string(s)
+    { }
+    CString(std::string&& s)
+        : std::string(std::move(s))
+    { }
+    CString(std::string_view s)
+        : std::string(s)
+    { }
 
     int GetLength() const { return static_cast<int>(size()); }
     bool IsEmpty() const { return empty(); }
@@ -54,7 +60,6 @@ public:
 inline CString QuelFormat(const char* format, ...) QUEL_PRINTF(1, 2);
 
 // Implementation (header-only so that every library can use the type).
-
 
 inline void CString::FormatV(const char* format, va_list args)
 {

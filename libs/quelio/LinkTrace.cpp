@@ -43,8 +43,8 @@ int CLinkTrace::Open(const QString& path, CString& error)
 CString CLinkTrace::Describe(const CLinkFrameEvent& frame)
 {
     if (!frame.fieldsKnown)
-        return QuelFormat("%-3s %-4s size=%u crc=BAD", frame.sent ? "out" : "in", "?",
-            static_cast<unsigned>(frame.size));
+        return QuelFormat(
+            "%-3s %-4s size=%u crc=BAD", frame.sent ? "out" : "in", "?", static_cast<unsigned>(frame.size));
     CString fields;
     switch (frame.kind) {
     case LinkFrameKind::Data:

@@ -31,12 +31,12 @@ public:
 
     // Raw bytes; the base carries none.
     virtual unsigned Read(void* /*buffer*/, unsigned /*count*/) { return 0; }
-    virtual void Write(const void* /*buffer*/, unsigned /*count*/) {}
+    virtual void Write(const void* /*buffer*/, unsigned /*count*/) { }
     virtual unsigned long GetPosition() { return 0; }
     // from: 0 start, 1 current position, 2 end.
     virtual long Seek(long /*offset*/, unsigned /*from*/) { return 0; }
 
-    virtual void WriteBlockName(const CString& /*name*/) {}
+    virtual void WriteBlockName(const CString& /*name*/) { }
     // 0: no block name here; -1: end of the data; other: a name was delivered.
     virtual int ReadBlockName(CString* /*name*/) { return 0; }
 };

@@ -6,10 +6,10 @@
 #include "data/Chromatogram.h"
 
 #include "ArchiveKinds.h"
-#include "quelio/FileOps.h"
-#include "data/QuelMessage.h"
 #include "TempDir.h"
+#include "data/QuelMessage.h"
 #include "data/TimeAxis.h"
+#include "quelio/FileOps.h"
 
 #include <gtest/gtest.h>
 

@@ -62,7 +62,7 @@ TEST(GraphData, VerticalMoveableLine)
 
 TEST(GraphArrayData, SmoothingClipsToTheArray)
 {
-    float values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    float values[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
     CGraphArrayData g;
     g.SetData(10, values);
     for (int i = 1; i < 10; ++i)

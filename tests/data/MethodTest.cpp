@@ -1,8 +1,8 @@
 #include "data/Method.h"
 
 #include "ArchiveKinds.h"
-#include "quelio/ArchiveString.h"
 #include "RecordingPrinter.h"
+#include "quelio/ArchiveString.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,11 @@ namespace {
 
 TEST(TimeAxis, KnownValues)
 {
-    struct Case { int stored, time; };
-    const Case cases[] = {{0, 0}, {1, 1}, {960, 960}, {961, 962}, {1560, 2160}, {5112, 54840}};
+    struct Case
+    {
+        int stored, time;
+    };
+    const Case cases[] = { { 0, 0 }, { 1, 1 }, { 960, 960 }, { 961, 962 }, { 1560, 2160 }, { 5112, 54840 } };
     for (const Case& c : cases) {
         EXPECT_EQ(TimeAxis::ToLinearIndex(c.stored), c.time) << c.stored;
         EXPECT_EQ(TimeAxis::ToCompressedIndex(c.time), c.stored) << c.time;

@@ -1,9 +1,9 @@
 #include "data/VOCAnalysis.h"
+#include "TempDir.h"
+#include "data/QuelMessage.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/ArchiveString.h"
 #include "quelio/FileOps.h"
-#include "data/QuelMessage.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

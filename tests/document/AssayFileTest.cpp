@@ -1,12 +1,12 @@
 // The assay record and assay files: the blocks written, the reading rules,
 // the ".APP" rule, embedded and older sample chromatograms, failures.
 
-#include "quelio/ArchiveFile.h"
-#include "quelio/ArchiveString.h"
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "document/GravikDoc.h"
+#include "quelio/ArchiveFile.h"
+#include "quelio/ArchiveString.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +174,8 @@ TEST_F(AssayFile, ValuesThatAreNotNumbersAreNotUsedAndNamed)
     ASSERT_EQ(back.OpenAssay(CString(path)), 1);
     EXPECT_TRUE(std::isfinite(back.GetMethod(2).GetAnalysisTime()));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, QuelFormat("Some values in \"%s\" are not numbers and were not used!", path.c_str()));
+    EXPECT_EQ(
+        ui.messages[0].text, QuelFormat("Some values in \"%s\" are not numbers and were not used!", path.c_str()));
     EXPECT_NE(ui.messages[0].detail.find("Method C: AnalysisTime"), CString::npos) << ui.messages[0].detail;
     EXPECT_NE(ui.messages[0].detail.find(": SlopeUp"), CString::npos) << ui.messages[0].detail;
     EXPECT_TRUE(CGravikDoc::MethodValues(back.GetAssay(), false).empty());

@@ -2,8 +2,8 @@
 // modified-flag rules, reference libraries, selections and methods.
 
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
+#include "document/GravikDoc.h"
 
 #include <gtest/gtest.h>
 

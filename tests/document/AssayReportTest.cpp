@@ -1,10 +1,10 @@
 // The assay report as text.
 
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
-#include "data/Printer.h"
-#include "print/PrinterString.h"
 #include "ScriptedUiServices.h"
+#include "data/Printer.h"
+#include "document/GravikDoc.h"
+#include "print/PrinterString.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,9 @@ TEST(AssayReport, PrintsDetectorsColumnsAndCompoundTables)
     EXPECT_TRUE(Has(text, "Compound Name        R.T.(s)   Cal         Alarm      Window% Calibration method\n"))
         << text;
     // Benzene: 100 ppm calibration, 0.5 ppm alarm shown as 500 ppb, averaging.
-    EXPECT_TRUE(
-        Has(text, "Benzene               123.4     100 PPM     500 PPB      3    Closest, average 3 runs\n"))
+    EXPECT_TRUE(Has(text, "Benzene               123.4     100 PPM     500 PPB      3    Closest, average 3 runs\n"))
         << text;
-    EXPECT_TRUE(
-        Has(text, "Toluene               150.0     100 PPM     200 PPM      5    Largest, no averaging\n"))
+    EXPECT_TRUE(Has(text, "Toluene               150.0     100 PPM     200 PPM      5    Largest, no averaging\n"))
         << text;
     EXPECT_TRUE(Has(text, "Curve fit:           Linear\n")) << text;
     EXPECT_TRUE(Has(text, "  Area(mVs)          Conc\n"));

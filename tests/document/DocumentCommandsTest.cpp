@@ -3,9 +3,9 @@
 // the document settings.
 
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "document/GravikDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // to it, settings held in memory, a recorder of the data library's messages,
 // and compact compound and peak builders.
 
-#include "services/DocumentPage.h"
-#include "document/DocumentSettings.h"
-#include "document/LibraryCompound.h"
 #include "data/Peak.h"
 #include "data/QuelMessage.h"
+#include "document/DocumentSettings.h"
+#include "document/LibraryCompound.h"
+#include "services/DocumentPage.h"
 
 #include <map>
 #include <utility>

@@ -1,8 +1,8 @@
 // Identification and quantitation of peaks with the current library.
 
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
+#include "document/GravikDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "document/LibraryCompound.h"
 #include "ArchiveKinds.h"
-#include "link/protocol/AssayRecords.h"
 #include "DocumentTestSupport.h"
-#include "data/LittleEndian.h"
 #include "ScriptedUiServices.h"
+#include "data/LittleEndian.h"
+#include "link/protocol/AssayRecords.h"
 
 #include <gtest/gtest.h>
 

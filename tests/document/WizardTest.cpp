@@ -1,10 +1,10 @@
 // The assay wizard: step 1, the co-elution test and the choices.
 
-#include "document/AssayWizardDialogs.h"
 #include "DocumentTestSupport.h"
-#include "document/GravikDoc.h"
 #include "ScriptedUiServices.h"
 #include "TempDir.h"
+#include "document/AssayWizardDialogs.h"
+#include "document/GravikDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "graph/GraphRange.h"
-#include "graph/GraphController.h"
 #include "TestSources.h"
+#include "graph/GraphController.h"
 
 #include <gtest/gtest.h>
 

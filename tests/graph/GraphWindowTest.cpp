@@ -1,12 +1,12 @@
 #include "graph/GraphWindow.h"
+#include "ScriptedUiServices.h"
+#include "SyntheticGraphSource.h"
+#include "TempDir.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphMessageEvent.h"
 #include "graph/GraphRange.h"
 #include "graph/GraphRenderer.h"
 #include "graph/StatusBlock.h"
-#include "SyntheticGraphSource.h"
-#include "ScriptedUiServices.h"
-#include "TempDir.h"
 
 #include <QFile>
 #include <QMenu>

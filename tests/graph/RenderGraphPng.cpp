@@ -5,10 +5,10 @@
 //
 //   graph_render_png [output directory]
 
+#include "SyntheticGraphSource.h"
 #include "graph/GraphCommands.h"
 #include "graph/GraphWindow.h"
 #include "graph/StatusBlock.h"
-#include "SyntheticGraphSource.h"
 
 #include <QApplication>
 #include <QImage>

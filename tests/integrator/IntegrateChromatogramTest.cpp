@@ -17,11 +17,11 @@ CChromatogram ThreePeakAnalysis()
     run.storedCount = 2400; // 336 s
     run.baseline = 5.0;
     run.noise = 0.02;
-    run.peaks = {{60.0, 40.0, 1.5, 1.0}, {150.0, 25.0, 2.0, 1.3}, {280.0, 12.0, 4.0, 1.0}};
+    run.peaks = { { 60.0, 40.0, 1.5, 1.0 }, { 150.0, 25.0, 2.0, 1.3 }, { 280.0, 12.0, 4.0, 1.0 } };
     Synthetic::Samples samples = Synthetic::Generate(run);
     CChromatogram c;
     c.SetData(static_cast<int>(samples.packed.size()), samples.packed.data(), run.storedCount,
-              static_cast<float>(samples.packFactor));
+        static_cast<float>(samples.packFactor));
     return c;
 }
 
@@ -39,7 +39,7 @@ TEST(IntegrateChromatogram, ReplacesThePeakListWithTheFoundPeaks)
     c.SetFilterLevel(2);
 
     ASSERT_EQ(Integrate(c), 3);
-    const float expected[3] = {60.0f, 150.0f, 280.0f};
+    const float expected[3] = { 60.0f, 150.0f, 280.0f };
     for (int i = 0; i < 3; ++i) {
         CPeak p;
         ASSERT_TRUE(c.GetPeak(i, &p));

@@ -2,8 +2,8 @@
 // atomic replacement and damaged files.
 
 #include "quelio/ArchiveFile.h"
-#include "quelio/FileOps.h"
 #include "TempDir.h"
+#include "quelio/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ void WriteRecord(CQuelArchive& out, const CString& tag, const std::vector<int>& 
     unsigned char marker = kArchiveRawMarker;
     out.Write(&marker, 1);
     for (int s : samples) {
-        unsigned char le[4] = {static_cast<unsigned char>(s), static_cast<unsigned char>(s >> 8),
-                               static_cast<unsigned char>(s >> 16), static_cast<unsigned char>(s >> 24)};
+        unsigned char le[4] = { static_cast<unsigned char>(s), static_cast<unsigned char>(s >> 8),
+            static_cast<unsigned char>(s >> 16), static_cast<unsigned char>(s >> 24) };
         out.Write(le, 4);
     }
 }
@@ -71,7 +71,8 @@ ReadBack ReadRecord(CQuelArchive& in)
             unsigned char le[4] = {};
             if (in.Read(le, 4) != 4)
                 break;
-            r.samples.push_back(static_cast<int>(le[0] | le[1] << 8 | le[2] << 16 | static_cast<unsigned>(le[3]) << 24));
+            r.samples.push_back(
+                static_cast<int>(le[0] | le[1] << 8 | le[2] << 16 | static_cast<unsigned>(le[3]) << 24));
         }
     }
     return r;
@@ -87,8 +88,8 @@ TEST(ArchiveFile, TwoRecordsBackToBackReadBackExactly)
 {
     TempDir dir;
     std::string path = dir.File("two.app");
-    const std::vector<int> first = {0, 1, -1, 0x1A1A1A1A, 0x0A0D0A0D, 2147483647};
-    const std::vector<int> second = {5, '[', ']', -2147483647 - 1};
+    const std::vector<int> first = { 0, 1, -1, 0x1A1A1A1A, 0x0A0D0A0D, 2147483647 };
+    const std::vector<int> second = { 5, '[', ']', -2147483647 - 1 };
     {
         CArchiveFile out;
         ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
@@ -130,7 +131,7 @@ TEST(ArchiveFile, ReadBlockNameStopsAtTheRawMarker)
     {
         CArchiveFile out;
         ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-        WriteRecord(out, "t", {1, 2, 3}, "");
+        WriteRecord(out, "t", { 1, 2, 3 }, "");
     }
     CArchiveFile in;
     ASSERT_TRUE(in.Open(path.c_str(), 0));
@@ -179,7 +180,7 @@ TEST_F(FailingWrite, FullDiskKeepsTheOldFile)
     {
         CArchiveFile out;
         ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-        WriteRecord(out, "old", {1}, "");
+        WriteRecord(out, "old", { 1 }, "");
     }
     std::string before = Slurp(path);
     QuelFileOperations().write = [](int, const void*, size_t) -> ssize_t {
@@ -189,7 +190,7 @@ TEST_F(FailingWrite, FullDiskKeepsTheOldFile)
     {
         CArchiveFile out;
         ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-        WriteRecord(out, "new", {2, 3}, "");
+        WriteRecord(out, "new", { 2, 3 }, "");
         EXPECT_EQ(out.Close(), 0);
     }
     EXPECT_EQ(Slurp(path), before);
@@ -210,7 +211,8 @@ TEST_F(FailingWrite, FailedRenameKeepsTheOldFile)
     QuelFileOperations().rename = [](int, const char*, const char*, unsigned) { return -1; };
     CArchiveFile out;
     ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-    out << "Anything" << "\r\n";
+    out << "Anything"
+        << "\r\n";
     EXPECT_EQ(out.Close(), 0);
     EXPECT_EQ(Slurp(path), "old content");
 }
@@ -222,7 +224,8 @@ TEST(ArchiveFile, OldFileStaysUntilClose)
     std::ofstream(path) << "old content";
     CArchiveFile out;
     ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-    out << "New" << "\r\n";
+    out << "New"
+        << "\r\n";
     EXPECT_EQ(Slurp(path), "old content");
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(Slurp(path), "\"New\"\r\n");
@@ -235,7 +238,7 @@ TEST(ArchiveFile, EveryTruncationAndDamageReadsWithoutHanging)
     {
         CArchiveFile out;
         ASSERT_TRUE(out.Open(path.c_str(), 0x1001));
-        WriteRecord(out, "tag \"with\" escapes\\", {1, 2, 3, 4}, "note\r\nline");
+        WriteRecord(out, "tag \"with\" escapes\\", { 1, 2, 3, 4 }, "note\r\nline");
     }
     std::string bytes = Slurp(path);
     std::string cut = dir.File("cut.pid");

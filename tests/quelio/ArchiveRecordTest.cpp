@@ -10,8 +10,7 @@
 namespace {
 
 class ArchiveRecords : public ::testing::TestWithParam<ArchiveKind>
-{
-};
+{ };
 
 // Reads blocks A, B and C in that order as the record readers do.
 struct AbcReader
@@ -63,7 +62,8 @@ TEST_P(ArchiveRecords, UnknownBlockAndUnreadLinesAreSkipped)
         out << "Extra" << CString("a line the reader does not know") << "\r\n";
         out.WriteBlockName("Unknown");
         out << "Whatever" << 1.5f << CString("[not a block]") << "\r\n";
-        out << "More" << "\r\n";
+        out << "More"
+            << "\r\n";
         out.WriteBlockName("C");
         out << "ValueC" << 3 << "\r\n";
     });
@@ -151,8 +151,8 @@ TEST_P(ArchiveRecords, NoteLineAtTheEndOfTheData)
 
 TEST_P(ArchiveRecords, BlockNamesAreExactAndMayHoldAnyText)
 {
-    const CString names[] = {"Library - ECD A", "library - ecd a", "Sample Chromatograms (Embedded)",
-                             "odd]name\\with\r\nbreaks", ""};
+    const CString names[]
+        = { "Library - ECD A", "library - ecd a", "Sample Chromatograms (Embedded)", "odd]name\\with\r\nbreaks", "" };
     ArchiveRoundTrip trip(GetParam());
     CQuelArchive& in = trip.WriteThenRead([&](CQuelArchive& out) {
         out << "Open" << 1; // a line left open before the first block
@@ -204,7 +204,7 @@ TEST(ArchiveString, SameTextAsAFileArchiveMinusRawData)
         out << "DataSize" << 2 << 1.0f << "\r\n";
         unsigned char marker = 0x1A;
         out.Write(&marker, 1);
-        int samples[2] = {1, -1};
+        int samples[2] = { 1, -1 };
         out.Write(samples, sizeof samples);
     };
     CArchiveString text;
@@ -228,6 +228,6 @@ TEST(ArchiveString, SameTextAsAFileArchiveMinusRawData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveRecords, ::testing::Values(ArchiveKind::File, ArchiveKind::String),
-                         [](const auto& info) { return ArchiveKindName(info.param); });
+    [](const auto& info) { return ArchiveKindName(info.param); });
 
 } // namespace

@@ -21,7 +21,10 @@ public:
     }
     IDocumentPage* GetActivePage() const override { return activePage; }
     CString GetTitle() const override { return title; }
-    void SetTitleListener(std::function<void(const CString&)> listener) override { titleListener = std::move(listener); }
+    void SetTitleListener(std::function<void(const CString&)> listener) override
+    {
+        titleListener = std::move(listener);
+    }
     int OpenDocumentFile(const CString& path) override
     {
         opened.push_back(path);

@@ -1,12 +1,12 @@
 // orvtool assay, identify and send-assay on assay and analysis files.
 
-#include "data/Chromatogram.h"
-#include "document/GravikDoc.h"
-#include "data/LittleEndian.h"
 #include "ScriptedUiServices.h"
-#include "integrator/SyntheticChromatogram.h"
 #include "TempDir.h"
 #include "ToolRun.h"
+#include "data/Chromatogram.h"
+#include "data/LittleEndian.h"
+#include "document/GravikDoc.h"
+#include "integrator/SyntheticChromatogram.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,8 @@ TEST_F(OrvAssayTool, AssayPrintsTheReport)
                            "        ______"),
         std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("        Benzene                30.0   10.00 PPM     100 PPM     10    Closest, no averaging\n"),
+    EXPECT_NE(
+        run.out.find("        Benzene                30.0   10.00 PPM     100 PPM     10    Closest, no averaging\n"),
         std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Curve fit:"), std::string::npos);
@@ -100,8 +101,8 @@ TEST_F(OrvAssayTool, AssayPrintsTheReport)
     EXPECT_EQ(Run({ "assay" }).exitCode, 2);
     ToolRun missing = Run({ "assay", m_dir.File("NONE.APP") });
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err,
-        "orvtool: Could not open file \"" + m_dir.File("NONE.APP") + "\"! (no such file or directory)\n");
+    EXPECT_EQ(
+        missing.err, "orvtool: Could not open file \"" + m_dir.File("NONE.APP") + "\"! (no such file or directory)\n");
 }
 
 TEST_F(OrvAssayTool, IdentifyUsesTheAssaysMethodAndLibrary)

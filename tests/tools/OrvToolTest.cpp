@@ -69,8 +69,8 @@ TEST_F(OrvTool, ReportNamesEveryFileItCannotRead)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("File: " + good + "\n"), std::string::npos) << "the readable file is still reported";
     EXPECT_EQ(run.err,
-        "orvtool: Could not open file: " + missing + "! (no such file or directory)\n" + "orvtool: " + notVoc + ": not a TVOC record\n"
-            + "orvtool: " + analysis + ": not an analysis file\n"
+        "orvtool: Could not open file: " + missing + "! (no such file or directory)\n" + "orvtool: " + notVoc
+            + ": not a TVOC record\n" + "orvtool: " + analysis + ": not an analysis file\n"
             + "orvtool: notes.txt: unknown file type (reports read .VOC, .PID and .ECD files)\n");
 }
 

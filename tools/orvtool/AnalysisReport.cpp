@@ -1,8 +1,8 @@
-#include "orvtool/AnalysisFile.h"
 #include "data/Chromatogram.h"
+#include "orvtool/AnalysisFile.h"
 #include "orvtool/OrvTool.h"
-#include "print/PrinterString.h"
 #include "orvtool/Report.h"
+#include "print/PrinterString.h"
 
 #include <cstdio>
 

@@ -78,8 +78,8 @@ const std::vector<OrvCommand>& OrvCommands()
             "A directory stands for the records below it (subdirectories included). A\n"
             "file that cannot be read is named on standard error and the others are\n"
             "done; the exit status is 1 when any failed.\n" },
-        { "convert", "SRC DST [--reason TEXT] [--user NAME]", "Convert an analysis to or from a foreign format.", OrvConvert,
-            ConvertDetails().c_str() },
+        { "convert", "SRC DST [--reason TEXT] [--user NAME]", "Convert an analysis to or from a foreign format.",
+            OrvConvert, ConvertDetails().c_str() },
         { "samples", "FILE", "Write the stored samples of an analysis as CSV.", OrvSamples,
             "One line per stored sample, no header line, two columns:\n"
             "  1. time in seconds of the stored sample's time position (samples are\n"

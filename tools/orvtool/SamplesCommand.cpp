@@ -4,8 +4,8 @@
 // (sample x signal scale x 0.0001, not smoothed). Both with four decimals,
 // independent of the locale.
 
-#include "orvtool/AnalysisFile.h"
 #include "data/Chromatogram.h"
+#include "orvtool/AnalysisFile.h"
 #include "orvtool/OrvTool.h"
 
 #include <charconv>

@@ -1,9 +1,9 @@
+#include "data/QuelMessage.h"
+#include "data/VOCAnalysis.h"
+#include "orvtool/OrvTool.h"
+#include "orvtool/Report.h"
 #include "quelio/ArchiveFile.h"
 #include "quelio/FileOps.h"
-#include "orvtool/OrvTool.h"
-#include "data/QuelMessage.h"
-#include "orvtool/Report.h"
-#include "data/VOCAnalysis.h"
 
 #include <cstdio>
 #include <ctime>

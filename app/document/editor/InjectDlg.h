@@ -3,8 +3,8 @@
 // inject, pump and volume fields, and the back-flush formula with its result
 // worked out live as it is typed. Works on a copy of the method.
 
-#include "quelio/CString.h"
 #include "data/Method.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

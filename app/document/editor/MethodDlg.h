@@ -4,8 +4,8 @@
 // the "Inject..." button for the injection. Works on a copy; the caller takes
 // GetMethod after OK.
 
-#include "quelio/CString.h"
 #include "data/Method.h"
+#include "quelio/CString.h"
 
 #include <QDialog>
 

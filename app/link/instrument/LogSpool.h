@@ -6,9 +6,9 @@
 // fails it stays in memory. StoreAll hands them back, oldest first, and
 // forgets those stored. A received entry is never dropped.
 
-#include "quelio/CString.h"
 #include "data/Chromatogram.h"
 #include "data/VOCAnalysis.h"
+#include "quelio/CString.h"
 
 #include <deque>
 #include <functional>

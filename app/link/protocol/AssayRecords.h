@@ -16,8 +16,8 @@
 //  30 f32 window (percent)   34 u32 0   38 5 x (f32 concentration, f32 area)
 //  78 f32 k-factor   82 f32 alarm level (ppm)   86 f32 second alarm level (ppm)
 
-#include "quelio/CString.h"
 #include "link/protocol/ProtocolConstants.h"
+#include "quelio/CString.h"
 
 #include <array>
 #include <cstddef>

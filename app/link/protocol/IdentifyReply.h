@@ -2,8 +2,8 @@
 // The identify reply (type 0x8A, 18 bytes): the instrument's serial number as
 // text at offset 2, in a 16-byte field (zero-terminated unless it fills it).
 
-#include "quelio/CString.h"
 #include "link/protocol/ProtocolConstants.h"
+#include "quelio/CString.h"
 
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 
 #include "data/Chromatogram.h"
 #include "data/Peak.h"
-#include "link/protocol/RecordConvert.h"
 #include "data/TimeAxis.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 //   7 to 13 the instrument clock: year - 1900, month, day, 0, hour, minute, second
 //  14 u8, 18 u8 (0xFF when sent back)   27 char[11] tag
 
-#include "quelio/CString.h"
-#include "link/protocol/ProtocolConstants.h"
 #include "data/QuelTime.h"
+#include "link/protocol/ProtocolConstants.h"
+#include "quelio/CString.h"
 
 #include <array>
 #include <cstddef>

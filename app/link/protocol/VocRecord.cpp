@@ -1,7 +1,7 @@
 #include "link/protocol/VocRecord.h"
 
-#include "link/protocol/RecordConvert.h"
 #include "data/VOCAnalysis.h"
+#include "link/protocol/RecordConvert.h"
 
 #include <algorithm>
 #include <cstring>

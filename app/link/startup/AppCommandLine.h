@@ -13,8 +13,8 @@
 // names an existing file, so a file path (/home/user/run.app) is never
 // searched for switches.
 
-#include "quelio/CString.h"
 #include "link/startup/SettingsStore.h"
+#include "quelio/CString.h"
 
 #include <string>
 #include <vector>

@@ -16,10 +16,10 @@
 //   "Supervisor"    "TRUE" or "FALSE"; "T" as first character sets it
 //                                              missing: keep TRUE / "TRUE"
 
-#include "quelio/CString.h"
 #include "link/startup/AfxLinkControl.h"
 #include "link/startup/AppCommandLine.h"
 #include "link/startup/SettingsStore.h"
+#include "quelio/CString.h"
 
 #include <vector>
 

@@ -22,8 +22,8 @@
 #include <optional>
 #include <set>
 
-using QtText::ToQString;
 using QtText::ToCString;
+using QtText::ToQString;
 
 namespace {
 
@@ -83,7 +83,10 @@ bool IsTooLarge(const std::string& file)
     return true;
 }
 
-bool IsUtf8(const CString& text) { return Utf8::IsValid(text); }
+bool IsUtf8(const CString& text)
+{
+    return Utf8::IsValid(text);
+}
 
 QString UserRoot()
 {
@@ -245,8 +248,10 @@ int Write(const CSettingsStore& store, const CString& key, const CString& name, 
         RecordWriteFailure(file, CString(std::strerror(EACCES)));
         return 0;
     }
-    if (!settings.contains(*settingsKey) && static_cast<size_t>(settings.allKeys().size()) >= CSettingsStore::kMaxKeys) {
-        Warn(file, QuelFormat("holds %zu values, the limit; a new one is not saved: ", CSettingsStore::kMaxKeys)
+    if (!settings.contains(*settingsKey)
+        && static_cast<size_t>(settings.allKeys().size()) >= CSettingsStore::kMaxKeys) {
+        Warn(file,
+            QuelFormat("holds %zu values, the limit; a new one is not saved: ", CSettingsStore::kMaxKeys)
                 + ToCString(*settingsKey));
         return 0;
     }

@@ -5,11 +5,11 @@
 // instrument page lays them out, and each notification recorded with a copy
 // of the bytes its buffer held when it was handled.
 
-#include "peregrix-sim/PeregrixSim.h"
 #include "QtTestSupport.h"
+#include "peregrix-sim/PeregrixSim.h"
 
-#include "quelio/PacketEvent.h"
 #include "link/protocol/ProtocolConstants.h"
+#include "quelio/PacketEvent.h"
 #include "quelio/QuelIOSerial.h"
 
 #include <gtest/gtest.h>
