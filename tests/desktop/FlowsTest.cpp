@@ -34,6 +34,10 @@ void TypeFileName(ModalAnswerer& answer, const std::string& path)
     answer.Dialog(QStringLiteral("QFileDialog"), [path](QDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
+        // The dialog's completer may open its list while the path is typed
+        // (how soon depends on the machine's load) and take the Return key:
+        // the path is typed whole, so no completion is wanted.
+        edit->setCompleter(nullptr);
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(path));
         QTest::keyClick(edit, Qt::Key_Return);

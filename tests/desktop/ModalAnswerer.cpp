@@ -78,11 +78,23 @@ void ModalAnswerer::Poll()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    for (const QPointer<QWidget>& done : m_handled)
-        if (done == modal)
-            return; // answered; its button is still being pressed
+    for (const QPointer<QWidget>& done : m_handled) {
+        if (done != modal)
+            continue;
+        // Answered; its button is still being pressed. One that the answer
+        // did not close is noted and escaped, so a test fails instead of hanging.
+        if (modal == m_lastHandled && m_lastHandledSince.hasExpired(15000)) {
+            unexpected << QStringLiteral("still open after its answer: ") + modal->objectName() + QLatin1Char('/')
+                    + QString::fromLatin1(modal->metaObject()->className());
+            m_lastHandledSince.restart();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+        return;
+    }
     m_handled.removeAll(nullptr);
     m_handled.append(modal);
+    m_lastHandled = modal;
+    m_lastHandledSince.start();
 
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box)

@@ -5,6 +5,7 @@
 // box seen is recorded; one that nothing was queued for is recorded as
 // unexpected and closed with Escape, so that a test never hangs on it.
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,8 @@ private:
 
     std::deque<Step> m_steps;
     QList<QPointer<QWidget>> m_handled;
+    QPointer<QWidget> m_lastHandled; // the window answered last, and since when
+    QElapsedTimer m_lastHandledSince;
     QString m_picture;
     QTimer m_timer;
 };

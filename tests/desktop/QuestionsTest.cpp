@@ -9,6 +9,7 @@
 #include "document/editor/TransferPopup.h"
 #include "link/instrument/RealTimeController.h"
 #include "link/startup/SettingsStore.h"
+#include "quelio/QuelIOSerial.h"
 #include "review/LogView.h"
 #include "review/ReviewCommands.h"
 #include "review/ReviewListCtrl.h"
@@ -148,8 +149,11 @@ void LongerAnalysisTime(Questions& t)
     t.Click("config");
 }
 
+// Send as a user does, once the hand-shake's commands have gone out: a send
+// while the link still holds bytes is refused as a transfer in progress.
 void Send(Questions& t)
 {
+    ASSERT_TRUE(t.WaitUntil([] { return AfxGetSendStatus() == 0; }, 20000));
     t.Click("send");
 }
 
