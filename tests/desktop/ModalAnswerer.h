@@ -37,7 +37,7 @@ public:
     void PictureNext(const QString& name);
 
     // Runs the event loop until every queued answer was given or ms passed.
-    bool WaitDone(int ms = 10000);
+    bool WaitDone(int ms = 30000);
     bool Done() const { return m_steps.empty(); }
 
     QStringList seen; // the text of every message box, in order

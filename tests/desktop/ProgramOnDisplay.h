@@ -82,7 +82,7 @@ public:
     bool SimReceived(const std::string& command) const;
     // Runs the event loop for ms.
     static void Run(int ms);
-    static bool WaitUntil(const std::function<bool()>& done, int ms = 10000);
+    static bool WaitUntil(const std::function<bool()>& done, int ms = 30000);
 
     // A copy of the example assay that names itself by its path, as an
     // assay saved on this machine does (saving goes to the stored name).

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ bool XDisplay::Start(std::string& error)
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // The server ends with the test, also when a time-out kills the test.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() == 1)
+            ::_exit(127);
         // The server's chatter would bury the test's own output.
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
