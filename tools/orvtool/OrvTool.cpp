@@ -274,6 +274,19 @@ std::string OrvPrintable(const std::string& text)
     return out;
 }
 
+std::string OrvCsvCell(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 std::string OrvFloat(float value)
 {
     char buffer[64];

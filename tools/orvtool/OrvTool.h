@@ -37,6 +37,9 @@ void OrvError(const char* format, ...) QUEL_PRINTF(1, 2);
 // Text from a record made safe for a terminal: control bytes are written as
 // escapes (\r, \n, \t, \xNN); everything else, backslashes included, as it is.
 std::string OrvPrintable(const std::string& text);
+// A CSV cell (RFC 4180): quoted when it holds a comma, quote or line break;
+// the bytes are kept as they are.
+std::string OrvCsvCell(const std::string& text);
 // A float in its shortest form that reads back to the same value.
 std::string OrvFloat(float value);
 

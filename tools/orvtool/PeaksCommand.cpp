@@ -17,20 +17,6 @@
 
 namespace {
 
-// A CSV cell: quoted when it holds a comma, quote or line break.
-std::string Cell(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 struct Row
 {
     std::string file;
@@ -88,10 +74,10 @@ int OrvPeaks(const std::vector<std::string>& args)
     }
     std::string header = "File,Date,Detector";
     for (const std::string& c : compounds)
-        header += "," + Cell(c);
+        header += "," + OrvCsvCell(c);
     std::printf("%s\n", header.c_str());
     for (const Row& row : rows) {
-        std::string line = Cell(row.file) + "," + row.date + "," + row.detector;
+        std::string line = OrvCsvCell(row.file) + "," + row.date + "," + row.detector;
         for (const std::string& c : compounds) {
             line += ",";
             auto it = row.ppm.find(c);

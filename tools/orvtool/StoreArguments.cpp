@@ -85,19 +85,6 @@ bool OrvTakeFilterOption(const std::vector<std::string>& args, size_t& i, StoreF
     return true;
 }
 
-std::string OrvCsvCell(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::string OrvColumnLetter(int column)
 {
     return column >= 0 && column <= 2 ? std::string(1, static_cast<char>('A' + column)) : std::string("?");

@@ -24,9 +24,6 @@ std::unique_ptr<CResultsStore> OrvOpenStore(
 // give them; false (reported) when a value is wrong.
 bool OrvTakeFilterOption(const std::vector<std::string>& args, size_t& i, StoreFilter& filter, bool& taken);
 
-// A CSV cell (RFC 4180): quoted when it holds a comma, quote or line break;
-// the bytes are kept as they are.
-std::string OrvCsvCell(const std::string& text);
 // "A", "B", "C" for the columns 0 to 2, "?" otherwise.
 std::string OrvColumnLetter(int column);
 // "PID" for detector 1, "ECD" otherwise.
